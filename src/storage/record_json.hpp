@@ -1,0 +1,38 @@
+#pragma once
+// The JSON form of the snapshot records: strict reading, writing in declaration order.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "storage/records.hpp"
+
+namespace pinlet::storage {
+
+// Reads an already-parsed snapshot value; the first refusal fails the whole document.
+std::expected<AppSnapshot, std::string> deserialize_app_snapshot(const nlohmann::json& value);
+
+// Compact JSON text (indent < 0), or indented by `indent` spaces for export files.
+std::string serialize_app_snapshot(const AppSnapshot& snapshot, int indent = -1);
+
+// The steps column: compact JSON array of {id, title, isDone}; "[]" when empty.
+std::string steps_to_json(const std::vector<TodoStep>& steps);
+std::expected<std::vector<TodoStep>, std::string> parse_steps_json(std::string_view text);
+
+// Parses JSON text from outside (files, columns, command texts): at most 128 levels of nesting,
+// invalid UTF-8 and lone surrogates refused with a clear text; never throws.
+std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text);
+
+TodoRecord default_todo_record();
+CategoryRecord default_category_record();
+NoteRecord default_note_record();
+TagRecord default_tag_record();
+TodoTemplate default_todo_template();
+QuickAddPreset default_quick_add_preset();
+SavedFilter default_saved_filter();
+AdvancedReminder default_advanced_reminder();
+
+}  // namespace pinlet::storage
