@@ -248,7 +248,11 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer user_data) {
   return TRUE;
 }
 
-void forget_icon_window(TrayWindowData& data);
+void forget_icon_window(TrayWindowData& data) {
+  data.leave_check.stop();
+  data.pointer = {};
+  data.window.reset();
+}
 
 // The tray let go of the window (it ended and the window fell back to the root): drop it and
 // wait for the next tray.
@@ -301,12 +305,6 @@ Window watch_tray_manager(const TrayWindowData& data) {
   // A tray that ended just now counts as none.
   const bool failed = gdk_x11_display_error_trap_pop(data.display) != 0;
   return failed ? None : manager;
-}
-
-void forget_icon_window(TrayWindowData& data) {
-  data.leave_check.stop();
-  data.pointer = {};
-  data.window.reset();
 }
 
 // Puts the icon into the running tray with the stored image, tooltip and menu; a hidden icon
