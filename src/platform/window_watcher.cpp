@@ -8,8 +8,8 @@ namespace {
 
 void guard_off_screen(WindowSystem& window, bool topmost, WatcherState& state) {
   const auto outer = window.window_rect();
-  const auto monitor = outer ? window.nearest_monitor() : PlatformResult<MonitorInfo>();
-  if (!outer || !monitor || overlaps(*outer, monitor->monitor)) {
+  const auto monitor = outer ? window.nearest_monitor() : std::unexpected(outer.error());
+  if (!monitor || overlaps(*outer, monitor->monitor)) {
     state.off_screen_ticks = 0;
   } else if (state.off_screen_ticks > off_screen_tick_limit) {
     ensure_window_on_screen(window, topmost, true);

@@ -29,6 +29,8 @@ constexpr std::int32_t x_coordinate_max = 32767;
 constexpr std::int32_t x_size_max = 32767;
 
 struct Native {
+  GtkWindow* gtk_window;
+  bool mapped;
   GdkDisplay* gdk_display;
   GdkWindow* gdk_window;
   Display* display;
@@ -102,6 +104,9 @@ std::vector<long> cardinal_property(Display* display, ::Window window, const cha
   return {values, values + count};
 }
 
+// GDK's integer window scale: GTK's sizes and positions are physical pixels divided by it.
+int gdk_scale(GdkWindow* window) { return std::max(gdk_window_get_scale_factor(window), 1); }
+
 std::int32_t to_i32(long value) { return saturate_i32(static_cast<std::int64_t>(value)); }
 
 Rect rect_at(long x, long y, long width, long height) {
@@ -110,40 +115,39 @@ Rect rect_at(long x, long y, long width, long height) {
 
 FrameExtents frame_extents(const Native& native) {
   const auto extents = cardinal_property(native.display, native.xid, "_NET_FRAME_EXTENTS");
-  if (extents.size() < 4) return {};
+  if (!native.mapped || extents.size() < 4) return {};
   return {to_i32(extents[0]), to_i32(extents[1]), to_i32(extents[2]), to_i32(extents[3])};
 }
 
-PlatformResult<Point> query_client_origin(const Native& native) {
-  return trapped(native, "XTranslateCoordinates", [&]() -> std::optional<Point> {
-    int x = 0, y = 0;
-    ::Window child = 0;
-    if (!XTranslateCoordinates(native.display, native.xid, native.root, 0, 0, &x, &y, &child)) return std::nullopt;
-    return Point{x, y};
-  });
-}
-
-PlatformResult<Rect> query_client_rect(const Native& native) {
+// The client area on screen. An unmapped window reports where GTK will map it: GTK applies
+// its own pending position and size then, not what the server holds meanwhile.
+PlatformResult<Rect> query_client_area(const Native& native) {
+  if (!native.mapped) {
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(native.gtk_window, &x, &y);
+    gtk_window_get_size(native.gtk_window, &width, &height);
+    const long scale = gdk_scale(native.gdk_window);
+    return rect_at(x * scale, y * scale, width * scale, height * scale);
+  }
   return trapped(native, "XGetGeometry", [&]() -> std::optional<Rect> {
-    ::Window root = 0;
+    ::Window root = 0, child = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(native.display, native.xid, &root, &x, &y, &width, &height, &border, &depth)) {
+    if (!XGetGeometry(native.display, native.xid, &root, &x, &y, &width, &height, &border, &depth) ||
+        !XTranslateCoordinates(native.display, native.xid, native.root, 0, 0, &x, &y, &child)) {
       return std::nullopt;
     }
-    return rect_at(0, 0, width, height);
+    return rect_at(x, y, width, height);
   });
 }
 
 PlatformResult<Rect> query_window_rect(const Native& native) {
-  const auto origin = query_client_origin(native);
-  if (!origin) return std::unexpected(origin.error());
-  const auto client = query_client_rect(native);
-  if (!client) return std::unexpected(client.error());
+  const auto client = query_client_area(native);
+  if (!client) return client;
   const FrameExtents frame = frame_extents(native);
-  return Rect{saturate_i32(std::int64_t{origin->x} - frame.left), saturate_i32(std::int64_t{origin->y} - frame.top),
-              saturate_i32(origin->x + client->width() + frame.right),
-              saturate_i32(origin->y + client->height() + frame.bottom)};
+  return Rect{saturate_i32(std::int64_t{client->left} - frame.left), saturate_i32(std::int64_t{client->top} - frame.top),
+              saturate_i32(std::int64_t{client->right} + frame.right),
+              saturate_i32(std::int64_t{client->bottom} + frame.bottom)};
 }
 
 std::vector<Rect> randr_monitors(const Native& native) {
@@ -243,7 +247,8 @@ PlatformResult<Native> native_of(GtkWindow* window) {
   if (gdk_window == nullptr) return std::unexpected(std::string("窗口已销毁"));
   GdkDisplay* gdk_display = gdk_window_get_display(gdk_window);
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
-  return Native{gdk_display, gdk_window, display, GDK_WINDOW_XID(gdk_window), DefaultRootWindow(display)};
+  return Native{window,  gtk_widget_get_mapped(GTK_WIDGET(window)) != FALSE, gdk_display, gdk_window, display,
+                GDK_WINDOW_XID(gdk_window), DefaultRootWindow(display)};
 }
 
 // Polls the server until the window stands where it was asked to, or the window manager's
@@ -275,13 +280,17 @@ PlatformResult<Rect> X11WindowSystem::window_rect() {
 PlatformResult<Rect> X11WindowSystem::client_rect() {
   const auto native = native_of(gtk_window());
   if (!native) return std::unexpected(native.error());
-  return query_client_rect(*native);
+  const auto client = query_client_area(*native);
+  if (!client) return client;
+  return rect_at(0, 0, client->width(), client->height());
 }
 
 PlatformResult<Point> X11WindowSystem::client_origin() {
   const auto native = native_of(gtk_window());
   if (!native) return std::unexpected(native.error());
-  return query_client_origin(*native);
+  const auto client = query_client_area(*native);
+  if (!client) return std::unexpected(client.error());
+  return Point{client->left, client->top};
 }
 
 PlatformResult<Point> X11WindowSystem::cursor() {
@@ -316,7 +325,7 @@ PlatformResult<MonitorInfo> X11WindowSystem::nearest_monitor() {
 std::uint32_t X11WindowSystem::dpi() {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(gtk_window()));
   if (gdk_window == nullptr) return 0;
-  return base_dpi * static_cast<std::uint32_t>(std::max(gdk_window_get_scale_factor(gdk_window), 1));
+  return base_dpi * static_cast<std::uint32_t>(gdk_scale(gdk_window));
 }
 
 PlatformResult<void> X11WindowSystem::place(const Placement& placement) {
@@ -330,7 +339,7 @@ PlatformResult<void> X11WindowSystem::place(const Placement& placement) {
   gtk_window_set_keep_above(gtk_window(), placement.topmost);
   if (!gtk_widget_get_mapped(GTK_WIDGET(gtk_window()))) {
     // GTK applies its own idea of position and size when it maps the window: tell it ours.
-    const int scale = std::max(gdk_window_get_scale_factor(native->gdk_window), 1);
+    const int scale = gdk_scale(native->gdk_window);
     gtk_window_move(gtk_window(), outer.left / scale, outer.top / scale);
     gtk_window_resize(gtk_window(), static_cast<int>(client.width() / scale),
                       static_cast<int>(client.height() / scale));
@@ -359,7 +368,20 @@ void X11WindowSystem::show() {
   gtk_window_set_focus_on_map(gtk_window(), focus_on_map);
 }
 
-void X11WindowSystem::hide() { gtk_widget_hide(GTK_WIDGET(gtk_window())); }
+void X11WindowSystem::hide() {
+  const auto native = native_of(gtk_window());
+  std::optional<Rect> outer;
+  if (native && native->mapped) {
+    if (const auto rect = query_window_rect(*native)) outer = *rect;
+  }
+  gtk_widget_hide(GTK_WIDGET(gtk_window()));
+  // Unmapped, GTK reports, and maps the window again at, the position it last asked for
+  // itself, not where the window manager or a placement put it since: hand it the real one.
+  if (outer) {
+    const int scale = gdk_scale(native->gdk_window);
+    gtk_window_move(gtk_window(), outer->left / scale, outer->top / scale);
+  }
+}
 
 void X11WindowSystem::restore() { gtk_window_deiconify(gtk_window()); }
 
