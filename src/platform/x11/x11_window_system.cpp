@@ -114,8 +114,9 @@ Rect rect_at(long x, long y, long width, long height) {
 }
 
 FrameExtents frame_extents(const Native& native) {
+  if (!native.mapped) return {};  // the window manager frames a window only while it is mapped
   const auto extents = cardinal_property(native.display, native.xid, "_NET_FRAME_EXTENTS");
-  if (!native.mapped || extents.size() < 4) return {};
+  if (extents.size() < 4) return {};
   return {to_i32(extents[0]), to_i32(extents[1]), to_i32(extents[2]), to_i32(extents[3])};
 }
 
@@ -269,6 +270,20 @@ void await_answer(const Native& native, const Rect& before, const Rect& requeste
     std::this_thread::sleep_for(answer_poll);
   }
 }
+
+bool viewable(const Native& native) {
+  ErrorTrap trap(native.gdk_display);
+  XWindowAttributes attributes{};
+  const bool read = XGetWindowAttributes(native.display, native.xid, &attributes) != 0;
+  return trap.finish() == 0 && read && attributes.map_state == IsViewable;
+}
+
+// GTK counts a window as mapped as soon as it asks for it; the window manager then frames and
+// places it. Geometry read or set before it has done so is undone by it.
+void await_managed(const Native& native) {
+  const auto deadline = Clock::now() + answer_deadline;
+  while (native.mapped && !viewable(native) && Clock::now() < deadline) std::this_thread::sleep_for(answer_poll);
+}
 }  // namespace
 
 PlatformResult<Rect> X11WindowSystem::window_rect() {
@@ -331,6 +346,7 @@ std::uint32_t X11WindowSystem::dpi() {
 PlatformResult<void> X11WindowSystem::place(const Placement& placement) {
   const auto native = native_of(gtk_window());
   if (!native) return std::unexpected(native.error());
+  await_managed(*native);
   const auto before = query_window_rect(*native);
   if (!before) return std::unexpected(before.error());
 
@@ -350,7 +366,7 @@ PlatformResult<void> X11WindowSystem::place(const Placement& placement) {
                     static_cast<unsigned>(client.height()));
   if (const int code = trap.finish(); code != 0) return std::unexpected(x_error_text(native->display, code));
   if (placement.show && !visible()) show();
-  await_answer(*native, *before, outer);
+  if (const auto now_native = native_of(gtk_window())) await_answer(*now_native, *before, outer);
   return {};
 }
 
@@ -366,6 +382,7 @@ void X11WindowSystem::show() {
   gtk_window_set_focus_on_map(gtk_window(), FALSE);
   gtk_widget_show(GTK_WIDGET(gtk_window()));
   gtk_window_set_focus_on_map(gtk_window(), focus_on_map);
+  if (const auto native = native_of(gtk_window())) await_managed(*native);
 }
 
 void X11WindowSystem::hide() {

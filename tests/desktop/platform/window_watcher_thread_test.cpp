@@ -20,10 +20,10 @@ class WindowWatcherThread : public testing::GtkDesktop {};
 
 TEST_F(WindowWatcherThread, KeepsThePanelsPromisesFromTheMainLoop) {
   GtkWindow* window = own(testing::panel_like_window(880, 100, 400, 300));
-  gtk_widget_show(GTK_WIDGET(window));
   auto panel = X11WindowSystem::open(window);
   ASSERT_TRUE(panel);
-  ASSERT_TRUE(testing::wait_until([&] { return panel->window_rect() == Rect{880, 100, 1280, 400}; }));
+  panel->show();
+  ASSERT_EQ(panel->window_rect(), (Rect{880, 100, 1280, 400}));
   auto flags = std::make_shared<WindowPolicyFlags>();
   int collapsed_events = 0;
   warp_pointer(1000, 200);

@@ -23,10 +23,10 @@ class X11WindowSystemTest : public GtkDesktop {
  protected:
   X11WindowSystem shown_panel(int x, int y, int width, int height) {
     GtkWindow* window = own(testing::panel_like_window(x, y, width, height));
-    gtk_widget_show(GTK_WIDGET(window));
     auto system = X11WindowSystem::open(window);
     EXPECT_TRUE(system) << system.error();
-    EXPECT_TRUE(testing::wait_until([&] { return system->window_rect() == Rect{x, y, x + width, y + height}; }));
+    system->show();
+    EXPECT_EQ(system->window_rect(), (Rect{x, y, x + width, y + height}));
     return *system;
   }
 };
