@@ -1,0 +1,103 @@
+#include "internal.hpp"
+
+namespace shell {
+
+namespace {
+
+// Injected at document start into pages of the app origin only. Byte arguments (a Uint8Array
+// or ArrayBuffer as an argument value) travel as base64 in a marked object instead of a JSON
+// array of numbers; the shell turns them back into bytes.
+constexpr std::string_view script_template = R"js((() => {
+  'use strict';
+  if (window.__PINLET_SHELL__ || location.protocol + '//' + location.host !== __ORIGIN__) return;
+  const port = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pinlet;
+  if (!port) return;
+  const post = port.postMessage.bind(port);
+  const listeners = new Map();
+  const chunk = 0x8000;
+  const toBase64 = (bytes) => {
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += chunk) binary += String.fromCharCode.apply(null, bytes.subarray(at, at + chunk));
+    return btoa(binary);
+  };
+  const carried = (value) => {
+    if (value instanceof Uint8Array) return { '$pinlet.bytes': toBase64(value) };
+    if (value instanceof ArrayBuffer) return { '$pinlet.bytes': toBase64(new Uint8Array(value)) };
+    return value;
+  };
+  const textOf = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
+  const invoke = (command, args) => {
+    let message;
+    try {
+      const carriedArgs = {};
+      if (args !== undefined && args !== null) {
+        for (const key of Object.keys(args)) carriedArgs[key] = carried(args[key]);
+      }
+      message = JSON.stringify({ command: String(command), args: carriedArgs });
+    } catch (error) {
+      return Promise.reject(textOf(error));
+    }
+    return post(message).then((text) => {
+      const reply = JSON.parse(text);
+      if (reply.ok) return reply.value;
+      throw reply.error;
+    }, (error) => { throw textOf(error); });
+  };
+  const deliver = (event, payload) => {
+    const handlers = listeners.get(event);
+    if (!handlers) return;
+    for (const handler of [...handlers]) {
+      try { handler(payload); } catch (error) { console.error(error); }
+    }
+  };
+  const listen = async (event, handler) => {
+    const name = String(event);
+    let handlers = listeners.get(name);
+    if (!handlers) {
+      handlers = new Set();
+      listeners.set(name, handlers);
+      try {
+        await invoke('event.listen', { event: name });
+      } catch (error) {
+        listeners.delete(name);
+        throw error;
+      }
+    }
+    const entry = (payload) => handler(payload);
+    handlers.add(entry);
+    return () => {
+      if (!handlers.delete(entry) || handlers.size || listeners.get(name) !== handlers) return;
+      listeners.delete(name);
+      invoke('event.unlisten', { event: name }).catch(() => {});
+    };
+  };
+  const payloadOf = (payload) => (payload === undefined ? null : payload);
+  const shell = Object.freeze({
+    label: __LABEL__,
+    invoke,
+    listen,
+    emit: (event, payload) => invoke('event.emit', { event: String(event), payload: payloadOf(payload) }).then(() => undefined),
+    emitTo: (label, event, payload) =>
+      invoke('event.emit_to', { label: String(label), event: String(event), payload: payloadOf(payload) }).then(() => undefined),
+    __deliver: deliver,
+  });
+  Object.defineProperty(window, '__PINLET_SHELL__', { value: shell, writable: false, configurable: false, enumerable: false });
+})();)js";
+
+void replace_all(std::string& text, std::string_view placeholder, const std::string& value) {
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+}
+
+}  // namespace
+
+std::string bridge_script(std::string_view label, std::string_view origin) {
+  std::string script(script_template);
+  replace_all(script, "__LABEL__", Json(label).dump());
+  replace_all(script, "__ORIGIN__", Json(origin).dump());
+  return script;
+}
+
+}  // namespace shell
