@@ -8,7 +8,7 @@ function(shell_embed_assets target)
   string(MAKE_C_IDENTIFIER "${E_FUNCTION}" stem)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/${stem}_assets.cpp)
   set(watched)
-  if(IS_DIRECTORY ${E_FOLDER})
+  if(NOT E_DEPENDS AND IS_DIRECTORY ${E_FOLDER})
     file(GLOB_RECURSE watched CONFIGURE_DEPENDS ${E_FOLDER}/*)
   endif()
   add_custom_command(
