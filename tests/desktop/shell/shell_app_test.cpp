@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "shell/app.hpp"
@@ -78,6 +83,28 @@ shell::WindowDefinition fixture_window(std::string label) {
   return definition;
 }
 
+// The program's windows start hidden; their pages must run all the same.
+shell::WindowDefinition hidden_window() {
+  auto definition = fixture_window("hidden");
+  definition.visible = false;
+  definition.transparent = true;
+  return definition;
+}
+
+// The browser processes this test process started.
+std::vector<pid_t> web_processes() {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    pid_t parent = 0;
+    if (stat >> pid >> name >> state >> parent && parent == ::getpid() && name.starts_with("(WebKitWebProces")) {
+      found.push_back(std::stoi(pid));
+    }
+  }
+  return found;
+}
+
 class ShellApp : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -88,7 +115,7 @@ class ShellApp : public ::testing::Test {
         .product_name = "测试",
         .version = "1.0.0",
         .identifier = identifier,
-        .windows = {fixture_window("main"), fixture_window("other")},
+        .windows = {fixture_window("main"), fixture_window("other"), hidden_window()},
         .content_security_policy = csp,
         .assets = shell_fixture::assets(),
         .default_icon = std::nullopt,
@@ -113,7 +140,7 @@ class ShellApp : public ::testing::Test {
     auto built = shell::App::build(std::move(context), std::move(handlers), std::move(std::get<shell::InstanceLock>(*claim)));
     ASSERT_TRUE(built) << built.error();
     app = built->release();
-    ASSERT_TRUE(pump_until([] { return observed.ready.size() == 2; })) << "the fixture pages did not start";
+    ASSERT_TRUE(pump_until([] { return observed.ready.size() == 3; })) << "the fixture pages did not start";
   }
   static void TearDownTestSuite() { std::unique_ptr<shell::App>{app}; }
 
@@ -188,6 +215,20 @@ TEST_F(ShellApp, AssetsAreServedByExactPath) {
     Json missing = run("main", "fetch", {{"path", path}});
     EXPECT_EQ(missing.value("value", Json())["status"], 404) << path << " " << missing.dump();
   }
+}
+
+TEST_F(ShellApp, HiddenWindowPageRuns) {
+  EXPECT_FALSE(app->window("hidden")->is_visible());
+  EXPECT_EQ(run("hidden", "invoke", {{"value", "隐藏"}}), Json({{"value", "隐藏"}}));
+}
+
+TEST_F(ShellApp, CrashedPagesComeBack) {
+  auto processes = web_processes();
+  ASSERT_FALSE(processes.empty());
+  observed.ready.clear();
+  for (pid_t pid : processes) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(pump_until([] { return observed.ready.size() == 3; })) << "the pages were not reloaded";
+  EXPECT_EQ(run("other", "invoke", {{"value", 1}}), Json({{"value", 1}}));
 }
 
 TEST_F(ShellApp, NavigationStaysOnTheAppOrigin) {
