@@ -91,7 +91,6 @@ const std::map<std::string, Operation, std::less<>>& operations() {
       {"window.hide", [](Window& w, const Invocation& c) { w.hide(); c.responder.resolve(nullptr); }},
       {"window.show", [](Window& w, const Invocation& c) { w.show(); c.responder.resolve(nullptr); }},
       {"window.set_focus", [](Window& w, const Invocation& c) { w.focus(); c.responder.resolve(nullptr); }},
-      {"window.unminimize", [](Window& w, const Invocation& c) { w.unminimize(); c.responder.resolve(nullptr); }},
       {"window.center", [](Window& w, const Invocation& c) { w.center(); c.responder.resolve(nullptr); }},
       {"window.is_focused", [](Window& w, const Invocation& c) { c.responder.resolve(w.is_focused()); }},
       {"window.is_visible", [](Window& w, const Invocation& c) { c.responder.resolve(w.is_visible()); }},
@@ -123,10 +122,11 @@ const std::map<std::string, Operation, std::less<>>& operations() {
        }},
       {"window.set_position",
        [](Window& w, const Invocation& c) {
-         auto x = read_or_reject<double>(c, "x");
-         auto y = x ? read_or_reject<double>(c, "y") : std::nullopt;
+         auto x = argument<double>(c, "x");
+         auto y = argument<double>(c, "y");
          auto is_physical = optional_argument<bool>(c, "physical");
-         if (!y) return;
+         if (!x) return c.responder.reject(x.error());
+         if (!y) return c.responder.reject(y.error());
          if (!is_physical) return c.responder.reject(is_physical.error());
          if (is_physical->value_or(false)) {
            w.set_position({static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y))});
@@ -139,6 +139,13 @@ const std::map<std::string, Operation, std::less<>>& operations() {
        [](Window& w, const Invocation& c) {
          if (auto on = read_or_reject<bool>(c, "enabled")) {
            w.set_always_on_top(*on);
+           c.responder.resolve(nullptr);
+         }
+       }},
+      {"window.set_skip_taskbar",
+       [](Window& w, const Invocation& c) {
+         if (auto skip = read_or_reject<bool>(c, "skip")) {
+           w.set_skip_taskbar(*skip);
            c.responder.resolve(nullptr);
          }
        }},
@@ -229,8 +236,9 @@ void run_operation(Window& caller, const Invocation& call) {
   found->second(caller, call);
 }
 
-void deliver(Window& caller, std::string_view message, Responder responder) {
-  auto parsed = parse_page_json(message);
+void deliver(Window& caller, std::string_view message, std::span<std::vector<std::uint8_t>> byte_arrays,
+             Responder responder) {
+  auto parsed = parse_page_json(message, byte_arrays);
   if (!parsed) return responder.reject(parsed.error());
   if (!parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
     return responder.reject("invalid call: a command name is required");
@@ -253,6 +261,51 @@ void deliver(Window& caller, std::string_view message, Responder responder) {
   if (!invoke || !invoke(std::move(call))) answer.reject("Command " + command + " not found");
 }
 
+// A page's message: the JSON text alone, or {json, byteArrays} when it carries bytes, each
+// byte array as base64 text (the message channel carries text, not typed arrays).
+struct JsText {
+  explicit JsText(JSCValue* value) : text(jsc_value_to_string(value)) {}
+  ~JsText() { g_free(text); }
+  JsText(const JsText&) = delete;
+  JsText& operator=(const JsText&) = delete;
+  std::string_view view() const { return text ? std::string_view(text) : std::string_view(); }
+  char* text;
+};
+
+std::expected<std::string, std::string> message_text(JSCValue* message) {
+  if (jsc_value_is_string(message)) return std::string(JsText(message).view());
+  if (jsc_value_is_object(message)) {
+    JSCValue* json = jsc_value_object_get_property(message, "json");
+    std::optional<std::string> text;
+    if (jsc_value_is_string(json)) text = std::string(JsText(json).view());
+    g_object_unref(json);
+    if (text) return std::move(*text);
+  }
+  return std::unexpected("invalid call: the message must be text");
+}
+
+std::expected<std::vector<std::vector<std::uint8_t>>, std::string> message_byte_arrays(JSCValue* message) {
+  std::vector<std::vector<std::uint8_t>> arrays;
+  if (jsc_value_is_string(message) || !jsc_value_is_object(message)) return arrays;
+  JSCValue* list = jsc_value_object_get_property(message, "byteArrays");
+  std::optional<std::string> failure;
+  for (unsigned index = 0; jsc_value_is_array(list) && !failure; ++index) {
+    JSCValue* item = jsc_value_object_get_property_at_index(list, index);
+    bool end = jsc_value_is_undefined(item);
+    if (!end) {
+      auto bytes = jsc_value_is_string(item) ? decode_base64(JsText(item).view())
+                                             : std::unexpected(std::string("not text"));
+      if (bytes) arrays.push_back(std::move(*bytes));
+      else failure = "invalid call: byte argument " + std::to_string(index) + ": " + bytes.error();
+    }
+    g_object_unref(item);
+    if (end) break;
+  }
+  g_object_unref(list);
+  if (failure) return std::unexpected(*failure);
+  return arrays;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   Window& caller = *static_cast<Window*>(data);
   Responder responder = responder_for(std::make_shared<PendingReply>(reply, jsc_value_get_context(message)));
@@ -261,15 +314,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     responder.reject("calls are accepted only from the application's own pages");
     return TRUE;
   }
-  if (!jsc_value_is_string(message)) {
-    responder.reject("invalid call: the message must be text");
-    return TRUE;
-  }
   try {
-    char* text = jsc_value_to_string(message);
-    std::string copy(text);
-    g_free(text);
-    deliver(caller, copy, responder);
+    auto text = message_text(message);
+    auto byte_arrays = message_byte_arrays(message);
+    if (!text) {
+      responder.reject(text.error());
+    } else if (!byte_arrays) {
+      responder.reject(byte_arrays.error());
+    } else {
+      deliver(caller, *text, *byte_arrays, responder);
+    }
   } catch (const std::exception& error) {
     responder.reject(std::string("internal error: ") + error.what());
   }

@@ -5,8 +5,8 @@ namespace shell {
 namespace {
 
 // Injected at document start into pages of the app origin only. Byte arguments (a Uint8Array
-// or ArrayBuffer as an argument value) travel as base64 in a marked object instead of a JSON
-// array of numbers; the shell turns them back into bytes.
+// or ArrayBuffer as an argument value) travel as base64 texts beside the JSON text, which marks
+// their places, instead of as JSON arrays of numbers.
 constexpr std::string_view script_template = R"js((() => {
   'use strict';
   if (window.__PINLET_SHELL__ || location.protocol + '//' + location.host !== __ORIGIN__) return;
@@ -17,24 +17,27 @@ constexpr std::string_view script_template = R"js((() => {
   const chunk = 0x8000;
   const toBase64 = (bytes) => {
     if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
-    let binary = '';
-    for (let at = 0; at < bytes.length; at += chunk) binary += String.fromCharCode.apply(null, bytes.subarray(at, at + chunk));
-    return btoa(binary);
+    const parts = [];
+    for (let at = 0; at < bytes.length; at += chunk) parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + chunk)));
+    return btoa(parts.join(''));
   };
-  const carried = (value) => {
-    if (value instanceof Uint8Array) return { '$pinlet.bytes': toBase64(value) };
-    if (value instanceof ArrayBuffer) return { '$pinlet.bytes': toBase64(new Uint8Array(value)) };
-    return value;
+  const carried = (value, byteArrays) => {
+    if (value instanceof ArrayBuffer) value = new Uint8Array(value);
+    if (!(value instanceof Uint8Array)) return value;
+    byteArrays.push(toBase64(value));
+    return { '$pinlet.bytes': byteArrays.length - 1 };
   };
   const textOf = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
   const invoke = (command, args) => {
     let message;
     try {
+      const byteArrays = [];
       const carriedArgs = {};
       if (args !== undefined && args !== null) {
-        for (const key of Object.keys(args)) carriedArgs[key] = carried(args[key]);
+        for (const key of Object.keys(args)) carriedArgs[key] = carried(args[key], byteArrays);
       }
-      message = JSON.stringify({ command: String(command), args: carriedArgs });
+      const json = JSON.stringify({ command: String(command), args: carriedArgs });
+      message = byteArrays.length ? { json, byteArrays } : json;
     } catch (error) {
       return Promise.reject(textOf(error));
     }

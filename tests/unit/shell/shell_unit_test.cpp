@@ -63,6 +63,8 @@ TEST(PagePayload, NestingIsBounded) {
   EXPECT_EQ(refused.error(), "invalid payload: nested deeper than 128 levels");
   EXPECT_FALSE(shell::parse_page_json("{\"a\":" + nested_arrays(128) + "}"));
   EXPECT_FALSE(shell::parse_page_json(nested_arrays(100000)));  // no stack overflow either
+  // Brackets inside strings, escaped quotes included, are text.
+  EXPECT_TRUE(shell::parse_page_json("[\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"]"));
 }
 
 TEST(PagePayload, BadTextIsRefusedWithoutThrowing) {
@@ -75,32 +77,39 @@ TEST(PagePayload, BadTextIsRefusedWithoutThrowing) {
   EXPECT_EQ(shell::parse_page_json("{\"a\":\"待办 \\u2028\"}")->at("a"), "待办 \u2028");
 }
 
-TEST(PagePayload, MarkedBytesBecomeBinary) {
-  auto parsed = shell::parse_page_json(R"({"bytes":{"$pinlet.bytes":"AAEC/w=="},"list":[{"$pinlet.bytes":""}]})");
+TEST(PagePayload, MarkedByteArraysBecomeBinary) {
+  std::vector<std::vector<std::uint8_t>> arrays{{0, 1, 2, 255}, {}};
+  auto parsed = shell::parse_page_json(R"({"bytes":{"$pinlet.bytes":0},"list":[{"$pinlet.bytes":1}],"text":"{\"$pinlet.bytes\":0}"})", arrays);
   ASSERT_TRUE(parsed) << parsed.error();
   ASSERT_TRUE((*parsed)["bytes"].is_binary());
   const std::vector<std::uint8_t>& bytes = (*parsed)["bytes"].get_binary();
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 1, 2, 255}));
   EXPECT_TRUE((*parsed)["list"][0].is_binary());
+  EXPECT_TRUE((*parsed)["text"].is_string());
 
   shell::Invocation call;
   call.command = "import_database";
   call.payload = *parsed;
   EXPECT_EQ(shell::argument<std::vector<std::uint8_t>>(call, "bytes"), (std::vector<std::uint8_t>{0, 1, 2, 255}));
 
-  // Only the exact marked form is bytes; anything else stays an ordinary object.
-  auto other = shell::parse_page_json(R"({"a":{"$pinlet.bytes":"AA==","x":1},"b":{"$pinlet.bytes":3}})");
+  // Only the exact marked form is bytes; anything else stays an ordinary value.
+  std::vector<std::vector<std::uint8_t>> one{{7}};
+  auto other = shell::parse_page_json(R"({"a":{"$pinlet.bytes":0,"x":1},"b":{"$pinlet.bytes":"0"}})", one);
   ASSERT_TRUE(other);
   EXPECT_TRUE((*other)["a"].is_object());
   EXPECT_TRUE((*other)["b"].is_object());
-  EXPECT_FALSE(shell::parse_page_json(R"({"bytes":{"$pinlet.bytes":"AA=A"}})"));
+  for (const char* text : {R"([{"$pinlet.bytes":1}])", R"([{"$pinlet.bytes":0},{"$pinlet.bytes":0}])"}) {
+    std::vector<std::vector<std::uint8_t>> single{{7}};
+    EXPECT_FALSE(shell::parse_page_json(text, single)) << text;
+  }
 }
 
 TEST(PagePayload, Base64) {
   const std::pair<const char*, std::vector<std::uint8_t>> valid[] = {
-      {"", {}}, {"Zg==", {'f'}}, {"Zm8=", {'f', 'o'}}, {"Zm9v", {'f', 'o', 'o'}}, {"+/+/", {0xfb, 0xff, 0xbf}}};
+      {"", {}}, {"Zg==", {'f'}}, {"Zm8=", {'f', 'o'}}, {"Zm9v", {'f', 'o', 'o'}}, {"+/+/", {0xfb, 0xff, 0xbf}},
+      {"AAEC/w==", {0, 1, 2, 255}}};
   for (const auto& [text, bytes] : valid) EXPECT_EQ(shell::decode_base64(text), bytes) << text;
-  for (const char* text : {"Zg", "Zg=", "Z===", "Zg==Zg==", "Zm9v!A==", "Zm 9v", "=AAA"}) {
+  for (const char* text : {"Zg", "Zg=", "Z===", "Zg==Zg==", "Zm9v!A==", "Zm 9v", "=AAA", "Zm=v"}) {
     EXPECT_FALSE(shell::decode_base64(text)) << text;
   }
 }
