@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         out << (at % 24 == 0 ? "\n" : "") << static_cast<unsigned>(packed[at]) << ',';
       }
       out << "};\n";
-      std::string served = "/" + fs::relative(files[i], folder).generic_string();
+      std::string served = fs::relative(files[i], folder).generic_string();
+      served.insert(served.begin(), '/');
       rows.push_back("{\"" + escaped_path(served) + "\", asset_" + std::to_string(i) + ", " + std::to_string(bytes.size()) + "}");
     }
     out << "const shell::EmbeddedAsset table[] = {\n";
