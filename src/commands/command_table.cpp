@@ -1,5 +1,6 @@
 #include "commands/command_binding.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/snapshot_commands.hpp"
 
 namespace pinlet::commands {
 
@@ -10,10 +11,14 @@ namespace {
 //   {"restore_backup", RunsOn::MainThread, command<restore_backup, "name">},
 // Bodies live in files by role (snapshot_commands.cpp, data_commands.cpp, import_commands.cpp,
 // window_commands.cpp). A command joins the table together with its body.
-constexpr std::initializer_list<CommandEntry> rows = {};
+constexpr CommandEntry rows[] = {
+    {"load_snapshot", RunsOn::Task, command<load_snapshot>},
+    {"get_startup_health", RunsOn::MainThread, command<get_startup_health>},
+    {"save_snapshot", RunsOn::Task, command<save_snapshot, "snapshot">},
+};
 
 }  // namespace
 
-CommandTable program_commands() { return {rows.begin(), rows.size()}; }
+CommandTable program_commands() { return rows; }
 
 }  // namespace pinlet::commands
