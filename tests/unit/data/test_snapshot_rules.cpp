@@ -31,7 +31,7 @@ TEST(DateTime, AcceptsPageAndNativeFormsWithSeconds) {
 
 TEST(UnicodeText, CountsScalarsTrimsWhiteSpaceAndLowerCasesFully) {
   EXPECT_EQ(scalar_count("待办😀a"), 4u);
-  EXPECT_EQ(scalar_count("a\xff\xfeb"), 4u);  // each broken byte counts once
+  EXPECT_EQ(scalar_count("a\xff\xfe" "b"), 4u);  // each broken byte counts once
   EXPECT_EQ(trim_white_space("\u3000 标签\t\u00a0"), "标签");
   EXPECT_TRUE(is_blank("\u3000\u2003\n"));
   EXPECT_FALSE(is_blank("\u200b"));  // zero width space is not White_Space
