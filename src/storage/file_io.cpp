@@ -48,6 +48,13 @@ StorageResult<void> create_folders(const std::filesystem::path& folder) {
   return {};
 }
 
+StorageResult<void> remove_file(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::remove(file, error);
+  if (error) return std::unexpected(io_error(error));
+  return {};
+}
+
 StorageResult<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);

@@ -17,6 +17,9 @@ StorageResult<void> write_file(const std::filesystem::path& file, std::string_vi
 // The folder and its missing parents.
 StorageResult<void> create_folders(const std::filesystem::path& folder);
 
+// Removes one file (read-only ones too).
+StorageResult<void> remove_file(const std::filesystem::path& file);
+
 // Copies one file, replacing a file of the target's name.
 StorageResult<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
