@@ -9,7 +9,7 @@
 #include "storage/metadata.hpp"
 #include "storage/path_text.hpp"
 #include "storage/record_json.hpp"
-#include "storage/snapshot_save.hpp"
+#include "storage/save.hpp"
 #include "storage/time_stamps.hpp"
 
 namespace pinlet::storage {

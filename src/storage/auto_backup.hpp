@@ -1,0 +1,33 @@
+#pragma once
+// The automatic backup after a save: schedule, due test, retention and pruning.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "storage/database.hpp"
+#include "storage/time_stamps.hpp"
+
+namespace pinlet::storage {
+
+// settings.backupSchedule "daily" or "weekly"; nothing for any other value (no backup).
+std::optional<std::chrono::seconds> backup_interval(const nlohmann::json& settings);
+
+// settings.backupRetention as a JSON integer: 0 keeps 1, at most 30; anything else keeps 10.
+std::size_t backup_retention(const nlohmann::json& settings);
+
+// Due when never made, when the stamp is no RFC 3339 time, when the interval has passed, or
+// when the stamp lies in the future (a clock once set ahead must not stop backups for good).
+bool auto_backup_due(const std::optional<std::string>& last_auto_backup, std::chrono::seconds interval,
+                     Clock::time_point now);
+
+// Deletes the automatic backups beyond the newest `keep`; manual ones are never touched.
+StorageResult<void> prune_automatic_backups(const std::filesystem::path& data_dir, std::size_t keep);
+
+// When the settings' schedule makes one due: a backup, the new last_auto_backup, pruning.
+StorageResult<void> run_automatic_backup(const Storage& storage, const nlohmann::json& settings);
+
+}  // namespace pinlet::storage

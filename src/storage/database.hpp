@@ -1,0 +1,38 @@
+#pragma once
+// The database file of a data directory and the one connection to it.
+
+#include <filesystem>
+#include <string_view>
+
+#include "storage/errors.hpp"
+#include "storage/sqlite.hpp"
+
+namespace pinlet::storage {
+
+inline constexpr int kSchemaVersion = 8;
+
+// The data directory and the live connection to its pinlet.db. Built only by open_storage;
+// the connection closes when the handle is dropped.
+struct Storage {
+  std::filesystem::path data_dir;
+  sqlite::Connection connection;
+
+  sqlite3* db() const { return connection.get(); }
+};
+
+std::filesystem::path database_path(const std::filesystem::path& data_dir);
+
+// Creates the data directory, opens pinlet.db with WAL, foreign keys and synchronous NORMAL,
+// creates and migrates the schema and writes schema_version "8".
+StorageResult<Storage> open_storage(const std::filesystem::path& data_dir);
+
+// Any database file with the connection settings only: no pragmas, no schema work.
+StorageResult<sqlite::Connection> open_connection(const std::filesystem::path& file);
+
+StorageResult<void> execute_sql(const Storage& storage, std::string_view sql);
+
+// Whether PRAGMA table_info lists a column of exactly that name.
+StorageResult<bool> category_column_exists(const Storage& storage, std::string_view column);
+StorageResult<bool> todo_column_exists(const Storage& storage, std::string_view column);
+
+}  // namespace pinlet::storage

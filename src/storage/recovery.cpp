@@ -1,0 +1,200 @@
+#include "storage/recovery.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "storage/backups.hpp"
+#include "storage/first_run.hpp"
+#include "storage/path_text.hpp"
+#include "storage/time_stamps.hpp"
+
+namespace pinlet::storage {
+
+namespace {
+
+constexpr std::string_view kQuickCheckFailed = "数据库快速检查失败：";
+
+StorageError io_error(const std::error_code& failure) { return StorageError::io(failure.message()); }
+
+StorageResult<void> quick_check(sqlite3* db) {
+  auto answer = sqlite::first_text(db, "PRAGMA quick_check(1)");
+  if (!answer) return std::unexpected(answer.error());
+  if (*answer != "ok") return std::unexpected(StorageError::invalid_backup(std::string(kQuickCheckFailed) + *answer));
+  return {};
+}
+
+// Only real damage counts: a corrupt image, a file that is no database, or a bad answer.
+bool is_damage(sqlite3* db, const StorageError& failure) {
+  if (failure.kind == StorageError::Kind::InvalidBackup) return true;
+  int code = sqlite3_extended_errcode(db) & 0xff;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+StorageResult<bool> database_is_damaged(const std::filesystem::path& file) {
+  auto connection = open_connection(file);
+  if (!connection) return std::unexpected(connection.error());
+  auto checked = quick_check(connection->get());
+  if (checked) return false;
+  if (is_damage(connection->get(), checked.error())) return true;
+  return std::unexpected(checked.error());
+}
+
+StorageResult<void> rename_file(const std::filesystem::path& source, const std::filesystem::path& target) {
+  std::error_code failure;
+  std::filesystem::rename(source, target, failure);
+  if (failure) return std::unexpected(io_error(failure));
+  return {};
+}
+
+struct Candidate {
+  std::filesystem::path path;
+  std::optional<std::filesystem::file_time_type> modified;
+};
+
+std::optional<std::filesystem::file_time_type> backup_modified_time(const std::filesystem::path& path) {
+  std::error_code failure;
+  auto modified = std::filesystem::last_write_time(path, failure);
+  if (failure) return std::nullopt;
+  return modified;
+}
+
+StorageResult<std::vector<Candidate>> list_backup_files(const std::filesystem::path& folder) {
+  std::vector<Candidate> candidates;
+  std::error_code failure;
+  std::filesystem::directory_iterator entries(folder, failure);
+  for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
+    if (entries->path().extension() == ".db") {
+      candidates.push_back({entries->path(), backup_modified_time(entries->path())});
+    }
+  }
+  if (failure) return std::unexpected(io_error(failure));
+  return candidates;
+}
+
+// Newer first; a candidate without a time after every one with a time; ties keep listing order.
+void newest_first(std::vector<Candidate>& candidates) {
+  std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
+    if (!a.modified || !b.modified) return a.modified.has_value() && !b.modified.has_value();
+    return *a.modified > *b.modified;
+  });
+}
+
+StorageResult<bool> holds_panel_tables(const std::filesystem::path& file) {
+  auto connection = open_connection(file);
+  if (!connection) return std::unexpected(connection.error());
+  auto count = sqlite::first_integer(
+      connection->get(),
+      "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN ('todos','categories','app_settings')");
+  if (!count) return std::unexpected(count.error());
+  return *count >= 2;
+}
+
+// The newest backup that passes the quick check and holds at least two of the three tables.
+StorageResult<std::optional<std::filesystem::path>> newest_sound_backup(const std::filesystem::path& data_dir) {
+  std::filesystem::path folder = backups_dir(data_dir);
+  std::error_code failure;
+  if (!std::filesystem::is_directory(folder, failure)) return std::optional<std::filesystem::path>();
+  auto candidates = list_backup_files(folder);
+  if (!candidates) return std::unexpected(candidates.error());
+  newest_first(*candidates);
+  for (const Candidate& candidate : *candidates) {
+    if (!quick_check_database(candidate.path)) continue;
+    auto usable = holds_panel_tables(candidate.path);
+    if (!usable) return std::unexpected(usable.error());
+    if (*usable) return std::optional(candidate.path);
+  }
+  return std::optional<std::filesystem::path>();
+}
+
+// Moves pinlet.db and its companions into a new quarantine folder; its full path.
+StorageResult<std::filesystem::path> quarantine_database(const std::filesystem::path& data_dir) {
+  std::filesystem::path folder = std::filesystem::absolute(
+      data_dir / "recovery" / ("corrupt-" + local_file_stamp(Clock::now()) + "-" + new_record_id()));
+  std::error_code failure;
+  std::filesystem::create_directories(folder, failure);
+  if (failure) return std::unexpected(io_error(failure));
+  std::filesystem::path database = database_path(data_dir);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::path file = database.string() + suffix;
+    if (!std::filesystem::exists(file, failure)) continue;
+    if (auto moved = rename_file(file, folder / file.filename()); !moved) return std::unexpected(moved.error());
+  }
+  return folder;
+}
+
+StorageResult<void> recover_damaged_database(const std::filesystem::path& data_dir, StartupHealth& health) {
+  auto quarantine = quarantine_database(data_dir);
+  if (!quarantine) return std::unexpected(quarantine.error());
+  health.quarantined_database = path_text(*quarantine);
+
+  auto backup = newest_sound_backup(data_dir);
+  if (!backup) return std::unexpected(backup.error());
+  if (!*backup) {
+    health.database_status = DatabaseStatus::ResetAfterCorruption;
+    return {};
+  }
+  std::error_code failure;
+  std::filesystem::copy_file(**backup, database_path(data_dir), std::filesystem::copy_options::overwrite_existing,
+                             failure);
+  if (failure) return std::unexpected(io_error(failure));
+  health.database_status = DatabaseStatus::RestoredBackup;
+  std::string name = (*backup)->filename().native();
+  if (is_valid_utf8(name)) health.recovered_backup = name;
+  return {};
+}
+
+}  // namespace
+
+std::string_view database_status_text(DatabaseStatus status) {
+  switch (status) {
+    case DatabaseStatus::Healthy: return "healthy";
+    case DatabaseStatus::RestoredBackup: return "restored_backup";
+    case DatabaseStatus::ResetAfterCorruption: return "reset_after_corruption";
+  }
+  return "healthy";
+}
+
+nlohmann::ordered_json startup_health_json(const StartupHealth& health) {
+  auto optional_text = [](const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+  };
+  return {{"previousExitUnclean", health.previous_exit_unclean},
+          {"databaseStatus", database_status_text(health.database_status)},
+          {"recoveredBackup", optional_text(health.recovered_backup)},
+          {"quarantinedDatabase", optional_text(health.quarantined_database)}};
+}
+
+nlohmann::json startup_check_log_context(const StartupHealth& health) {
+  return {{"status", database_status_text(health.database_status)},
+          {"recoveredBackup", health.database_status == DatabaseStatus::RestoredBackup},
+          {"quarantinedDatabase", health.quarantined_database.has_value()}};
+}
+
+StorageResult<void> quick_check_database(const std::filesystem::path& file) {
+  auto connection = open_connection(file);
+  if (!connection) return std::unexpected(connection.error());
+  return quick_check(connection->get());
+}
+
+StorageResult<CheckedStorage> check_and_open_storage(const std::filesystem::path& data_dir,
+                                                     bool previous_exit_unclean) {
+  StartupHealth health;
+  health.previous_exit_unclean = previous_exit_unclean;
+  std::error_code failure;
+  if (std::filesystem::exists(database_path(data_dir), failure)) {
+    auto damaged = database_is_damaged(database_path(data_dir));
+    if (!damaged) return std::unexpected(damaged.error());
+    if (*damaged) {
+      if (auto recovered = recover_damaged_database(data_dir, health); !recovered) {
+        return std::unexpected(recovered.error());
+      }
+    }
+  }
+  auto storage = open_storage(data_dir);
+  if (!storage) return std::unexpected(storage.error());
+  if (auto checked = quick_check(storage->db()); !checked) return std::unexpected(checked.error());
+  return CheckedStorage{std::move(*storage), std::move(health)};
+}
+
+}  // namespace pinlet::storage
