@@ -1,5 +1,7 @@
 #include "commands/command_binding.hpp"
+#include "commands/data_commands.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/import_commands.hpp"
 
 namespace pinlet::commands {
 
@@ -10,10 +12,23 @@ namespace {
 //   {"restore_backup", RunsOn::MainThread, command<restore_backup, "name">},
 // Bodies live in files by role (snapshot_commands.cpp, data_commands.cpp, import_commands.cpp,
 // window_commands.cpp). A command joins the table together with its body.
-constexpr std::initializer_list<CommandEntry> rows = {};
+constexpr CommandEntry rows[] = {
+    {"import_legacy_data", RunsOn::MainThread, command<import_legacy_data, "path">},
+    {"data_directory", RunsOn::MainThread, command<data_directory>},
+    {"open_data_directory", RunsOn::MainThread, command<open_data_directory>},
+    {"backup_now", RunsOn::MainThread, command<backup_now>},
+    {"list_backups", RunsOn::MainThread, command<list_backups>},
+    {"restore_backup", RunsOn::MainThread, command<restore_backup, "name">},
+    {"delete_backup", RunsOn::MainThread, command<delete_backup, "name">},
+    {"export_backup", RunsOn::MainThread, command<export_backup, "name">},
+    {"export_json", RunsOn::MainThread, command<export_json>},
+    {"import_snapshot", RunsOn::MainThread, command<import_snapshot, "snapshot", "merge">},
+    {"import_database", RunsOn::MainThread, command<import_database, "bytes">},
+    {"open_export_directory", RunsOn::MainThread, command<open_export_directory>},
+};
 
 }  // namespace
 
-CommandTable program_commands() { return {rows.begin(), rows.size()}; }
+CommandTable program_commands() { return rows; }
 
 }  // namespace pinlet::commands

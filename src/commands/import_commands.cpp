@@ -1,7 +1,5 @@
 #include "commands/import_commands.hpp"
 
-#include <format>
-
 #include "storage/backups.hpp"
 #include "storage/file_io.hpp"
 #include "storage/first_run.hpp"
@@ -35,8 +33,7 @@ CommandResult<shell::Json> store_import(const Storage& storage, AppSnapshot cand
 CommandResult<shell::Json> import_snapshot(AppSnapshot snapshot, bool merge, StorageStatePtr state) {
   return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::Json> {
     if (snapshot.schema_version > storage::rules::current_schema_version) {
-      return refused(StorageError::invalid_import(std::format("数据版本 {} 高于当前支持的版本 {}", snapshot.schema_version,
-                                                              storage::rules::current_schema_version)));
+      return refused(StorageError::invalid_import(storage::newer_version_text(snapshot.schema_version)));
     }
     if (snapshot.categories.empty()) return refused(StorageError::invalid_import("缺少分类数据"));
     if (!merge) return store_import(storage, std::move(snapshot));

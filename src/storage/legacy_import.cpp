@@ -45,7 +45,7 @@ constexpr std::array<LegacyFile, 4> list_files{todos_file, notes_file, categorie
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-bool exists(const fs::path& path) {
+bool file_exists(const fs::path& path) {
   std::error_code ignored;
   return fs::exists(path, ignored);
 }
@@ -89,7 +89,7 @@ void keep_imported_tags(AppSnapshot& snapshot) {
 StorageResult<void> copy_legacy_files(const fs::path& folder, const fs::path& backup_folder) {
   if (auto created = create_folders(backup_folder); !created) return created;
   for (const LegacyFile& file : legacy_files) {
-    if (!exists(folder / file.name)) continue;
+    if (!file_exists(folder / file.name)) continue;
     if (auto copied = copy_file_over(folder / file.name, backup_folder / file.name); !copied) return copied;
   }
   return {};
@@ -98,7 +98,7 @@ StorageResult<void> copy_legacy_files(const fs::path& folder, const fs::path& ba
 }  // namespace
 
 StorageResult<std::optional<nlohmann::json>> read_legacy_json(const fs::path& file) {
-  if (!exists(file)) return std::optional<nlohmann::json>();
+  if (!file_exists(file)) return std::optional<nlohmann::json>();
   auto bytes = read_file(file);
   if (!bytes) return std::unexpected(bytes.error());
   std::string_view text = *bytes;
@@ -117,8 +117,8 @@ void scrub_non_finite_strings(nlohmann::json& records, std::span<const NumberFie
 StorageResult<std::optional<AppSnapshot>> read_legacy_dir(const fs::path& folder, const std::string& imported_at) {
   std::error_code ignored;
   if (!fs::is_directory(folder, ignored)) return std::unexpected(StorageError::legacy_directory(path_text(folder)));
-  if (!exists(folder / todos_file.name) && !exists(folder / categories_file.name) &&
-      !exists(folder / settings_file.name)) {
+  if (!file_exists(folder / todos_file.name) && !file_exists(folder / categories_file.name) &&
+      !file_exists(folder / settings_file.name)) {
     return std::optional<AppSnapshot>();
   }
 
@@ -145,7 +145,7 @@ StorageResult<std::optional<AppSnapshot>> read_legacy_dir(const fs::path& folder
 
 StorageResult<bool> import_legacy_dir(const Storage& storage, const fs::path& folder, SafetyBackup backup) {
   const auto now = Clock::now();
-  const std::string imported_at = format_local_rfc3339(now);
+  const std::string imported_at = format_rfc3339(now);
   auto read = read_legacy_dir(folder, imported_at);
   if (!read) return std::unexpected(read.error());
   if (!*read) return false;

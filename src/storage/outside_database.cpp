@@ -1,6 +1,5 @@
 #include "storage/outside_database.hpp"
 
-#include <format>
 
 #include "storage/database.hpp"
 #include "storage/file_io.hpp"
@@ -63,7 +62,7 @@ StorageResult<void> check_database(const fs::path& file) {
 
   auto integrity = sqlite::first_text(db, "PRAGMA integrity_check");
   if (!integrity) return std::unexpected(integrity.error());
-  if (*integrity != "ok") return std::unexpected(invalid(std::format("完整性检查失败：{}", *integrity)));
+  if (*integrity != "ok") return std::unexpected(invalid("完整性检查失败：" + *integrity));
 
   auto tables = sqlite::first_integer(
       db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN ('todos','categories','app_settings')");
@@ -74,7 +73,7 @@ StorageResult<void> check_database(const fs::path& file) {
   if (!version) return std::unexpected(version.error());
   if (*version && **version > rules::current_schema_version) {
     return std::unexpected(
-        invalid(std::format("数据版本 {} 高于当前支持的版本 {}", **version, rules::current_schema_version)));
+        invalid(newer_version_text(**version)));
   }
   return {};
 }

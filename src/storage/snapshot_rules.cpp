@@ -46,6 +46,10 @@ bool is_valid_offset(std::string_view zone) {
 
 }  // namespace
 
+std::string newer_version_text(std::int64_t version) {
+  return "数据版本 " + std::to_string(version) + " 高于当前支持的版本 " + std::to_string(rules::current_schema_version);
+}
+
 bool is_valid_time_of_day(std::string_view text) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return false;

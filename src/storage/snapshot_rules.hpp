@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace pinlet::storage::rules {
@@ -46,6 +47,9 @@ inline constexpr std::int64_t current_schema_version = 8;
 }  // namespace pinlet::storage::rules
 
 namespace pinlet::storage {
+
+// The refusal of data written by a later version.
+std::string newer_version_text(std::int64_t version);
 
 // "HH:MM" with a two-byte hour up to 23 and a two-byte minute up to 59 ("+9:30" passes).
 bool is_valid_time_of_day(std::string_view text);
