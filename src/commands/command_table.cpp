@@ -22,6 +22,7 @@ constexpr CommandEntry rows[] = {
     {"delete_backup", RunsOn::MainThread, command<delete_backup, "name">},
     {"export_backup", RunsOn::MainThread, command<export_backup, "name">},
     {"export_json", RunsOn::MainThread, command<export_json>},
+    {"export_diagnostics", RunsOn::MainThread, command<export_diagnostics>},
     {"import_snapshot", RunsOn::MainThread, command<import_snapshot, "snapshot", "merge">},
     {"import_database", RunsOn::MainThread, command<import_database, "bytes">},
     {"open_export_directory", RunsOn::MainThread, command<open_export_directory>},

@@ -1,6 +1,7 @@
 #include "commands/data_commands.hpp"
 
 #include "commands/file_manager.hpp"
+#include "diagnostics/diagnostics_report.hpp"
 #include "storage/backups.hpp"
 #include "storage/exports.hpp"
 #include "storage/file_io.hpp"
@@ -93,6 +94,14 @@ CommandResult<std::string> export_json(StorageStatePtr state) {
       return refused(written.error());
     }
     return storage::path_text(file);
+  });
+}
+
+CommandResult<std::string> export_diagnostics(StorageStatePtr state) {
+  return with_storage(*state, [](Storage& storage) -> CommandResult<std::string> {
+    auto report = diagnostics::export_diagnostics_report(storage);
+    if (!report) return refused(report.error());
+    return storage::path_text(*report);
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The data page's commands: the data folder, backups and the JSON export.
+// The data page's commands: the data folder, backups, the JSON export and the diagnostics
+// report.
 
 #include <string>
 
@@ -17,5 +18,6 @@ CommandResult<shell::Json> restore_backup(std::string name, StorageStatePtr stat
 CommandResult<void> delete_backup(std::string name, StorageStatePtr state);
 CommandResult<std::string> export_backup(std::string name, StorageStatePtr state);
 CommandResult<std::string> export_json(StorageStatePtr state);
+CommandResult<std::string> export_diagnostics(StorageStatePtr state);
 
 }  // namespace pinlet::commands
