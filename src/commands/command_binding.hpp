@@ -104,34 +104,33 @@ CommandOutcome to_outcome(CommandResult<R> result) {
   }
 }
 
+// Takes the parameters one by one, in order, each handed on to the next step; the first
+// rejection ends the call before the body runs.
+template <auto Body, std::size_t Index, std::size_t Count, class... Taken>
+CommandOutcome take_and_run(const shell::Invocation& call, const std::array<std::string_view, Count>& keys,
+                            Taken&&... taken) {
+  using Parameters = typename BodyTraits<decltype(Body)>::Parameters;
+  if constexpr (Index == Count) {
+    return to_outcome(Body(std::forward<Taken>(taken)...));
+  } else {
+    auto next = std::tuple_element_t<Index, Parameters>::take(call, keys[Index]);
+    if (!next) return std::unexpected(std::move(next.error()));
+    return take_and_run<Body, Index + 1>(call, keys, std::forward<Taken>(taken)..., std::move(*next));
+  }
+}
+
 template <auto Body, Key... Keys>
 CommandOutcome run(const shell::Invocation& call) {
-  using Traits = BodyTraits<decltype(Body)>;
-  using Parameters = typename Traits::Parameters;
+  using Parameters = typename BodyTraits<decltype(Body)>::Parameters;
+  constexpr std::size_t count = std::tuple_size_v<Parameters>;
   constexpr std::size_t payload_count = sizeof...(Keys);
-  constexpr std::array<std::string_view, payload_count> keys{Keys.view()...};
+  static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
+    return ((std::tuple_element_t<I, Parameters>::from_payload == (I < payload_count)) && ...);
+  }(std::make_index_sequence<count>{}), "a body takes one payload argument per key of its row, then its context parameters");
 
-  return [&]<std::size_t... I>(std::index_sequence<I...>) -> CommandOutcome {
-    static_assert(((std::tuple_element_t<I, Parameters>::from_payload == (I < payload_count)) && ...),
-                  "a body takes one payload argument per key of its row, then its context parameters");
-    // Taken in parameter order; after the first rejection the rest are not looked at.
-    std::string rejection;
-    [[maybe_unused]] auto take = [&]<std::size_t Index>(std::integral_constant<std::size_t, Index>) {
-      using P = std::tuple_element_t<Index, Parameters>;
-      decltype(P::take(call, {})) taken = std::unexpected(std::string());
-      if (!rejection.empty()) return taken;
-      if constexpr (Index < payload_count) {
-        taken = P::take(call, keys[Index]);
-      } else {
-        taken = P::take(call, {});
-      }
-      if (!taken) rejection = taken.error();
-      return taken;
-    };
-    [[maybe_unused]] auto arguments = std::tuple{take(std::integral_constant<std::size_t, I>{})...};
-    if (!rejection.empty()) return std::unexpected(std::move(rejection));
-    return to_outcome(Body(std::move(*std::get<I>(arguments))...));
-  }(std::make_index_sequence<std::tuple_size_v<Parameters>>{});
+  // One key per parameter; the context parameters' keys stay empty.
+  static constexpr std::array<std::string_view, count> keys{Keys.view()...};
+  return take_and_run<Body, 0>(call, keys);
 }
 
 }  // namespace binding

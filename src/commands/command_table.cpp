@@ -2,6 +2,7 @@
 #include "commands/data_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/import_commands.hpp"
+#include "commands/snapshot_commands.hpp"
 
 namespace pinlet::commands {
 
@@ -13,6 +14,9 @@ namespace {
 // Bodies live in files by role (snapshot_commands.cpp, data_commands.cpp, import_commands.cpp,
 // window_commands.cpp). A command joins the table together with its body.
 constexpr CommandEntry rows[] = {
+    {"load_snapshot", RunsOn::Task, command<load_snapshot>},
+    {"get_startup_health", RunsOn::MainThread, command<get_startup_health>},
+    {"save_snapshot", RunsOn::Task, command<save_snapshot, "snapshot">},
     {"import_legacy_data", RunsOn::MainThread, command<import_legacy_data, "path">},
     {"data_directory", RunsOn::MainThread, command<data_directory>},
     {"open_data_directory", RunsOn::MainThread, command<open_data_directory>},

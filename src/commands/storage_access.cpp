@@ -14,7 +14,6 @@ std::expected<shell::Json, std::string> store_and_reload(const storage::Storage&
                                                          const storage::AppSnapshot& snapshot) {
   auto saved = storage::save_all(storage, snapshot);
   if (!saved) return refused(saved.error());
-  if (saved->auto_backup_failure) return refused(*saved->auto_backup_failure);
   auto stored = storage::load_all(storage);
   if (!stored) return refused(stored.error());
   return snapshot_reply(*stored);

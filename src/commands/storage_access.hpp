@@ -32,7 +32,8 @@ auto with_storage(storage::StorageState& state, Body body) -> decltype(body(std:
 shell::Json snapshot_reply(const storage::AppSnapshot& snapshot);
 
 // Saves the snapshot as the whole stored data, then answers it as reloaded from the database.
-// A failed automatic backup after the commit fails the call, as it fails a save of the page.
+// An automatic backup that fails after the commit does not fail the call: the data is stored,
+// and the callers took a manual backup just before.
 std::expected<shell::Json, std::string> store_and_reload(const storage::Storage& storage,
                                                          const storage::AppSnapshot& snapshot);
 

@@ -1,5 +1,7 @@
 #include "storage/record_json.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -13,7 +15,6 @@ namespace pinlet::storage {
 namespace {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 using Read = std::expected<void, std::string>;
 
 constexpr std::size_t max_nesting_depth = 128;
@@ -250,6 +251,36 @@ void visit_fields(Visit&& visit) {
   std::apply([&](const auto&... each) { (visit(each) && ...); }, Schema<R>::fields);
 }
 
+// ---- text ----
+
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is not one
+// (overlong forms, surrogates and code points above U+10FFFF are not).
+std::size_t utf8_sequence_length(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) return 0;
+  }
+  unsigned char second = byte(1);
+  bool out_of_range = (lead == 0xe0 && second < 0xa0) || (lead == 0xed && second >= 0xa0) ||
+                      (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second >= 0x90);
+  return out_of_range ? 0 : length;
+}
+
+// Shortest text that reads back to the same value, always with a fraction or an exponent;
+// a number that is not finite has no JSON form and is written as null.
+std::string format_number(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  std::string written(text, end);
+  if (written.find_first_of(".e") == std::string::npos) written.append(".0");
+  return written;
+}
+
 // ---- reading ----
 
 std::string describe_found(const Json& value) {
@@ -257,7 +288,7 @@ std::string describe_found(const Json& value) {
     case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
     case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::number_float: return "floating point `" + format_number(value.get<double>()) + "`";
     case Json::value_t::string: return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
@@ -361,61 +392,176 @@ Read read_record(const Json& value, R& out) {
 
 // ---- writing ----
 
-// Keys handed to these builders are unique (record keys, or a sorted map's keys), so they are
-// appended directly instead of going through the ordered map's searching insert.
-void append_member(OrderedJson& object, std::string_view key, OrderedJson value) {
-  object.get_ref<OrderedJson::object_t&>().emplace_back(std::string(key), std::move(value));
-}
+// Writes JSON text as it goes, compact or indented, keys in the order they are given.
+class JsonWriter {
+ public:
+  explicit JsonWriter(int indent) : indent_(indent) {}
 
-// Free-form values come out with the keys of every object in byte order, as the sorted map holds them.
-OrderedJson ordered_copy(const Json& value) {
+  void null() { raw("null"); }
+  void boolean(bool value) { raw(value ? "true" : "false"); }
+  void integer(std::int64_t value) { raw(std::to_string(value)); }
+  void integer(std::uint64_t value) { raw(std::to_string(value)); }
+  void number(double value) { raw(format_number(value)); }
+  void text(std::string_view value) {
+    before_value();
+    append_quoted(value);
+  }
+
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+  void key(std::string_view key) {
+    before_value();
+    append_quoted(key);
+    out_.append(indent_ >= 0 ? ": " : ":");
+    after_key_ = true;
+  }
+
+  std::string take() && { return std::move(out_); }
+
+ private:
+  void raw(std::string_view token) {
+    before_value();
+    out_.append(token);
+  }
+
+  void open(char bracket) {
+    before_value();
+    out_.push_back(bracket);
+    has_members_.push_back(false);
+  }
+
+  void close(char bracket) {
+    bool had_members = has_members_.back();
+    has_members_.pop_back();
+    if (had_members) new_line();
+    out_.push_back(bracket);
+  }
+
+  // A value directly after its key continues the line; any other one is the next member.
+  void before_value() {
+    if (std::exchange(after_key_, false) || has_members_.empty()) return;
+    if (has_members_.back()) out_.push_back(',');
+    has_members_.back() = true;
+    new_line();
+  }
+
+  void new_line() {
+    if (indent_ < 0) return;
+    out_.push_back('\n');
+    out_.append(has_members_.size() * static_cast<std::size_t>(indent_), ' ');
+  }
+
+  // Standard escapes; other characters as UTF-8. Texts that did not come through the parser
+  // (database columns, file names) may hold bytes that are not UTF-8: each becomes U+FFFD
+  // rather than failing the whole document.
+  void append_quoted(std::string_view value) {
+    out_.push_back('"');
+    while (!value.empty()) {
+      auto byte = static_cast<unsigned char>(value[0]);
+      std::size_t length = 1;
+      if (byte >= 0x80) {
+        length = utf8_sequence_length(value);
+        if (length == 0) {
+          out_.append("\xEF\xBF\xBD");
+          length = 1;
+        } else {
+          out_.append(value.substr(0, length));
+        }
+      } else if (byte == '"' || byte == '\\') {
+        out_.push_back('\\');
+        out_.push_back(static_cast<char>(byte));
+      } else if (byte < 0x20) {
+        append_control(byte);
+      } else {
+        out_.push_back(static_cast<char>(byte));
+      }
+      value.remove_prefix(length);
+    }
+    out_.push_back('"');
+  }
+
+  void append_control(unsigned char byte) {
+    switch (byte) {
+      case '\b': out_.append("\\b"); break;
+      case '\f': out_.append("\\f"); break;
+      case '\n': out_.append("\\n"); break;
+      case '\r': out_.append("\\r"); break;
+      case '\t': out_.append("\\t"); break;
+      default: {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+        out_.append(escaped);
+      }
+    }
+  }
+
+  int indent_;
+  std::string out_;
+  std::vector<bool> has_members_;  // one entry per open object or array
+  bool after_key_ = false;
+};
+
+// Free-form values keep the byte order of their keys, as the sorted map holds them.
+void write_json(JsonWriter& out, const Json& value) {
   switch (value.type()) {
-    case Json::value_t::object: {
-      OrderedJson object = OrderedJson::object();
-      for (const auto& [key, member] : value.items()) append_member(object, key, ordered_copy(member));
-      return object;
-    }
-    case Json::value_t::array: {
-      OrderedJson array = OrderedJson::array();
-      for (const Json& element : value) array.push_back(ordered_copy(element));
-      return array;
-    }
-    case Json::value_t::string: return value.get_ref<const std::string&>();
-    case Json::value_t::boolean: return value.get<bool>();
-    case Json::value_t::number_integer: return value.get<std::int64_t>();
-    case Json::value_t::number_unsigned: return value.get<std::uint64_t>();
-    case Json::value_t::number_float: return value.get<double>();
-    case Json::value_t::binary: return OrderedJson::binary(value.get_binary());
-    default: return nullptr;
+    case Json::value_t::object:
+      out.begin_object();
+      for (const auto& [key, member] : value.items()) {
+        out.key(key);
+        write_json(out, member);
+      }
+      out.end_object();
+      break;
+    case Json::value_t::array:
+      out.begin_array();
+      for (const Json& element : value) write_json(out, element);
+      out.end_array();
+      break;
+    case Json::value_t::string: out.text(value.get_ref<const std::string&>()); break;
+    case Json::value_t::boolean: out.boolean(value.get<bool>()); break;
+    case Json::value_t::number_integer: out.integer(value.get<std::int64_t>()); break;
+    case Json::value_t::number_unsigned: out.integer(value.get<std::uint64_t>()); break;
+    case Json::value_t::number_float: out.number(value.get<double>()); break;
+    default: out.null();  // null; binary values never come from JSON text
   }
 }
 
 template <class T>
-OrderedJson write_value(const T& value) {
-  if constexpr (std::is_same_v<T, Json>) {
-    return ordered_copy(value);
+void write_value(JsonWriter& out, const T& value) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    out.text(value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out.boolean(value);
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    out.integer(value);
+  } else if constexpr (std::is_same_v<T, double>) {
+    out.number(value);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    write_json(out, value);
   } else if constexpr (is_optional<T>) {
-    return value ? write_value(*value) : OrderedJson(nullptr);
+    value ? write_value(out, *value) : out.null();
   } else if constexpr (is_vector<T>) {
-    OrderedJson array = OrderedJson::array();
-    for (const auto& element : value) array.push_back(write_value(element));
-    return array;
-  } else if constexpr (Record<T>) {
-    OrderedJson object = OrderedJson::object();
+    out.begin_array();
+    for (const auto& element : value) write_value(out, element);
+    out.end_array();
+  } else {
+    out.begin_object();
     visit_fields<T>([&](const auto& each) {
-      append_member(object, each.key, write_value(value.*each.member));
+      out.key(each.key);
+      write_value(out, value.*each.member);
       return true;
     });
-    return object;
-  } else {
-    return value;  // text, boolean, integer, number (a non-finite number is written as null)
+    out.end_object();
   }
 }
 
-// Texts that did not come through the parser (database columns, file names) may hold invalid
-// UTF-8; writing replaces such bytes instead of failing the whole document.
-std::string dump(const OrderedJson& value, int indent) {
-  return value.dump(indent, ' ', false, OrderedJson::error_handler_t::replace);
+template <class T>
+std::string to_json_text(const T& value, int indent) {
+  JsonWriter out(indent);
+  write_value(out, value);
+  return std::move(out).take();
 }
 
 // ---- parsing ----
@@ -423,26 +569,17 @@ std::string dump(const OrderedJson& value, int indent) {
 // Escapes bytes that are not UTF-8, so that a message quoting raw input is itself valid text.
 std::string escape_invalid_utf8(std::string_view text) {
   std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
-    bool valid = length != 0 && i + length <= text.size() && (length != 2 || lead >= 0xc2) && (length != 4 || lead <= 0xf4);
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-    if (valid && length >= 3) {
-      auto second = static_cast<unsigned char>(text[i + 1]);
-      valid = !(lead == 0xe0 && second < 0xa0) && !(lead == 0xed && second >= 0xa0) && !(lead == 0xf0 && second < 0x90) &&
-              !(lead == 0xf4 && second >= 0x90);
-    }
-    if (valid) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
+  while (!text.empty()) {
+    std::size_t length = utf8_sequence_length(text);
+    if (length == 0) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[0]));
       out.append(escaped);
-      ++i;
+      length = 1;
+    } else {
+      out.append(text.substr(0, length));
     }
+    text.remove_prefix(length);
   }
   return out;
 }
@@ -554,11 +691,9 @@ std::expected<AppSnapshot, std::string> deserialize_app_snapshot(const nlohmann:
   return snapshot;
 }
 
-std::string serialize_app_snapshot(const AppSnapshot& snapshot, int indent) {
-  return dump(write_value(snapshot), indent);
-}
+std::string serialize_app_snapshot(const AppSnapshot& snapshot, int indent) { return to_json_text(snapshot, indent); }
 
-std::string steps_to_json(const std::vector<TodoStep>& steps) { return dump(write_value(steps), -1); }
+std::string steps_to_json(const std::vector<TodoStep>& steps) { return to_json_text(steps, -1); }
 
 std::expected<std::vector<TodoStep>, std::string> parse_steps_json(std::string_view text) {
   auto value = parse_checked(text, true);

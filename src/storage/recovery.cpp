@@ -24,6 +24,14 @@ StorageResult<void> quick_check(sqlite3* db) {
   return {};
 }
 
+// A connection for looking only: closing it neither checkpoints the -wal into the file nor
+// removes the companions, so a damaged database reaches quarantine exactly as it was left.
+StorageResult<sqlite::Connection> open_for_check(const std::filesystem::path& file) {
+  auto connection = open_connection(file);
+  if (connection) sqlite3_db_config(connection->get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  return connection;
+}
+
 // Only real damage counts: a corrupt image, a file that is no database, or a bad answer.
 bool is_damage(sqlite3* db, const StorageError& failure) {
   if (failure.kind == StorageError::Kind::InvalidBackup) return true;
@@ -32,7 +40,7 @@ bool is_damage(sqlite3* db, const StorageError& failure) {
 }
 
 StorageResult<bool> database_is_damaged(const std::filesystem::path& file) {
-  auto connection = open_connection(file);
+  auto connection = open_for_check(file);
   if (!connection) return std::unexpected(connection.error());
   auto checked = quick_check(connection->get());
   if (checked) return false;
@@ -172,7 +180,7 @@ nlohmann::json startup_check_log_context(const StartupHealth& health) {
 }
 
 StorageResult<void> quick_check_database(const std::filesystem::path& file) {
-  auto connection = open_connection(file);
+  auto connection = open_for_check(file);
   if (!connection) return std::unexpected(connection.error());
   return quick_check(connection->get());
 }

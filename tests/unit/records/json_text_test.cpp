@@ -30,7 +30,7 @@ TEST(JsonText, RefusesBadInputWithAReadableError) {
       {nested(129), "deeper than 128"},
       {std::string(1'000'000, '['), "deeper than 128"},
       {std::string(64, '[') + R"({"a":)" + nested(64) + "}" + std::string(64, ']'), "deeper than 128"},
-      {"\"caf\xC3\"", "UTF-8"},
+      {"\"caf\xC3\"", "caf\\xC3"},  // raw input quoted in the message, escaped
       {"\"\xFF\xFE\"", "UTF-8"},
       {"\"\xED\xA0\x80\"", "UTF-8"},  // a surrogate encoded directly
       {R"("\ud800")", "surrogate"},

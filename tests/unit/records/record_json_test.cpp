@@ -21,7 +21,7 @@ constexpr std::string_view full_snapshot =
     R"({"schemaVersion":8,)"
     R"("todos":[{"id":"t1","title":"买牛奶 \"全脂\"\n","isDone":true,"createdAt":"2024-05-01T12:00:00+08:00",)"
     R"("completedAt":"2024-05-02T08:00:00","dueDate":"2024-05-03T00:00:00","remindAt":null,"reminderFired":false,)"
-    R"("notes":"","sortOrder":-3,"priority":2,"categoryId":"c1","tagIds":["g1","g2"],"repeatRule":"weekly",)"
+    R"("notes":"\t\u0001\\","sortOrder":-3,"priority":2,"categoryId":"c1","tagIds":["g1","g2"],"repeatRule":"weekly",)"
     R"("repeatSeriesId":"s1","repeatParentId":null,"steps":[{"id":"p1","title":"a","isDone":false}],"deletedAt":null}],)"
     R"("notes":[{"id":"n1","title":"","content":"x","createdAt":"a","updatedAt":"b","sortOrder":0}],)"
     R"("categories":[{"id":"c1","title":"待办","kind":1,"sortOrder":0,"content":"","createdAt":"a","updatedAt":"a",)"
@@ -126,7 +126,7 @@ TEST(SnapshotJson, RefusesTheWholeDocumentAtTheFirstFault) {
       {R"({"schemaVersion":1e2})", "invalid type: floating point `100.0`, expected i64"},
       {R"({"schemaVersion":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"schemaVersion":18446744073709551615})", "invalid value: integer `18446744073709551615`, expected i64"},
-      {R"({"schemaVersion":18446744073709551616})", "invalid type: floating point `1.8446744073709552e+19`, expected i64"},
+      {R"({"schemaVersion":18446744073709551616})", "invalid type: floating point `18446744073709551616.0`, expected i64"},
       {R"({"todos":[{"title":null}]})", "invalid type: null, expected a string"},
       {R"({"todos":[{"tagIds":null}]})", "invalid type: null, expected a sequence"},
       {R"({"todos":[{"tagIds":[7]}]})", "invalid type: integer `7`, expected a string"},
@@ -198,8 +198,7 @@ TEST(SnapshotJson, WritingNeverFailsOnTextThatIsNotUtf8) {
 }
 
 TEST(SnapshotJson, IndentedFormKeepsTheKeyOrder) {
-  std::string text = serialize_app_snapshot(AppSnapshot{}, 2);
-  EXPECT_EQ(text.substr(0, 39), "{\n  \"schemaVersion\": 0,\n  \"todos\": [],\n");
+  EXPECT_EQ(serialize_app_snapshot(read(full_snapshot), 2), nlohmann::ordered_json::parse(full_snapshot).dump(2));
 }
 
 TEST(StepsColumn, WritesCompactStepsAndReadsThemBack) {

@@ -1,0 +1,41 @@
+#include "commands/snapshot_commands.hpp"
+
+#include "diagnostics/event_log.hpp"
+#include "storage/load.hpp"
+#include "storage/record_json.hpp"
+#include "storage/save.hpp"
+
+namespace pinlet::commands {
+
+CommandResult<nlohmann::json> load_snapshot(std::shared_ptr<storage::StorageState> state) {
+  storage::StorageResult<storage::AppSnapshot> snapshot;
+  {
+    auto storage = storage::lock_storage(*state);
+    if (!storage) return std::unexpected(storage.error());
+    snapshot = storage::load_all(**storage);
+  }  // the reply is built without holding the lock
+  if (!snapshot) return std::unexpected(storage::format_storage_error(snapshot.error()));
+  return nlohmann::json::parse(storage::serialize_app_snapshot(*snapshot));
+}
+
+CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, std::shared_ptr<storage::StorageState> state) {
+  auto storage = storage::lock_storage(*state);
+  if (!storage) return std::unexpected(storage.error());
+  auto saved = storage::save_all(**storage, snapshot);
+  if (!saved) {
+    diagnostics::log_event(state->data_dir, "storage.save_failed", {{"errorKind", "storage"}});
+    return std::unexpected(storage::format_storage_error(saved.error()));
+  }
+  // The data is committed; the page must not retry for a backup that the next due save makes.
+  if (saved->auto_backup_failure) {
+    diagnostics::log_event(state->data_dir, "storage.auto_backup_failed",
+                           {{"errorKind", "storage"}, {"message", storage::format_storage_error(*saved->auto_backup_failure)}});
+  }
+  return {};
+}
+
+CommandResult<nlohmann::json> get_startup_health(std::shared_ptr<storage::StorageState> state) {
+  return nlohmann::json::parse(storage::startup_health_json(state->startup_health).dump());
+}
+
+}  // namespace pinlet::commands

@@ -1,0 +1,23 @@
+#pragma once
+// The page's way to its data: the whole snapshot in and out, and how the start went.
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/command_binding.hpp"
+#include "storage/records.hpp"
+#include "storage/storage_state.hpp"
+
+namespace pinlet::commands {
+
+// The stored snapshot (under the storage lock).
+CommandResult<nlohmann::json> load_snapshot(std::shared_ptr<storage::StorageState> state);
+
+// Stores the snapshot as the whole data set; a failure is logged as "storage.save_failed".
+CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, std::shared_ptr<storage::StorageState> state);
+
+// The start-up health record (read without the lock).
+CommandResult<nlohmann::json> get_startup_health(std::shared_ptr<storage::StorageState> state);
+
+}  // namespace pinlet::commands

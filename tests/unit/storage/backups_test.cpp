@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "storage/auto_backup.hpp"
+#include "storage/backups.hpp"
+#include "storage/first_run.hpp"
+#include "storage/load.hpp"
+#include "storage/save.hpp"
+#include "test_support.hpp"
+
+namespace pinlet::storage {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+class Backups : public ::testing::Test {
+ protected:
+  TempDir temp;
+  Storage storage = open_or_fail(temp.path());
+
+  std::filesystem::path backups() const { return backups_dir(temp.path()); }
+
+  // A file in backups with the given modification time, `age` before now.
+  void plant(const std::string& name, std::chrono::seconds age) {
+    std::filesystem::create_directories(backups());
+    write_bytes(backups() / name, "x");
+    std::filesystem::last_write_time(backups() / name, std::filesystem::file_time_type::clock::now() - age);
+  }
+
+  std::vector<std::string> listed_names() {
+    auto listed = scan_backups(temp.path());
+    EXPECT_TRUE(listed.has_value());
+    std::vector<std::string> names;
+    for (const BackupInfo& backup : listed.value_or(std::vector<BackupInfo>{})) names.push_back(backup.name);
+    return names;
+  }
+};
+
+TEST_F(Backups, CreateNamesTheFileByKindAndStamp) {
+  auto automatic = create_backup(storage, true);
+  auto manual = create_backup(storage, false);
+  ASSERT_TRUE(automatic && manual);
+  EXPECT_TRUE(std::regex_match(automatic->filename().string(), std::regex(R"(pinlet-auto-\d{8}-\d{6}-\d{3}\.db)")));
+  EXPECT_TRUE(std::regex_match(manual->filename().string(), std::regex(R"(pinlet-\d{8}-\d{6}-\d{3}\.db)")));
+  EXPECT_EQ(automatic->parent_path(), backups());
+}
+
+TEST_F(Backups, CopyHoldsTheLastSaveAndTheDatabaseFilesTime) {
+  AppSnapshot snapshot = small_snapshot();
+  ASSERT_TRUE(save_all(storage, snapshot));
+  snapshot.todos[0].title = "第二次";
+  ASSERT_TRUE(save_all(storage, snapshot));
+
+  auto backup = create_backup(storage, false);
+  ASSERT_TRUE(backup);
+  auto copy = open_connection(*backup);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(sqlite::first_text(copy->get(), "SELECT title FROM todos WHERE id='t1'"), "第二次");
+  EXPECT_EQ(std::filesystem::last_write_time(*backup),
+            std::filesystem::last_write_time(database_path(temp.path())));
+}
+
+TEST_F(Backups, ScanListsOnlyDbFilesNewestFirst) {
+  EXPECT_TRUE(listed_names().empty());  // no folder yet
+  plant("old.db", 3h);
+  plant("b.DB", 0s);
+  plant("notes.txt", 0s);
+  plant("a.db-wal", 0s);
+  plant("pinlet-auto-new.db", 1h);
+  plant("pinlet-before-schema-2-20200101-000000.db", 2h);
+  EXPECT_EQ(listed_names(), (std::vector<std::string>{"pinlet-auto-new.db", "pinlet-before-schema-2-20200101-000000.db",
+                                                      "old.db"}));
+  auto listed = scan_backups(temp.path());
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE((*listed)[0].automatic);
+  EXPECT_FALSE((*listed)[1].automatic);
+  EXPECT_EQ((*listed)[0].size_bytes, 1u);
+  EXPECT_EQ(backup_info_json((*listed)[0]).dump(),
+            R"({"name":"pinlet-auto-new.db","createdAt":")" + (*listed)[0].created_at +
+                R"(","sizeBytes":1,"automatic":true})");
+}
+
+TEST_F(Backups, ResolveAcceptsOnlyABareExistingFileName) {
+  plant("pinlet-1.db", 0s);
+  std::filesystem::create_directories(backups() / "folder.db");
+  std::filesystem::create_symlink(temp.path() / "pinlet.db", backups() / "link.db");
+  auto resolved = resolve_backup(temp.path(), "pinlet-1.db");
+  ASSERT_TRUE(resolved);
+  EXPECT_EQ(*resolved, backups() / "pinlet-1.db");
+  for (const std::string& name : std::vector<std::string>{"", ".", "..", "../pinlet.db", "sub/pinlet-1.db", "..\\pinlet.db", "pinlet-1.DB",
+                           "pinlet-1.db.bak", "missing.db", "folder.db", "link.db", std::string("pinlet-1.db\0x", 13),
+                           (temp.path() / "backups" / "pinlet-1.db").string()}) {
+    auto refused = resolve_backup(temp.path(), name);
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(format_storage_error(refused.error()), "备份文件无效：" + name);
+  }
+}
+
+TEST(AutoBackupRules, ScheduleRetentionAndDueTest) {
+  using Json = nlohmann::json;
+  EXPECT_EQ(backup_interval({{"backupSchedule", "daily"}}), std::chrono::seconds(86400));
+  EXPECT_EQ(backup_interval({{"backupSchedule", "weekly"}}), std::chrono::seconds(7 * 86400));
+  for (Json settings : {Json::object(), Json{{"backupSchedule", "off"}}, Json{{"backupSchedule", "Daily"}},
+                        Json{{"backupSchedule", 1}}, Json::array({"daily"}), Json()}) {
+    EXPECT_EQ(backup_interval(settings), std::nullopt) << settings;
+  }
+
+  auto retention = [](Json value) { return backup_retention({{"backupRetention", value}}); };
+  EXPECT_EQ(retention(3), 3u);
+  EXPECT_EQ(retention(0), 1u);
+  EXPECT_EQ(retention(29), 29u);
+  EXPECT_EQ(retention(45), 30u);
+  EXPECT_EQ(retention(std::numeric_limits<std::uint64_t>::max()), 30u);
+  for (Json other : {Json(-2), Json(2.5), Json(5.0), Json("5"), Json()}) EXPECT_EQ(retention(other), 10u) << other;
+  EXPECT_EQ(backup_retention(Json::object()), 10u);
+
+  auto now = Clock::now();
+  auto day = std::chrono::seconds(86400);
+  EXPECT_TRUE(auto_backup_due(std::nullopt, day, now));
+  EXPECT_TRUE(auto_backup_due("yesterday", day, now));
+  EXPECT_TRUE(auto_backup_due(format_rfc3339(now - day), day, now));
+  EXPECT_FALSE(auto_backup_due(format_rfc3339(now - 60s), day, now));
+  EXPECT_TRUE(auto_backup_due(format_rfc3339(now + 1h), day, now));  // clock was set ahead
+  // The zone of the stored text does not matter.
+  auto stamp = format_rfc3339(now - 2h);
+  EXPECT_FALSE(auto_backup_due(stamp, 3h, now));
+}
+
+TEST(Rfc3339, ReadsOffsetsAndFractionsAndRefusesTheRest) {
+  auto at = [](std::string_view text) { return parse_rfc3339(text); };
+  ASSERT_TRUE(at("2024-05-01T12:00:00+08:00"));
+  EXPECT_EQ(at("2024-05-01T12:00:00+08:00"), at("2024-05-01T04:00:00Z"));
+  EXPECT_EQ(at("2024-05-01T04:00:00.250-00:30"), at("2024-05-01T04:30:00.25Z"));
+  for (auto bad : {"2024-05-01T12:00:00", "2024-05-01 12:00:00Z", "2024-02-30T00:00:00Z", "2024-05-01T24:00:00Z",
+                   "2024-05-01T12:00:00.Z", "2024-05-01T12:00:00+0800", "2024-05-01T12:00:00Z ", ""}) {
+    EXPECT_EQ(at(bad), std::nullopt) << bad;
+  }
+}
+
+class AutoBackup : public Backups {
+ protected:
+  AppSnapshot daily(nlohmann::json retention = 10) {
+    AppSnapshot snapshot = small_snapshot();
+    snapshot.settings = {{"backupSchedule", "daily"}, {"backupRetention", retention}};
+    return snapshot;
+  }
+
+  std::size_t automatic_count() {
+    std::size_t count = 0;
+    for (const std::string& name : listed_names()) count += name.starts_with("pinlet-auto-");
+    return count;
+  }
+};
+
+TEST_F(AutoBackup, DailyBackupRunsWhenDueOnly) {
+  ASSERT_TRUE(save_all(storage, daily()));
+  EXPECT_EQ(automatic_count(), 1u);
+  auto stamp = meta_of(storage, "last_auto_backup");
+  ASSERT_TRUE(stamp && parse_rfc3339(*stamp));
+
+  ASSERT_TRUE(save_all(storage, daily()));
+  EXPECT_EQ(automatic_count(), 1u);
+
+  ASSERT_TRUE(set_meta(storage, "last_auto_backup", format_rfc3339(Clock::now() - 25h)));
+  ASSERT_TRUE(save_all(storage, daily()));
+  EXPECT_EQ(automatic_count(), 2u);
+
+  AppSnapshot off = small_snapshot();
+  ASSERT_TRUE(set_meta(storage, "last_auto_backup", "not a time"));
+  ASSERT_TRUE(save_all(storage, off));
+  EXPECT_EQ(automatic_count(), 2u);
+}
+
+TEST_F(AutoBackup, PruningKeepsTheNewestAutomaticBackupsAndEveryManualOne) {
+  for (int i = 0; i < 5; ++i) plant("pinlet-auto-old" + std::to_string(i) + ".db", std::chrono::hours(10 + i));
+  plant("pinlet-manual1.db", 100h);
+  plant("pinlet-manual2.db", 200h);
+  ASSERT_TRUE(save_all(storage, daily(3)));
+  EXPECT_EQ(listed_names().size(), 5u);
+  auto names = listed_names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "pinlet-auto-old0.db"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "pinlet-auto-old1.db"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "pinlet-manual2.db"), 1);
+}
+
+TEST_F(AutoBackup, FailedBackupAfterTheCommitIsReportedNotReturned) {
+  write_bytes(backups(), "a file where the folder should be");
+  auto saved = save_all(storage, daily());
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(saved->auto_backup_failure);
+  EXPECT_EQ(saved->auto_backup_failure->kind, StorageError::Kind::Io);
+  EXPECT_EQ(meta_of(storage, "last_auto_backup"), std::nullopt);
+  auto loaded = load_all(storage);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->todos.size(), 2u);
+}
+
+}  // namespace
+}  // namespace pinlet::storage

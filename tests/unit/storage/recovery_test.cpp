@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+#include "storage/backups.hpp"
+#include "storage/load.hpp"
+#include "storage/recovery.hpp"
+#include "storage/save.hpp"
+#include "test_support.hpp"
+
+namespace pinlet::storage {
+namespace {
+
+using namespace testing;
+
+std::string random_bytes(std::size_t count, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(count, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+// A sound database file holding `todos` to-dos titled by `label`, checkpointed into one file.
+std::string sound_database_bytes(const std::filesystem::path& scratch, const std::string& label, int todos = 200) {
+  {
+    Storage storage = open_or_fail(scratch);
+    AppSnapshot snapshot = small_snapshot();
+    for (int i = 0; i < todos; ++i) snapshot.todos.push_back(todo("x" + std::to_string(i), label + std::string(100, '.')));
+    EXPECT_TRUE(save_all(storage, snapshot));
+  }
+  std::string bytes = read_bytes(database_path(scratch));
+  std::filesystem::remove_all(scratch);
+  return bytes;
+}
+
+class Recovery : public ::testing::Test {
+ protected:
+  TempDir temp;
+  std::filesystem::path data_dir = temp.path() / "data";
+  std::filesystem::path database = database_path(data_dir);
+
+  Recovery() { std::filesystem::create_directories(backups_dir(data_dir)); }
+
+  std::string sound(const std::string& label) { return sound_database_bytes(temp.path() / "scratch", label); }
+
+  void put_backup(const std::string& name, const std::string& bytes, std::chrono::hours age) {
+    write_bytes(backups_dir(data_dir) / name, bytes);
+    std::filesystem::last_write_time(backups_dir(data_dir) / name,
+                                     std::filesystem::file_time_type::clock::now() - age);
+  }
+
+  CheckedStorage check() {
+    auto checked = check_and_open_storage(data_dir, false);
+    if (!checked) {
+      ADD_FAILURE() << format_storage_error(checked.error());
+      std::abort();
+    }
+    return std::move(*checked);
+  }
+
+  std::vector<std::filesystem::path> quarantine_folders() {
+    std::vector<std::filesystem::path> folders;
+    if (!std::filesystem::exists(data_dir / "recovery")) return folders;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir / "recovery")) folders.push_back(entry.path());
+    return folders;
+  }
+
+  std::string restored_label(const Storage& storage) {
+    auto title = sqlite::first_text(storage.db(), "SELECT title FROM todos WHERE id='x0'");
+    EXPECT_TRUE(title);
+    return title.value_or("");
+  }
+};
+
+TEST_F(Recovery, SoundOrMissingDatabaseIsHealthy) {
+  CheckedStorage missing = check();
+  EXPECT_EQ(startup_health_json(missing.health).dump(),
+            R"({"previousExitUnclean":false,"databaseStatus":"healthy","recoveredBackup":null,"quarantinedDatabase":null})");
+  EXPECT_EQ(startup_check_log_context(missing.health).dump(),
+            R"({"quarantinedDatabase":false,"recoveredBackup":false,"status":"healthy"})");
+  ASSERT_TRUE(save_all(missing.storage, small_snapshot()));
+  missing.storage.connection.reset();
+
+  auto again = check_and_open_storage(data_dir, true);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->health.database_status, DatabaseStatus::Healthy);
+  EXPECT_TRUE(again->health.previous_exit_unclean);
+  EXPECT_TRUE(quarantine_folders().empty());
+}
+
+// Each kind of damage, with the companion files left by the crashed process.
+TEST_F(Recovery, DamagedFilesMoveToQuarantineTogether) {
+  std::string healthy = sound("live");
+  std::string garbage_pages = healthy.substr(0, 4096) + random_bytes(healthy.size() - 4096, 2);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  for (const Case& damage : {Case{"random bytes", random_bytes(8192, 1)},
+                             Case{"truncated", healthy.substr(0, healthy.size() / 2 + 100)},
+                             Case{"valid header, garbage pages", garbage_pages}}) {
+    SCOPED_TRACE(damage.name);
+    std::filesystem::remove_all(data_dir / "recovery");
+    write_bytes(database, damage.bytes);
+    write_bytes(database.string() + "-wal", "");
+    write_bytes(database.string() + "-shm", random_bytes(100, 3));
+
+    CheckedStorage checked = check();
+    EXPECT_EQ(checked.health.database_status, DatabaseStatus::ResetAfterCorruption);
+    EXPECT_EQ(checked.health.recovered_backup, std::nullopt);
+    auto folders = quarantine_folders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(checked.health.quarantined_database, folders[0].string());
+    EXPECT_TRUE(std::regex_match(folders[0].filename().string(), std::regex(R"(corrupt-\d{8}-\d{6}-[0-9a-f]{32})")));
+    EXPECT_EQ(read_bytes(folders[0] / "pinlet.db"), damage.bytes);
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / "pinlet.db-wal"));
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / "pinlet.db-shm"));
+    EXPECT_EQ(startup_check_log_context(checked.health).dump(),
+              R"({"quarantinedDatabase":true,"recoveredBackup":false,"status":"reset_after_corruption"})");
+
+    auto snapshot = load_all(checked.storage);  // a new, empty database: the first run
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->categories.size(), 2u);
+    EXPECT_TRUE(snapshot->todos.empty());
+  }
+}
+
+TEST_F(Recovery, RestoresTheNewestSoundBackup) {
+  write_bytes(database, random_bytes(8192, 4));
+  put_backup("pinlet-auto-newest.db", random_bytes(8192, 5), std::chrono::hours(1));  // damaged
+  put_backup("pinlet-older.db", sound("older"), std::chrono::hours(2));
+  put_backup("pinlet-oldest.db", sound("oldest"), std::chrono::hours(3));
+  put_backup("pinlet-NEWER.DB", sound("capital"), std::chrono::hours(0));  // not a candidate
+
+  CheckedStorage checked = check();
+  EXPECT_EQ(checked.health.database_status, DatabaseStatus::RestoredBackup);
+  EXPECT_EQ(checked.health.recovered_backup, "pinlet-older.db");
+  EXPECT_TRUE(restored_label(checked.storage).starts_with("older"));
+  EXPECT_EQ(startup_check_log_context(checked.health).dump(),
+            R"({"quarantinedDatabase":true,"recoveredBackup":true,"status":"restored_backup"})");
+  EXPECT_TRUE(std::filesystem::exists(backups_dir(data_dir) / "pinlet-older.db"));  // copied, not moved
+}
+
+TEST_F(Recovery, SkipsABackupWithoutTheTables) {
+  write_bytes(database, random_bytes(8192, 6));
+  exec_on(backups_dir(data_dir) / "only-todos.db", "CREATE TABLE todos (id TEXT)");
+  CheckedStorage checked = check();
+  EXPECT_EQ(checked.health.database_status, DatabaseStatus::ResetAfterCorruption);
+}
+
+TEST_F(Recovery, UnreadableDatabaseFailsInsteadOfBeingReplaced) {
+  std::filesystem::create_directories(database);  // exists, but cannot be opened as a file
+  put_backup("pinlet-good.db", sound("good"), std::chrono::hours(1));
+  auto checked = check_and_open_storage(data_dir, false);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().kind, StorageError::Kind::Sqlite);
+  EXPECT_TRUE(quarantine_folders().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(database));
+}
+
+TEST_F(Recovery, TwoRecoveriesInOneSecondGetTwoFolders) {
+  for (int i = 0; i < 2; ++i) {
+    write_bytes(database, random_bytes(8192, 7));
+    check();
+  }
+  EXPECT_EQ(quarantine_folders().size(), 2u);
+}
+
+TEST(QuickCheck, ReportsTheAnswerOrTheLibrarysError) {
+  TempDir temp;
+  write_bytes(temp.path() / "noise.db", random_bytes(8192, 8));
+  auto noise = quick_check_database(temp.path() / "noise.db");
+  ASSERT_FALSE(noise);
+  EXPECT_EQ(format_storage_error(noise.error()), "数据库错误：file is not a database");
+
+  std::string healthy = sound_database_bytes(temp.path() / "scratch", "x");
+  write_bytes(temp.path() / "sound.db", healthy);
+  EXPECT_TRUE(quick_check_database(temp.path() / "sound.db"));
+}
+
+}  // namespace
+}  // namespace pinlet::storage

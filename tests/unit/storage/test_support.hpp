@@ -1,0 +1,118 @@
+#pragma once
+// Helpers of the storage tests: a private data directory, small snapshots, raw SQL on a file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "storage/database.hpp"
+#include "storage/metadata.hpp"
+#include "storage/record_json.hpp"
+#include "storage/records.hpp"
+
+namespace pinlet::storage::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pinlet-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline Storage open_or_fail(const std::filesystem::path& data_dir) {
+  auto storage = open_storage(data_dir);
+  if (!storage) {
+    ADD_FAILURE() << storage.error().detail;
+    std::abort();
+  }
+  return std::move(*storage);
+}
+
+// Runs SQL on the file through a connection of its own.
+inline void exec_on(const std::filesystem::path& file, const std::string& sql) {
+  auto connection = open_connection(file);
+  ASSERT_TRUE(connection.has_value());
+  auto done = sqlite::execute(connection->get(), sql);
+  ASSERT_TRUE(done.has_value()) << done.error().detail << " in " << sql;
+}
+
+inline std::string first_text_of(const Storage& storage, const std::string& sql) {
+  auto text = sqlite::first_text(storage.db(), sql);
+  EXPECT_TRUE(text.has_value()) << (text ? "" : text.error().detail);
+  return text.value_or("");
+}
+
+inline std::int64_t count_of(const Storage& storage, const std::string& sql) {
+  auto count = sqlite::first_integer(storage.db(), sql);
+  EXPECT_TRUE(count.has_value()) << (count ? "" : count.error().detail);
+  return count.value_or(-1);
+}
+
+inline std::optional<std::string> meta_of(const Storage& storage, std::string_view key) {
+  auto value = get_meta(storage, key);
+  EXPECT_TRUE(value.has_value());
+  return value.value_or(std::optional<std::string>());
+}
+
+inline TagRecord tag(std::string id, std::string name, std::int64_t sort_order = 0) {
+  return {.id = std::move(id), .name = std::move(name), .color = "#E8734A", .sort_order = sort_order};
+}
+
+inline TodoRecord todo(std::string id, std::string title, std::vector<std::string> tag_ids = {}) {
+  TodoRecord record;
+  record.id = std::move(id);
+  record.title = std::move(title);
+  record.created_at = "2024-05-01T08:00:00.000";
+  record.tag_ids = std::move(tag_ids);
+  return record;
+}
+
+inline CategoryRecord board(std::string id, std::string title, std::int64_t kind, std::int64_t sort_order) {
+  CategoryRecord record;
+  record.id = std::move(id);
+  record.title = std::move(title);
+  record.kind = kind;
+  record.sort_order = sort_order;
+  record.created_at = record.updated_at = "2024-05-01T08:00:00+08:00";
+  return record;
+}
+
+// One board, two tags, two to-dos and the settings object.
+inline AppSnapshot small_snapshot() {
+  AppSnapshot snapshot;
+  snapshot.schema_version = 8;
+  snapshot.categories = {board("c1", "待办", 1, 0)};
+  snapshot.tags = {tag("g1", "工作", 0), tag("g2", "家", 1)};
+  snapshot.todos = {todo("t1", "买牛奶", {"g1"}), todo("t2", "写报告", {"g1", "g2"})};
+  snapshot.todos[1].sort_order = 1;
+  snapshot.settings = {{"backupSchedule", "off"}};
+  return snapshot;
+}
+
+inline std::string json_of(const AppSnapshot& snapshot) { return serialize_app_snapshot(snapshot); }
+
+inline void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+inline std::string read_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace pinlet::storage::testing
