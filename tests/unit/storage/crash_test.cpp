@@ -1,0 +1,114 @@
+// A process that saves changing snapshots is killed at random moments; every time, the
+// database must open, pass the quick check and hold exactly one committed snapshot.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+#include <thread>
+
+#include "storage/load.hpp"
+#include "storage/recovery.hpp"
+#include "storage/save.hpp"
+#include "test_support.hpp"
+
+namespace pinlet::storage {
+namespace {
+
+using namespace testing;
+
+// Snapshot number `n`, in the order and form a load returns it. Successive snapshots add and
+// remove to-dos, boards and links, and rotate the tag names (tags swap names every time).
+AppSnapshot generation(int n) {
+  AppSnapshot s;
+  s.schema_version = 8;
+  s.categories = {board("c0", "待办", 1, 0)};
+  for (int b = 1; b <= n % 3; ++b) s.categories.push_back(board("c" + std::to_string(b), "便签", 0, b));
+  const char* names[] = {"红", "绿", "蓝"};
+  for (int g = 0; g < 3; ++g) s.tags.push_back(tag("g" + std::to_string(g), names[(g + n) % 3], g));
+  int todos = 5 + n % 7;
+  for (int k = 0; k < todos; ++k) {
+    TodoRecord t = todo("t" + std::to_string(k), "第 " + std::to_string(n) + " 代 " + std::to_string(k));
+    t.sort_order = k;
+    for (int g = 0; g < 3; ++g) {
+      if ((n + k + g) % 2 == 0) t.tag_ids.push_back("g" + std::to_string(g));
+    }
+    t.steps = {{"s", std::to_string(n), n % 2 == 0}};
+    s.advanced_reminders.push_back({"r" + std::to_string(k), t.id, "2024-06-" + std::to_string(10 + k), "custom", "",
+                                    std::nullopt, std::nullopt, 0, "scheduled", std::nullopt, std::nullopt,
+                                    std::to_string(k), std::to_string(n)});
+    s.todos.push_back(std::move(t));
+  }
+  s.settings = {{"generation", n}};
+  return s;
+}
+
+int generation_of(const AppSnapshot& loaded) {
+  auto found = loaded.settings.is_object() ? loaded.settings.find("generation") : loaded.settings.end();
+  return found == loaded.settings.end() ? 0 : found->get<int>();  // 0: nothing committed yet
+}
+
+// The child: continue from what is stored, report each committed number on the pipe.
+[[noreturn]] void save_forever(const std::filesystem::path& data_dir, int report) {
+  auto storage = open_storage(data_dir);
+  if (!storage) _exit(2);
+  auto loaded = load_all(*storage);
+  if (!loaded) _exit(3);
+  for (int n = generation_of(*loaded) + 1;; ++n) {
+    if (!save_all(*storage, generation(n))) _exit(4);
+    if (write(report, &n, sizeof n) != sizeof n) _exit(5);
+  }
+}
+
+int last_reported(int report) {
+  int n = -1, value = 0;
+  while (read(report, &value, sizeof value) == sizeof value) n = value;
+  return n;
+}
+
+TEST(Crash, EveryKillLeavesExactlyOneCommittedSnapshot) {
+  TempDir temp;
+  std::mt19937 random(20240501);
+  std::uniform_int_distribution<int> delay_us(1000, 25000);
+  int committed = 0;
+  constexpr int kKills = 120;
+  for (int kill_number = 0; kill_number < kKills; ++kill_number) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipe_ends[0]);
+      save_forever(temp.path(), pipe_ends[1]);
+    }
+    close(pipe_ends[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped by itself with " << WEXITSTATUS(status);
+    int reported = last_reported(pipe_ends[0]);
+    close(pipe_ends[0]);
+
+    ASSERT_TRUE(quick_check_database(database_path(temp.path()))) << "kill " << kill_number;
+    Storage storage = open_or_fail(temp.path());
+    auto loaded = load_all(storage);
+    ASSERT_TRUE(loaded) << loaded.error().detail;
+    int n = generation_of(*loaded);
+    // Every reported save is kept; one more may have committed before its report.
+    ASSERT_GE(n, std::max(committed, reported)) << "kill " << kill_number;
+    ASSERT_LE(n, std::max(committed, reported) + 1) << "kill " << kill_number;
+    if (n > 0) {
+      ASSERT_EQ(json_of(*loaded), json_of(generation(n))) << "kill " << kill_number << ", snapshot " << n;
+    }
+    committed = n;
+  }
+  EXPECT_GT(committed, kKills / 2);  // kills landed during saves, not only during start-up
+}
+
+}  // namespace
+}  // namespace pinlet::storage

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "commands/dispatcher.hpp"
+#include "diagnostics/event_log.hpp"
+#include "storage/backups.hpp"
+#include "storage/save.hpp"
+#include "storage/storage_state.hpp"
+#include "test_support.hpp"
+
+namespace pinlet::commands {
+namespace {
+
+using namespace storage::testing;
+using shell::Json;
+
+// The program's command table over a real storage state; tasks run on threads of their own.
+class SnapshotCommands : public ::testing::Test {
+ protected:
+  TempDir temp;
+  std::shared_ptr<storage::StorageState> state;
+  shell::ManagedState managed;
+
+  SnapshotCommands() {
+    storage::StartupHealth health;
+    health.previous_exit_unclean = true;
+    health.database_status = storage::DatabaseStatus::RestoredBackup;
+    health.recovered_backup = "pinlet-auto-20240101-000000-000.db";
+    health.quarantined_database = (temp.path() / "recovery" / "corrupt-x").string();
+    state = std::make_shared<storage::StorageState>(temp.path(), health, open_or_fail(temp.path()));
+    managed.manage(state);
+  }
+
+  // Starts the call; the future holds its one answer.
+  std::future<CommandOutcome> start(const std::string& command, Json payload = Json::object()) {
+    auto answer = std::make_shared<std::promise<CommandOutcome>>();
+    shell::Invocation call;
+    call.command = command;
+    call.payload = std::move(payload);
+    call.state = &managed;
+    call.spawn = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
+    call.responder = shell::Responder([answer](CommandOutcome outcome) { answer->set_value(std::move(outcome)); });
+    EXPECT_TRUE(invoke_handler(std::move(call)));
+    return answer->get_future();
+  }
+
+  CommandOutcome answer_of(const std::string& command, Json payload = Json::object()) {
+    return start(command, std::move(payload)).get();
+  }
+
+  Json snapshot_json(const storage::AppSnapshot& snapshot) { return Json::parse(json_of(snapshot)); }
+
+  std::vector<Json> log_lines() {
+    std::vector<Json> lines;
+    std::istringstream text(read_bytes(diagnostics::logs_dir(temp.path()) / "pinlet.log"));
+    for (std::string line; std::getline(text, line);) lines.push_back(Json::parse(line));
+    return lines;
+  }
+};
+
+TEST_F(SnapshotCommands, SaveThenLoadReturnsTheSavedSnapshot) {
+  storage::AppSnapshot snapshot = small_snapshot();
+  EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}), CommandOutcome(Json(nullptr)));
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(snapshot)));
+  EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(SnapshotCommands, LoadWaitsForTheSaveThatHoldsTheLock) {
+  std::future<CommandOutcome> load;
+  storage::AppSnapshot snapshot = small_snapshot();
+  {
+    auto storage = storage::lock_storage(*state);
+    ASSERT_TRUE(storage);
+    load = start("load_snapshot");
+    EXPECT_EQ(load.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    ASSERT_TRUE(storage::save_all(**storage, snapshot));
+  }
+  EXPECT_EQ(load.get(), CommandOutcome(snapshot_json(snapshot)));
+}
+
+TEST_F(SnapshotCommands, FailedSaveAnswersTheStorageTextAndLogsIt) {
+  storage::AppSnapshot snapshot = small_snapshot();
+  snapshot.todos[0].tag_ids = {"nowhere"};
+  EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}),
+            CommandOutcome(std::unexpected("数据库错误：FOREIGN KEY constraint failed")));
+  auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["event"], "storage.save_failed");
+  EXPECT_EQ(lines[0]["context"], Json({{"errorKind", "storage"}}));
+}
+
+TEST_F(SnapshotCommands, FailedAutomaticBackupDoesNotFailTheSave) {
+  write_bytes(storage::backups_dir(temp.path()), "a file where the folder should be");
+  storage::AppSnapshot snapshot = small_snapshot();
+  snapshot.settings = {{"backupSchedule", "daily"}};
+  EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}), CommandOutcome(Json(nullptr)));
+  auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["event"], "storage.auto_backup_failed");
+  EXPECT_TRUE(lines[0]["context"]["message"].get<std::string>().starts_with("文件错误："));
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(snapshot)));
+}
+
+TEST_F(SnapshotCommands, SaveWithoutItsArgumentIsRejectedBeforeTheLock) {
+  auto storage = storage::lock_storage(*state);  // would block a body that tried to lock
+  ASSERT_TRUE(storage);
+  auto answer = answer_of("save_snapshot", Json::object());
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "invalid args `snapshot` for command `save_snapshot`: missing required key snapshot");
+  EXPECT_FALSE(std::filesystem::exists(diagnostics::logs_dir(temp.path())));
+}
+
+TEST_F(SnapshotCommands, AnExceptionInsideTheLockMakesStorageUnavailableForTheRun) {
+  EXPECT_THROW(
+      {
+        auto storage = storage::lock_storage(*state);
+        throw std::logic_error("internal check failed");
+      },
+      std::logic_error);
+  const CommandOutcome unavailable = std::unexpected("数据存储暂时不可用");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(answer_of("load_snapshot"), unavailable);
+    EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(small_snapshot())}}), unavailable);
+  }
+  EXPECT_EQ(answer_of("get_startup_health")->at("databaseStatus"), "restored_backup");
+}
+
+TEST_F(SnapshotCommands, StartupHealthIsTheRecordOfSetup) {
+  EXPECT_EQ(answer_of("get_startup_health"),
+            CommandOutcome(Json({{"previousExitUnclean", true},
+                                 {"databaseStatus", "restored_backup"},
+                                 {"recoveredBackup", "pinlet-auto-20240101-000000-000.db"},
+                                 {"quarantinedDatabase", (temp.path() / "recovery" / "corrupt-x").string()}})));
+}
+
+}  // namespace
+}  // namespace pinlet::commands
