@@ -91,23 +91,18 @@ TEST(ValidateSnapshot, IdsCompareAsStoredTextAndNamesCountScalars) {
 }
 
 TEST(ValidateSnapshot, CountLimits) {
-  auto with_presets = [](std::size_t n) {
+  // The sound snapshot with its one record of `list` copied to n records of distinct ids.
+  auto with_copies = [](auto list, std::size_t n) {
     AppSnapshot s = sound_snapshot();
-    s.quick_add_presets.resize(n, s.quick_add_presets[0]);
-    for (std::size_t i = 0; i < n; ++i) s.quick_add_presets[i].id = "p" + std::to_string(i);
+    auto& records = s.*list;
+    records.resize(n, records[0]);
+    for (std::size_t i = 0; i < n; ++i) records[i].id = "id" + std::to_string(i);
     return s;
   };
-  EXPECT_EQ(refusal(with_presets(12)), "");
-  EXPECT_EQ(refusal(with_presets(13)), "快速添加预设不能超过 12 个");
-
-  auto with_filters = [](std::size_t n) {
-    AppSnapshot s = sound_snapshot();
-    s.saved_filters.resize(n, s.saved_filters[0]);
-    for (std::size_t i = 0; i < n; ++i) s.saved_filters[i].id = "f" + std::to_string(i);
-    return s;
-  };
-  EXPECT_EQ(refusal(with_filters(20)), "");
-  EXPECT_EQ(refusal(with_filters(21)), "筛选方案不能超过 20 个");
+  EXPECT_EQ(refusal(with_copies(&AppSnapshot::quick_add_presets, 12)), "");
+  EXPECT_EQ(refusal(with_copies(&AppSnapshot::quick_add_presets, 13)), "快速添加预设不能超过 12 个");
+  EXPECT_EQ(refusal(with_copies(&AppSnapshot::saved_filters, 20)), "");
+  EXPECT_EQ(refusal(with_copies(&AppSnapshot::saved_filters, 21)), "筛选方案不能超过 20 个");
 
   auto with_reminders = [](std::size_t todos, std::size_t reminders) {
     AppSnapshot s = sound_snapshot();
