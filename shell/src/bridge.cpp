@@ -39,21 +39,35 @@ class PendingReply {
       text = Json{{"ok", false}, {"error", outcome ? value.error() : outcome.error()}}.dump(
           -1, ' ', false, Json::error_handler_t::replace);
     }
+    send(text);
+  }
+
+  // JSON text the program wrote itself goes to the page as it stands.
+  void answer_text(const std::string& json_text) {
+    answered_ = true;
+    send(R"({"ok":true,"value":)" + json_text + "}");
+  }
+
+ private:
+  void send(const std::string& text) {
     JSCValue* reply = jsc_value_new_string(context_, text.c_str());
     webkit_script_message_reply_return_value(reply_, reply);
     g_object_unref(reply);
   }
 
- private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
   bool answered_ = false;
 };
 
 Responder responder_for(std::shared_ptr<PendingReply> pending) {
-  return Responder([pending = std::move(pending)](Responder::Outcome outcome) {
-    run_on_main_thread([pending, outcome = std::move(outcome)] { pending->answer(outcome); });
-  });
+  return Responder(
+      [pending](Responder::Outcome outcome) {
+        run_on_main_thread([pending, outcome = std::move(outcome)] { pending->answer(outcome); });
+      },
+      [pending](JsonText text) {
+        run_on_main_thread([pending, text = std::move(text)] { pending->answer_text(text.text); });
+      });
 }
 
 using Operation = void (*)(Window& caller, const Invocation& call);
@@ -330,11 +344,19 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
+// WebKit's user-script patterns take no port; the script and the message handler check the
+// whole origin themselves.
+std::string injection_pattern(std::string_view origin) {
+  auto host = origin.find("://");
+  auto port = host == std::string_view::npos ? host : origin.find(':', host + 3);
+  return std::string(origin.substr(0, port)) + "/*";
+}
+
 }  // namespace
 
 void attach_bridge(Window& window, WebKitUserContentManager* content) {
   const std::string& origin = window.app().impl().origin;
-  std::string allowed = origin + "/*";
+  std::string allowed = injection_pattern(origin);
   const char* allow_list[] = {allowed.c_str(), nullptr};
   std::string source = bridge_script(window.label(), origin);
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -2,9 +2,10 @@
 // Turns a command body into the entry's `run` function. A body is a plain function
 //   CommandResult<R> body(payload arguments..., context...)
 // whose payload arguments are named, in order, by the keys of its table row, and whose
-// context parameters come after them: `const shell::Invocation&` (the calling window, the
-// application handle) and `std::shared_ptr<T>` (state the shell manages). R is void (answered
-// as JSON null) or anything convertible to JSON.
+// context parameters come after them: `const shell::Invocation&` (the calling window),
+// `shell::App&` (the application) and `std::shared_ptr<T>` (state the shell manages). R is void (answered
+// as JSON null), shell::JsonText (JSON written in record order, passed on as it stands) or
+// anything convertible to JSON.
 
 #include <algorithm>
 #include <array>
@@ -77,6 +78,16 @@ struct Parameter<shell::Invocation> {
   }
 };
 
+template <>
+struct Parameter<shell::App> {
+  static constexpr bool from_payload = false;
+  static std::expected<std::reference_wrapper<shell::App>, std::string> take(const shell::Invocation& call,
+                                                                            std::string_view) {
+    if (call.app) return std::ref(*call.app);
+    return std::unexpected("command `" + call.command + "` needs the application");
+  }
+};
+
 template <class T>
 struct Parameter<std::shared_ptr<T>> {
   static constexpr bool from_payload = false;
@@ -94,32 +105,34 @@ struct BodyTraits<CommandResult<R> (*)(Params...)> {
 };
 
 template <class R>
-CommandOutcome to_outcome(CommandResult<R> result) {
-  if (!result) return std::unexpected(std::move(result.error()));
+CommandReply to_reply(CommandResult<R> result) {
+  if (!result) return CommandOutcome(std::unexpected(std::move(result.error())));
   if constexpr (std::is_void_v<R>) {
-    return shell::Json(nullptr);
+    return CommandOutcome(shell::Json(nullptr));
+  } else if constexpr (std::is_same_v<R, shell::JsonText>) {
+    return std::move(*result);
   } else {
-    return shell::Json(std::move(*result));
+    return CommandOutcome(shell::Json(std::move(*result)));
   }
 }
 
 // Takes the parameters one by one, in order, each handed on to the next step; the first
 // rejection ends the call before the body runs.
 template <auto Body, std::size_t Index, std::size_t Count, class... Taken>
-CommandOutcome take_and_run(const shell::Invocation& call, const std::array<std::string_view, Count>& keys,
+CommandReply take_and_run(const shell::Invocation& call, const std::array<std::string_view, Count>& keys,
                             Taken&&... taken) {
   using Parameters = typename BodyTraits<decltype(Body)>::Parameters;
   if constexpr (Index == Count) {
-    return to_outcome(Body(std::forward<Taken>(taken)...));
+    return to_reply(Body(std::forward<Taken>(taken)...));
   } else {
     auto next = std::tuple_element_t<Index, Parameters>::take(call, keys[Index]);
-    if (!next) return std::unexpected(std::move(next.error()));
+    if (!next) return CommandOutcome(std::unexpected(std::move(next.error())));
     return take_and_run<Body, Index + 1>(call, keys, std::forward<Taken>(taken)..., std::move(*next));
   }
 }
 
 template <auto Body, Key... Keys>
-CommandOutcome run(const shell::Invocation& call) {
+CommandReply run(const shell::Invocation& call) {
   using Parameters = typename BodyTraits<decltype(Body)>::Parameters;
   constexpr std::size_t count = std::tuple_size_v<Parameters>;
   constexpr std::size_t payload_count = sizeof...(Keys);
@@ -138,6 +151,6 @@ CommandOutcome run(const shell::Invocation& call) {
 
 // The `run` of a table row: `command<body, "key", ...>`.
 template <auto Body, Key... Keys>
-constexpr CommandOutcome (*command)(const shell::Invocation&) = &binding::run<Body, Keys...>;
+constexpr CommandReply (*command)(const shell::Invocation&) = &binding::run<Body, Keys...>;
 
 }  // namespace pinlet::commands

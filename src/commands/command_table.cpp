@@ -1,8 +1,10 @@
+#include "commands/autostart_commands.hpp"
 #include "commands/command_binding.hpp"
 #include "commands/data_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/import_commands.hpp"
 #include "commands/snapshot_commands.hpp"
+#include "commands/window_commands.hpp"
 
 namespace pinlet::commands {
 
@@ -30,6 +32,21 @@ constexpr CommandEntry rows[] = {
     {"import_snapshot", RunsOn::MainThread, command<import_snapshot, "snapshot", "merge">},
     {"import_database", RunsOn::MainThread, command<import_database, "bytes">},
     {"open_export_directory", RunsOn::MainThread, command<open_export_directory>},
+    {"show_quick_add", RunsOn::MainThread, command<show_quick_add>},
+    {"quick_add_ready", RunsOn::MainThread, command<quick_add_ready>},
+    {"focus_main", RunsOn::MainThread, command<focus_main>},
+    {"hide_main", RunsOn::MainThread, command<hide_main>},
+    {"set_desktop_layer", RunsOn::MainThread, command<set_desktop_layer, "enabled">},
+    {"ensure_widget_visible", RunsOn::MainThread, command<ensure_widget_visible, "label">},
+    {"widget_metrics", RunsOn::MainThread, command<widget_metrics, "label">},
+    {"auto_collapse_window", RunsOn::MainThread, command<auto_collapse_window, "label", "enabled">},
+    {"snap_collapsed_window", RunsOn::MainThread, command<snap_collapsed_window, "label">},
+    {"dock_window", RunsOn::MainThread, command<dock_window, "label", "expanded", "width", "height">},
+    {"configure_window_policy", RunsOn::MainThread,
+     command<configure_window_policy, "enabled", "expandedWidth", "suspended">},
+    {"exit_app", RunsOn::MainThread, command<exit_app>},
+    {"set_autostart", RunsOn::MainThread, command<set_autostart, "enabled">},
+    {"autostart_enabled", RunsOn::MainThread, command<autostart_enabled>},
 };
 
 }  // namespace

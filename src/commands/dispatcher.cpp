@@ -11,11 +11,11 @@ namespace {
 
 // A body that throws (no random source for an id, a clock before 1970) abandons its command;
 // the page gets the reason instead of the program going down.
-CommandOutcome run_guarded(const CommandEntry& entry, const shell::Invocation& call) {
+CommandReply run_guarded(const CommandEntry& entry, const shell::Invocation& call) {
   try {
     return entry.run(call);
   } catch (const std::exception& error) {
-    return std::unexpected(std::string(error.what()));
+    return CommandOutcome(std::unexpected(std::string(error.what())));
   }
 }
 
@@ -33,7 +33,9 @@ CommandOutcome checked_for_serialisation(CommandOutcome outcome) {
 }
 
 void answer(const CommandEntry& entry, const shell::Invocation& call) {
-  call.responder.respond(checked_for_serialisation(run_guarded(entry, call)));
+  CommandReply reply = run_guarded(entry, call);
+  if (auto* text = std::get_if<shell::JsonText>(&reply)) return call.responder.resolve(std::move(*text));
+  call.responder.respond(checked_for_serialisation(std::get<CommandOutcome>(std::move(reply))));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "shell/invocation.hpp"
 
@@ -11,6 +12,8 @@ namespace pinlet::commands {
 
 // A command's outcome as the page sees it: a JSON value, or the text its call rejects with.
 using CommandOutcome = shell::Responder::Outcome;
+// What a command's run gives: an outcome, or the JSON text of records it wrote in field order.
+using CommandReply = std::variant<CommandOutcome, shell::JsonText>;
 
 enum class RunsOn {
   MainThread,  // runs to its end on the thread that delivered the invocation
@@ -20,7 +23,7 @@ enum class RunsOn {
 struct CommandEntry {
   std::string_view name;
   RunsOn runs_on;
-  CommandOutcome (*run)(const shell::Invocation&);  // argument extraction + body
+  CommandReply (*run)(const shell::Invocation&);  // argument extraction + body
 };
 
 using CommandTable = std::span<const CommandEntry>;

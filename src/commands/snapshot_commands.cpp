@@ -7,7 +7,7 @@
 
 namespace pinlet::commands {
 
-CommandResult<nlohmann::json> load_snapshot(std::shared_ptr<storage::StorageState> state) {
+CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state) {
   storage::StorageResult<storage::AppSnapshot> snapshot;
   {
     auto storage = storage::lock_storage(*state);
@@ -15,7 +15,7 @@ CommandResult<nlohmann::json> load_snapshot(std::shared_ptr<storage::StorageStat
     snapshot = storage::load_all(**storage);
   }  // the reply is built without holding the lock
   if (!snapshot) return std::unexpected(storage::format_storage_error(snapshot.error()));
-  return nlohmann::json::parse(storage::serialize_app_snapshot(*snapshot));
+  return shell::JsonText{storage::serialize_app_snapshot(*snapshot)};
 }
 
 CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, std::shared_ptr<storage::StorageState> state) {
@@ -34,8 +34,8 @@ CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, std::shared_ptr
   return {};
 }
 
-CommandResult<nlohmann::json> get_startup_health(std::shared_ptr<storage::StorageState> state) {
-  return nlohmann::json::parse(storage::startup_health_json(state->startup_health).dump());
+CommandResult<shell::JsonText> get_startup_health(std::shared_ptr<storage::StorageState> state) {
+  return shell::JsonText{storage::startup_health_json(state->startup_health).dump()};
 }
 
 }  // namespace pinlet::commands

@@ -11,13 +11,13 @@
 
 namespace pinlet::commands {
 
-// The stored snapshot (under the storage lock).
-CommandResult<nlohmann::json> load_snapshot(std::shared_ptr<storage::StorageState> state);
+// The stored snapshot (under the storage lock), its records in field order.
+CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state);
 
 // Stores the snapshot as the whole data set; a failure is logged as "storage.save_failed".
 CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, std::shared_ptr<storage::StorageState> state);
 
 // The start-up health record (read without the lock).
-CommandResult<nlohmann::json> get_startup_health(std::shared_ptr<storage::StorageState> state);
+CommandResult<shell::JsonText> get_startup_health(std::shared_ptr<storage::StorageState> state);
 
 }  // namespace pinlet::commands

@@ -22,28 +22,49 @@ namespace shell {
 
 using Json = nlohmann::json;
 
+// JSON text the program has already written, for the page as it stands: Json objects sort their
+// keys, so records that must keep their field order travel this way.
+struct JsonText {
+  std::string text;
+  bool operator==(const JsonText&) const = default;
+};
+
 // Answers one page call exactly once, from any thread; later answers are ignored. Copies
-// share the answer. The sink is the shell's way back to the page (posted to the main loop).
+// share the answer. The sinks are the shell's way back to the page (posted to the main loop);
+// a responder without a text sink hands written JSON text to its sink parsed.
 class Responder {
  public:
   using Outcome = std::expected<Json, std::string>;
   using Sink = std::function<void(Outcome)>;
+  using TextSink = std::function<void(JsonText)>;
 
-  explicit Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+  explicit Responder(Sink sink, TextSink text_sink = nullptr)
+      : state_(std::make_shared<State>(std::move(sink), std::move(text_sink))) {}
 
   void respond(Outcome outcome) const {
     if (state_->answered.exchange(true)) return;
     if (state_->sink) state_->sink(std::move(outcome));
   }
   void resolve(Json value) const { respond(std::move(value)); }
+  void resolve(JsonText text) const {
+    if (!state_->text_sink) return respond(parsed(text));
+    if (state_->answered.exchange(true)) return;
+    state_->text_sink(std::move(text));
+  }
   void reject(std::string text) const { respond(std::unexpected(std::move(text))); }
   bool answered() const { return state_->answered.load(); }
 
  private:
+  static Outcome parsed(const JsonText& text) {
+    Json value = Json::parse(text.text, nullptr, false);
+    if (value.is_discarded()) return std::unexpected(std::string("the answer is not JSON text"));
+    return value;
+  }
   struct State {
-    explicit State(Sink s) : sink(std::move(s)) {}
+    State(Sink s, TextSink t) : sink(std::move(s)), text_sink(std::move(t)) {}
     std::atomic<bool> answered{false};
     Sink sink;
+    TextSink text_sink;
   };
   std::shared_ptr<State> state_;
 };

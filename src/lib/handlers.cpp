@@ -1,0 +1,66 @@
+#include "lib/handlers.hpp"
+
+#include <glib-unix.h>
+
+#include <csignal>
+
+#include "lib/window_actions.hpp"
+
+namespace pinlet {
+
+void on_tray_menu_event(shell::App& app, std::string_view item_id) {
+  if (item_id == tray_menu::quick_add) {
+    static_cast<void>(show_quick_add(app));
+  } else if (item_id == tray_menu::show) {
+    show_main_window(app);
+  } else if (item_id == tray_menu::quit) {
+    static_cast<void>(request_app_quit(app));
+  }
+}
+
+void on_notify_icon_event(shell::App& app, const notify_icon::TrayIconEvent& event) {
+  const auto* click = std::get_if<notify_icon::Click>(&event);
+  if (click && click->button == notify_icon::MouseButton::Left &&
+      click->button_state == notify_icon::MouseButtonState::Up) {
+    show_main_window(app);
+  }
+}
+
+void on_global_shortcut(const StartupShortcuts& shortcuts, shell::App& app, const shell::Shortcut& shortcut,
+                        shell::ShortcutState state) {
+  if (state != shell::ShortcutState::Pressed) return;
+  if (shortcut == shortcuts.showMainShortcut) {
+    show_main_window(app);
+    static_cast<void>(app.emit_to(main_label, events::focus_draft));
+  } else if (shortcut == shortcuts.quickAddShortcut) {
+    static_cast<void>(show_quick_add(app));
+  }
+}
+
+void on_second_instance(shell::App& app) { show_main_window(app); }
+
+void on_window_event(shell::App& app, shell::WindowEvent& event) {
+  if (event.kind != shell::WindowEventKind::CloseRequested) return;
+  if (event.label == main_label) {
+    event.prevent_close = true;
+    static_cast<void>(request_app_quit(app));
+  } else if (event.label == quick_add_label && event.window) {
+    event.prevent_close = true;
+    event.window->hide();
+  }
+}
+
+void on_run_event(shell::App& app, shell::RunEvent event) {
+  if (event == shell::RunEvent::Exit) remove_main_tray(app);
+}
+
+void quit_through_page_on_signals(shell::App& app) {
+  auto ask_page = [](gpointer data) -> gboolean {
+    static_cast<void>(request_app_quit(*static_cast<shell::App*>(data)));
+    return G_SOURCE_CONTINUE;
+  };
+  g_unix_signal_add(SIGTERM, ask_page, &app);
+  g_unix_signal_add(SIGINT, ask_page, &app);
+}
+
+}  // namespace pinlet

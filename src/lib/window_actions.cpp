@@ -1,0 +1,59 @@
+#include "lib/window_actions.hpp"
+
+#include "platform/window_placement.hpp"
+#include "platform/window_policy.hpp"
+#include "shell/tray.hpp"
+
+namespace pinlet {
+
+platform::PlatformResult<platform::X11WindowSystem> native_window(shell::Window& window) {
+  return platform::X11WindowSystem::open(window.gtk_window());
+}
+
+void show_main_window(shell::App& app) {
+  auto flags = app.state().get<platform::WindowPolicyFlags>();
+  bool topmost = true;
+  if (flags) {
+    flags->main_hidden.store(false);
+    topmost = flags->topmost.load();
+  }
+  static_cast<void>(focus_main_window(app));
+  shell::Window* main = app.window(main_label);
+  if (!flags || !main) return;
+  if (auto native = native_window(*main)) static_cast<void>(platform::set_window_topmost(*native, topmost));
+}
+
+std::expected<void, std::string> focus_main_window(shell::App& app) {
+  shell::Window* main = app.window(main_label);
+  if (!main) return std::unexpected(std::string(main_window_missing));
+  main->show();
+  main->unminimize();
+  auto native = native_window(*main);
+  if (!native) return std::unexpected(native.error());
+  platform::ensure_window_visible(*native);
+  main->focus();
+  return {};
+}
+
+std::expected<void, std::string> show_quick_add(shell::App& app) {
+  shell::Window* quick_add = app.window(quick_add_label);
+  if (!quick_add) return std::unexpected(std::string(quick_add_not_ready));
+  quick_add->center();
+  quick_add->show();
+  quick_add->focus();
+  return app.emit(events::quick_add_reset);
+}
+
+std::expected<void, std::string> request_app_quit(shell::App& app) { return app.emit(events::request_app_quit); }
+
+notify_icon::TrayIcon* find_main_tray(shell::App& app) {
+  auto registry = app.state().get<shell::TrayRegistry>();
+  return registry ? registry->find(main_tray_id) : nullptr;
+}
+
+void remove_main_tray(shell::App& app) {
+  if (notify_icon::TrayIcon* icon = find_main_tray(app)) notify_icon::set_tray_visible(*icon, false);
+  if (auto registry = app.state().get<shell::TrayRegistry>()) registry->remove(main_tray_id);
+}
+
+}  // namespace pinlet

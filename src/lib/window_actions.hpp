@@ -1,0 +1,50 @@
+#pragma once
+// What the tray, the shortcuts, a second start, the window events and the window commands do to
+// the two windows: show the panel, show the quick-add window, ask the page to quit, and find or
+// take away the tray icon. Main thread only.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "notify_icon/tray_icon.hpp"
+#include "platform/x11/x11_window_system.hpp"
+#include "shell/app.hpp"
+
+namespace pinlet {
+
+inline constexpr std::string_view main_label = "main";
+inline constexpr std::string_view quick_add_label = "quick-add";
+inline constexpr std::string_view main_tray_id = "pinlet-tray";
+
+namespace events {
+inline constexpr std::string_view request_app_quit = "request-app-quit";
+inline constexpr std::string_view quick_add_reset = "quick-add-reset";
+inline constexpr std::string_view focus_draft = "focus-draft";
+inline constexpr std::string_view native_window_collapsed = "native-window-collapsed";
+}  // namespace events
+
+inline constexpr std::string_view main_window_missing = "主窗口不存在";
+inline constexpr std::string_view quick_add_not_ready = "快速添加窗口尚未就绪，请稍后重试";
+
+// The window-system calls for a shell window.
+platform::PlatformResult<platform::X11WindowSystem> native_window(shell::Window& window);
+
+// Shows, restores and focuses the panel and clears the kept-hidden flag; errors are dropped.
+void show_main_window(shell::App& app);
+
+// Show, un-minimise, make visible and focus the panel; the first failure stops it.
+std::expected<void, std::string> focus_main_window(shell::App& app);
+
+// Centres, shows and focuses the quick-add window, then tells every page to reset its form.
+std::expected<void, std::string> show_quick_add(shell::App& app);
+
+// Every quit goes through the main page, which saves first and then calls exit_app.
+std::expected<void, std::string> request_app_quit(shell::App& app);
+
+notify_icon::TrayIcon* find_main_tray(shell::App& app);
+
+// Hides the program's tray icon and takes it out of the tray; nothing when there is none.
+void remove_main_tray(shell::App& app);
+
+}  // namespace pinlet

@@ -1,0 +1,325 @@
+"""The real program on the test desktop, driven as a person would: real starts and kills,
+global shortcuts pressed with xdotool, and its files read back with sqlite3 and a JSON reader.
+The page side is a small fixture page served as the development server, which reports what
+reaches it and runs the calls a test queues for its window."""
+
+import http.server
+import json
+import os
+import queue
+import shutil
+import signal
+import sqlite3
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+from urllib.parse import parse_qs, urlparse
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("PINLET_BUILD_DIR", ROOT / "build" / "debug"))
+PROGRAM = BUILD / "src" / "pinlet"
+FIXTURE_PAGE = ROOT / "tests" / "fixtures" / "program-page" / "index.html"
+IDENTIFIER = "app.pinlet.panel"
+SNAPSHOT_KEYS = ["schemaVersion", "todos", "notes", "categories", "tags", "templates", "quickAddPresets",
+                 "savedFilters", "advancedReminders", "settings", "migration"]
+METRICS_KEYS = ["left", "top", "physicalLeft", "physicalTop", "width", "height", "workLeft", "workTop",
+                "workWidth", "workHeight", "scaleFactor", "cursorInside", "nearRightEdge"]
+WORK_WIDTH = int(os.environ.get("PINLET_TEST_SCREEN_WIDTH", "1280"))
+WORK_HEIGHT = int(os.environ.get("PINLET_TEST_SCREEN_HEIGHT", "800")) - int(os.environ.get("PINLET_TEST_PANEL_HEIGHT", "30"))
+
+
+def wait_until(condition, timeout=15.0, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class PageServer:
+    """The development server: the fixture page, a queue of calls per window, the reports."""
+
+    def __init__(self):
+        self.reports = []
+        self.changed = threading.Condition()
+        self.calls = {"main": queue.Queue(), "quick-add": queue.Queue()}
+        self.next_id = 0
+        page = FIXTURE_PAGE.read_bytes()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                url = urlparse(self.path)
+                if url.path == "/next":
+                    label = parse_qs(url.query).get("label", [""])[0]
+                    try:
+                        body = json.dumps(server.calls[label].get_nowait()).encode()
+                    except (KeyError, queue.Empty):
+                        self.send_response(204)
+                        self.end_headers()
+                        return
+                    self.reply(body, "application/json")
+                else:
+                    self.reply(page, "text/html; charset=utf-8")
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                report = json.loads(self.rfile.read(length))
+                with server.changed:
+                    server.reports.append(report)
+                    server.changed.notify_all()
+                self.send_response(204)
+                self.end_headers()
+
+            def reply(self, body, kind):
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def find(self, **fields):
+        with self.changed:
+            return [r for r in self.reports if all(r.get(k) == v for k, v in fields.items())]
+
+    def wait_for(self, timeout=15.0, **fields):
+        with self.changed:
+            found = self.changed.wait_for(lambda: self.find(**fields), timeout)
+        if not found:
+            raise AssertionError(f"the page never reported {fields}; reports: {self.reports}")
+        return found[0]
+
+    def call(self, label, command, args=None):
+        """Runs a command from that window's page; returns its answer report."""
+        self.next_id += 1
+        self.calls[label].put({"id": self.next_id, "command": command, "args": args or {}})
+        return self.wait_for(label=label, kind="answer", id=self.next_id)
+
+
+class Desktop:
+    """One person's account: a fresh HOME with its XDG folders."""
+
+    def __init__(self):
+        self.home = Path(tempfile.mkdtemp(prefix="pinlet-e2e-"))
+        self.runtime = self.home / "runtime"
+        self.runtime.mkdir(mode=0o700)
+        self.data_dir = self.home / ".local" / "share" / IDENTIFIER
+        self.env = dict(os.environ, HOME=str(self.home), XDG_DATA_HOME=str(self.home / ".local" / "share"),
+                        XDG_CONFIG_HOME=str(self.home / ".config"), XDG_CACHE_HOME=str(self.home / ".cache"),
+                        XDG_RUNTIME_DIR=str(self.runtime))
+
+    def start(self, server, *args):
+        env = dict(self.env, PINLET_DEV_URL=server.url)
+        return subprocess.Popen([str(PROGRAM), *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def log(self):
+        path = self.data_dir / "logs" / "pinlet.log"
+        return [json.loads(line) for line in path.read_text().splitlines()] if path.exists() else []
+
+    def log_events(self):
+        return [line["event"] for line in self.log()]
+
+    def database(self):
+        return sqlite3.connect(f"file:{self.data_dir / 'pinlet.db'}?mode=ro", uri=True)
+
+    def remove(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def visible_windows(title):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def press(keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
+
+
+class ProgramTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.server = PageServer()
+        self.processes = []
+        self.addCleanup(self.desktop.remove)
+        self.addCleanup(self.server.close)
+        self.addCleanup(self.stop_all)
+
+    def stop_all(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+            process.communicate()
+
+    def start(self, *args):
+        process = self.desktop.start(self.server, *args)
+        self.processes.append(process)
+        return process
+
+    def start_and_wait(self, *args):
+        process = self.start(*args)
+        self.server.wait_for(label="main", kind="ready")
+        return process
+
+    def value_of(self, label, command, args=None):
+        answer = self.server.call(label, command, args)
+        self.assertNotIn("error", answer, f"{command} failed")
+        return answer
+
+    def assert_clean_exit(self, process):
+        out, err = process.communicate(timeout=15)
+        self.assertEqual(process.returncode, 0, err.decode())
+        self.assertEqual(self.desktop.log_events()[-1], "app.clean_shutdown")
+        self.assertFalse((self.desktop.data_dir / "session-active").exists())
+
+
+class FirstStart(ProgramTest):
+    def test_a_fresh_account_gets_its_data_folder_and_the_panel(self):
+        self.start_and_wait()
+        data_dir = self.desktop.data_dir
+        self.assertTrue((data_dir / "session-active").is_file())
+        with self.desktop.database() as db:
+            version = db.execute("SELECT value FROM app_meta WHERE key = 'schema_version'").fetchone()
+        self.assertEqual(version, ("8",))
+        log = self.desktop.log()
+        self.assertEqual([line["event"] for line in log[:2]], ["app.session_started", "storage.startup_check"])
+        self.assertEqual(log[0]["context"], {"previousExitUnclean": False, "version": "2.0.0-alpha.48.0"})
+        self.assertEqual(log[1]["context"], {"status": "healthy", "recoveredBackup": False,
+                                             "quarantinedDatabase": False})
+
+        # Records reach the page in their field order.
+        self.assertEqual(self.server.wait_for(kind="loaded")["keys"], SNAPSHOT_KEYS)
+        health = self.value_of("main", "get_startup_health")
+        self.assertEqual(health["keys"], ["previousExitUnclean", "databaseStatus", "recoveredBackup",
+                                          "quarantinedDatabase"])
+        self.assertEqual(health["value"]["databaseStatus"], "healthy")
+
+        # set_desktop_layer showed the panel, 480 x 680 by default.
+        wait_until(lambda: visible_windows("待办"), what="the panel to show")
+        metrics = self.value_of("main", "widget_metrics", {"label": "main"})
+        self.assertEqual(metrics["keys"], METRICS_KEYS)
+        self.assertEqual((metrics["value"]["width"], metrics["value"]["height"]), (480, 680))
+
+    def test_docking_respects_the_panel_strut(self):
+        self.start_and_wait()
+        docked = self.value_of("main", "dock_window", {"label": "main", "expanded": True, "width": 480, "height": 2000})
+        self.assertEqual(docked["keys"], METRICS_KEYS)
+        metrics = docked["value"]
+        self.assertEqual((metrics["workWidth"], metrics["workHeight"]), (WORK_WIDTH, WORK_HEIGHT))
+        self.assertEqual((metrics["left"] + metrics["width"], metrics["top"], metrics["height"]),
+                         (WORK_WIDTH, 0, WORK_HEIGHT))
+
+    def test_window_commands_refuse_what_they_cannot_do(self):
+        self.start_and_wait()
+        cases = [
+            ("main", "quick_add_ready", {}, "无效的快速添加窗口"),
+            ("main", "widget_metrics", {"label": "nowhere"}, "窗口不存在：nowhere"),
+            ("main", "set_desktop_layer", {"enabled": "yes"},
+             "invalid args `enabled` for command `set_desktop_layer`: expected a boolean, found string"),
+        ]
+        for label, command, args, error in cases:
+            with self.subTest(command=command):
+                self.assertEqual(self.server.call(label, command, args).get("error"), error)
+        self.server.wait_for(label="quick-add", kind="ready")  # quick_add_ready from its own window
+
+
+class Shortcuts(ProgramTest):
+    def test_quick_add_and_show_panel_shortcuts(self):
+        self.start_and_wait()
+        self.server.wait_for(label="quick-add", kind="ready")
+        self.assertEqual(visible_windows("快速添加待办"), [])
+
+        press("ctrl+shift+Return")
+        self.server.wait_for(label="quick-add", kind="event", name="quick-add-reset")
+        self.server.wait_for(label="main", kind="event", name="quick-add-reset")
+        wait_until(lambda: visible_windows("快速添加待办"), what="the quick-add window")
+
+        self.value_of("main", "hide_main")
+        wait_until(lambda: not visible_windows("待办"), what="the panel to hide")
+        press("ctrl+shift+space")
+        self.server.wait_for(label="main", kind="event", name="focus-draft")
+        wait_until(lambda: visible_windows("待办"), what="the panel to come back")
+        self.assertEqual(self.server.find(label="quick-add", kind="event", name="focus-draft"), [])
+
+
+class SingleInstance(ProgramTest):
+    def test_a_second_start_shows_the_panel_and_leaves(self):
+        self.start_and_wait()
+        self.value_of("main", "hide_main")
+        wait_until(lambda: not visible_windows("待办"), what="the panel to hide")
+        log_before = self.desktop.log()
+
+        second = self.start()
+        out, err = second.communicate(timeout=15)
+        self.assertEqual((second.returncode, out, err), (0, b"", b""))
+        wait_until(lambda: visible_windows("待办"), what="the panel to come back")
+        self.assertEqual(self.desktop.log(), log_before)
+
+
+class Quitting(ProgramTest):
+    def test_a_termination_signal_quits_through_the_page(self):
+        process = self.start_and_wait()
+        process.send_signal(signal.SIGTERM)
+        self.server.wait_for(label="main", kind="event", name="request-app-quit")
+        self.assert_clean_exit(process)
+
+    def test_closing_the_panel_asks_the_page_to_quit(self):
+        process = self.start_and_wait()
+        window = wait_until(lambda: visible_windows("待办"), what="the panel")[0]
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        press("alt+F4")
+        self.server.wait_for(label="main", kind="event", name="request-app-quit")
+        self.assert_clean_exit(process)
+
+    def test_a_killed_run_is_reported_at_the_next_start(self):
+        first = self.start_and_wait()
+        first.kill()
+        first.communicate()
+        self.assertTrue((self.desktop.data_dir / "session-active").exists())
+
+        self.server.reports.clear()
+        self.start_and_wait()
+        health = self.value_of("main", "get_startup_health")["value"]
+        self.assertTrue(health["previousExitUnclean"])
+        started = [line for line in self.desktop.log() if line["event"] == "app.session_started"]
+        self.assertEqual([line["context"]["previousExitUnclean"] for line in started], [False, True])
+
+
+class Recovery(ProgramTest):
+    def test_a_damaged_database_is_quarantined_and_the_newest_backup_restored(self):
+        first = self.start_and_wait()
+        backup = Path(self.value_of("main", "backup_now")["value"])
+        first.send_signal(signal.SIGTERM)
+        self.assert_clean_exit(first)
+        database = self.desktop.data_dir / "pinlet.db"
+        database.write_bytes(b"this is not a database" * 100)
+
+        self.server.reports.clear()
+        self.start_and_wait()
+        health = self.value_of("main", "get_startup_health")["value"]
+        self.assertEqual((health["databaseStatus"], health["recoveredBackup"]), ("restored_backup", backup.name))
+        quarantined = Path(health["quarantinedDatabase"])
+        self.assertEqual(quarantined.parent, self.desktop.data_dir / "recovery")
+        self.assertEqual((quarantined / "pinlet.db").read_bytes(), b"this is not a database" * 100)
+        with self.desktop.database() as db:
+            self.assertEqual(db.execute("SELECT value FROM app_meta WHERE key = 'schema_version'").fetchone(), ("8",))
+
+
+if __name__ == "__main__":
+    unittest.main()
