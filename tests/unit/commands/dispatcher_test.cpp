@@ -60,6 +60,8 @@ CommandResult<Json> data_directory() { return Json("/home/\xff"); }
 
 CommandResult<std::string> new_id() { throw std::runtime_error("could not retrieve random bytes for uuid: x"); }
 
+CommandResult<shell::JsonText> get_startup_health() { return shell::JsonText{R"({"zeta":1,"alpha":[true]})"}; }
+
 constexpr CommandEntry test_commands[] = {
     {"load_snapshot", RunsOn::Task, command<load_snapshot>},
     {"save_snapshot", RunsOn::Task, command<save_snapshot, "snapshot">},
@@ -72,6 +74,7 @@ constexpr CommandEntry test_commands[] = {
     {"configure_window_policy", RunsOn::MainThread,
      command<configure_window_policy, "enabled", "expandedWidth", "suspended">},
     {"new_id", RunsOn::MainThread, command<new_id>},
+    {"get_startup_health", RunsOn::MainThread, command<get_startup_health>},
 };
 
 // ---- a recording responder and a worker pool that runs only when told ----
@@ -241,6 +244,21 @@ TEST(Dispatcher, ProgramTableHandsUnknownNamesToTheShell) {
   Call made = harness.call("no_such_command");
   EXPECT_FALSE(invoke_shim(made.invocation));
   EXPECT_TRUE(made.answers->empty());
+}
+
+// Records keep their field order on the way to the page: the text a body wrote reaches a
+// responder with a text sink as it stands; one without gets it parsed.
+TEST(Dispatcher, WrittenJsonTextReachesThePageAsWritten) {
+  Harness harness;
+  Call made = harness.call("get_startup_health");
+  std::vector<shell::JsonText> texts;
+  made.invocation.responder = shell::Responder([answers = made.answers](CommandOutcome outcome) { answers->push_back(outcome); },
+                                               [&texts](shell::JsonText text) { texts.push_back(std::move(text)); });
+  EXPECT_TRUE(dispatch(test_commands, made.invocation));
+  EXPECT_EQ(texts, std::vector<shell::JsonText>{{R"({"zeta":1,"alpha":[true]})"}});
+  EXPECT_TRUE(made.answers->empty());
+
+  EXPECT_EQ(harness.answer_of("get_startup_health"), CommandOutcome(Json{{"alpha", {true}}, {"zeta", 1}}));
 }
 
 }  // namespace
