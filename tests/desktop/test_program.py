@@ -148,6 +148,20 @@ def visible_windows(title):
     return found.stdout.split()
 
 
+def tray_icon_centre():
+    """Where the program's icon sits in the panel's system tray, once it has docked."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        # e.g.  0x600023 "pinlet": ("pinlet" "Pinlet")  22x22+0+0  +1254+774
+        if '"pinlet": ("pinlet" "Pinlet")' in line:
+            relative, absolute = line.split()[-2:]
+            width, height = (int(n) for n in relative.split("+")[0].split("x"))
+            x, y = (int(n) for n in absolute.lstrip("+").split("+"))
+            if y >= WORK_HEIGHT:  # inside the panel, not one of the program's own windows
+                return x + width // 2, y + height // 2
+    return None
+
+
 def press(keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
 
@@ -239,6 +253,29 @@ class FirstStart(ProgramTest):
         self.server.wait_for(label="quick-add", kind="ready")  # quick_add_ready from its own window
 
 
+class StoredPlace(ProgramTest):
+    def test_the_panel_starts_where_the_stored_settings_say(self):
+        first = self.start_and_wait()
+        snapshot = self.value_of("main", "load_snapshot")["value"]
+        snapshot["settings"] = dict(snapshot["settings"] or {}, isCollapsed=True, expandedHeight=500,
+                                    physicalLeft=100, physicalTop=50)
+        self.value_of("main", "save_snapshot", {"snapshot": snapshot})
+        first.send_signal(signal.SIGTERM)
+        self.assert_clean_exit(first)
+
+        self.server.reports.clear()
+        self.start_and_wait()
+        # The 56 px strip with its 2 px overhang beyond the work area's right edge; the window
+        # manager may pull a newly shown window inside the screen, and the watcher puts it back.
+        strip = (WORK_WIDTH - 56, 50, 58, 500)
+
+        def placed():
+            metrics = self.value_of("main", "widget_metrics", {"label": "main"})["value"]
+            return (metrics["left"], metrics["top"], metrics["width"], metrics["height"]) == strip
+
+        wait_until(placed, what=f"the strip at {strip}")
+
+
 class Shortcuts(ProgramTest):
     def test_quick_add_and_show_panel_shortcuts(self):
         self.start_and_wait()
@@ -276,6 +313,18 @@ class Quitting(ProgramTest):
     def test_a_termination_signal_quits_through_the_page(self):
         process = self.start_and_wait()
         process.send_signal(signal.SIGTERM)
+        self.server.wait_for(label="main", kind="event", name="request-app-quit")
+        self.assert_clean_exit(process)
+
+    def test_the_tray_menus_quit_asks_the_page_to_quit(self):
+        process = self.start_and_wait()
+        x, y = wait_until(tray_icon_centre, what="the tray icon to dock")
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
+        time.sleep(0.5)
+        # Up from no selection picks the menu's last item, "退出".
+        subprocess.run(["xdotool", "key", "Up"], check=True)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
         self.server.wait_for(label="main", kind="event", name="request-app-quit")
         self.assert_clean_exit(process)
 
