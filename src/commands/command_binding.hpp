@@ -71,8 +71,8 @@ struct Parameter<storage::AppSnapshot> {
 template <>
 struct Parameter<shell::Invocation> {
   static constexpr bool from_payload = false;
-  static std::expected<std::reference_wrapper<const shell::Invocation>, std::string> take(
-      const shell::Invocation& call, std::string_view) {
+  static std::expected<std::reference_wrapper<const shell::Invocation>, std::string> take(const shell::Invocation& call,
+                                                                                          std::string_view) {
     return std::cref(call);
   }
 };
@@ -90,7 +90,6 @@ template <class Body>
 struct BodyTraits;
 template <class R, class... Params>
 struct BodyTraits<CommandResult<R> (*)(Params...)> {
-  using Result = R;
   using Parameters = std::tuple<Parameter<std::remove_cvref_t<Params>>...>;
 };
 
@@ -124,9 +123,11 @@ CommandOutcome run(const shell::Invocation& call) {
   using Parameters = typename BodyTraits<decltype(Body)>::Parameters;
   constexpr std::size_t count = std::tuple_size_v<Parameters>;
   constexpr std::size_t payload_count = sizeof...(Keys);
-  static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
-    return ((std::tuple_element_t<I, Parameters>::from_payload == (I < payload_count)) && ...);
-  }(std::make_index_sequence<count>{}), "a body takes one payload argument per key of its row, then its context parameters");
+  static_assert(
+      []<std::size_t... I>(std::index_sequence<I...>) {
+        return ((std::tuple_element_t<I, Parameters>::from_payload == (I < payload_count)) && ...);
+      }(std::make_index_sequence<count>{}),
+      "a body takes one payload argument per key of its row, then its context parameters");
 
   // One key per parameter; the context parameters' keys stay empty.
   static constexpr std::array<std::string_view, count> keys{Keys.view()...};

@@ -118,16 +118,11 @@ AppSnapshot default_snapshot() {
   snapshot.schema_version = 8;
   snapshot.notes.push_back(default_note_record());
   snapshot.settings = {
-      {"activeCategoryId", todo_board.id},
-      {"backupRetention", 10},
-      {"backupSchedule", "off"},
-      {"boardScope", 0},
-      {"confirmClearCompleted", true},
-      {"isAutoSideCollapseEnabled", true},
-      {"layoutPresetVersion", 1},
-      {"onboardingCompleted", false},
-      {"showCompletionToast", true},
-      {"themeId", "warm-order"},
+      {"activeCategoryId", todo_board.id}, {"backupRetention", 10},
+      {"backupSchedule", "off"},           {"boardScope", 0},
+      {"confirmClearCompleted", true},     {"isAutoSideCollapseEnabled", true},
+      {"layoutPresetVersion", 1},          {"onboardingCompleted", false},
+      {"showCompletionToast", true},       {"themeId", "warm-order"},
   };
   snapshot.categories = {std::move(todo_board), std::move(note_board)};
   return snapshot;

@@ -1,3 +1,5 @@
+#include "commands/dispatcher.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "commands/command_binding.hpp"
-#include "commands/dispatcher.hpp"
 
 namespace pinlet::commands {
 namespace {
@@ -30,7 +31,8 @@ CommandResult<std::string> restore_backup(std::string name) {
 
 CommandResult<Json> configure_window_policy(bool enabled, double expanded_width, std::optional<bool> suspended) {
   ++body_runs;
-  return Json{{"enabled", enabled}, {"expandedWidth", expanded_width}, {"suspended", suspended ? Json(*suspended) : Json()}};
+  return Json{
+      {"enabled", enabled}, {"expandedWidth", expanded_width}, {"suspended", suspended ? Json(*suspended) : Json()}};
 }
 
 CommandResult<std::size_t> import_database(std::vector<std::uint8_t> bytes) {
@@ -49,7 +51,8 @@ CommandResult<void> hide_main() { return {}; }
 
 CommandResult<void> delete_backup(std::string) { return std::unexpected("备份文件无效：x.db"); }
 
-CommandResult<double> widget_metrics(std::string label, std::shared_ptr<WindowWidth> width, const shell::Invocation& call) {
+CommandResult<double> widget_metrics(std::string label, std::shared_ptr<WindowWidth> width,
+                                     const shell::Invocation& call) {
   return label == call.window ? width->value : -1.0;
 }
 
@@ -89,9 +92,8 @@ struct Harness {
     made.invocation.window = std::move(window);
     made.invocation.state = &state;
     made.invocation.spawn = [this](std::function<void()> task) { pending_tasks.push_back(std::move(task)); };
-    made.invocation.responder = shell::Responder([answers = made.answers](CommandOutcome outcome) {
-      answers->push_back(std::move(outcome));
-    });
+    made.invocation.responder =
+        shell::Responder([answers = made.answers](CommandOutcome outcome) { answers->push_back(std::move(outcome)); });
     return made;
   }
 
@@ -131,31 +133,50 @@ TEST(Dispatcher, TakesArgumentsByKeyAndRejectsMissingOrMistypedOnes) {
   const Case cases[] = {
       {"restore_backup", {{"name", "a.db"}}, Json("restored a.db")},
       {"restore_backup", {{"name", "a.db"}, {"extra", 1}}, Json("restored a.db")},
-      {"restore_backup", Json::object(), rejected("invalid args `name` for command `restore_backup`: missing required key name")},
-      {"restore_backup", {{"Name", "a.db"}}, rejected("invalid args `name` for command `restore_backup`: missing required key name")},
-      {"restore_backup", {{"name", 5}}, rejected("invalid args `name` for command `restore_backup`: expected a string, found number")},
-      {"restore_backup", {{"name", nullptr}}, rejected("invalid args `name` for command `restore_backup`: expected a string, found null")},
-      {"configure_window_policy", {{"enabled", true}, {"expandedWidth", 320}},
+      {"restore_backup", Json::object(),
+       rejected("invalid args `name` for command `restore_backup`: missing required key name")},
+      {"restore_backup",
+       {{"Name", "a.db"}},
+       rejected("invalid args `name` for command `restore_backup`: missing required key name")},
+      {"restore_backup",
+       {{"name", 5}},
+       rejected("invalid args `name` for command `restore_backup`: expected a string, found number")},
+      {"restore_backup",
+       {{"name", nullptr}},
+       rejected("invalid args `name` for command `restore_backup`: expected a string, found null")},
+      {"configure_window_policy",
+       {{"enabled", true}, {"expandedWidth", 320}},
        Json{{"enabled", true}, {"expandedWidth", 320.0}, {"suspended", nullptr}}},
-      {"configure_window_policy", {{"enabled", false}, {"expandedWidth", 300.5}, {"suspended", nullptr}},
+      {"configure_window_policy",
+       {{"enabled", false}, {"expandedWidth", 300.5}, {"suspended", nullptr}},
        Json{{"enabled", false}, {"expandedWidth", 300.5}, {"suspended", nullptr}}},
-      {"configure_window_policy", {{"enabled", true}, {"expandedWidth", 320}, {"suspended", true}},
+      {"configure_window_policy",
+       {{"enabled", true}, {"expandedWidth", 320}, {"suspended", true}},
        Json{{"enabled", true}, {"expandedWidth", 320.0}, {"suspended", true}}},
-      {"configure_window_policy", {{"enabled", true}, {"expandedWidth", 320}, {"suspended", "yes"}},
+      {"configure_window_policy",
+       {{"enabled", true}, {"expandedWidth", 320}, {"suspended", "yes"}},
        rejected("invalid args `suspended` for command `configure_window_policy`: expected a boolean, found string")},
       // The first argument in the row's order is the one reported.
-      {"configure_window_policy", {{"expandedWidth", "wide"}},
+      {"configure_window_policy",
+       {{"expandedWidth", "wide"}},
        rejected("invalid args `enabled` for command `configure_window_policy`: missing required key enabled")},
       {"import_database", {{"bytes", Json::array({0, 127, 255})}}, Json(3)},
       {"import_database", {{"bytes", Json::binary({1, 2})}}, Json(2)},
-      {"import_database", {{"bytes", "AAEC"}},
-       rejected("invalid args `bytes` for command `import_database`: expected an array of integers 0 to 255, found string")},
-      {"import_database", {{"bytes", Json::array({1, 256})}},
-       rejected("invalid args `bytes` for command `import_database`: expected an array of integers 0 to 255, found array")},
+      {"import_database",
+       {{"bytes", "AAEC"}},
+       rejected(
+           "invalid args `bytes` for command `import_database`: expected an array of integers 0 to 255, found string")},
+      {"import_database",
+       {{"bytes", Json::array({1, 256})}},
+       rejected(
+           "invalid args `bytes` for command `import_database`: expected an array of integers 0 to 255, found array")},
       {"save_snapshot", {{"snapshot", Json::parse(R"({"todos":[{"id":"t"}]})")}}, Json(1)},
-      {"save_snapshot", {{"snapshot", Json::parse(R"({"todos":[{"sortOrder":1.0}]})")}},
-       rejected("invalid args `snapshot` for command `save_snapshot`: invalid type: floating point `1.0`, expected i64")},
-      {"save_snapshot", Json::object(), rejected("invalid args `snapshot` for command `save_snapshot`: missing required key snapshot")},
+      {"save_snapshot",
+       {{"snapshot", Json::parse(R"({"todos":[{"sortOrder":1.0}]})")}},
+       rejected(
+           "invalid args `snapshot` for command `save_snapshot`: invalid type: floating point `1.0`, expected i64")},
+      {"save_snapshot", Json::object(),
+       rejected("invalid args `snapshot` for command `save_snapshot`: missing required key snapshot")},
   };
   for (const Case& c : cases) {
     body_runs = 0;
@@ -168,8 +189,10 @@ TEST(Dispatcher, TakesArgumentsByKeyAndRejectsMissingOrMistypedOnes) {
 TEST(Dispatcher, AnswersOnceWithTheOutcome) {
   Harness harness;
   EXPECT_EQ(harness.answer_of("hide_main"), Json(nullptr));
-  EXPECT_EQ(harness.answer_of("delete_backup", {{"name", "x.db"}}), CommandOutcome(std::unexpected("备份文件无效：x.db")));
-  EXPECT_EQ(harness.answer_of("new_id"), CommandOutcome(std::unexpected("could not retrieve random bytes for uuid: x")));
+  EXPECT_EQ(harness.answer_of("delete_backup", {{"name", "x.db"}}),
+            CommandOutcome(std::unexpected("备份文件无效：x.db")));
+  EXPECT_EQ(harness.answer_of("new_id"),
+            CommandOutcome(std::unexpected("could not retrieve random bytes for uuid: x")));
 
   CommandOutcome unwritable = harness.answer_of("data_directory");
   ASSERT_FALSE(unwritable.has_value());
@@ -183,8 +206,9 @@ TEST(Dispatcher, HandsBodiesTheCallingWindowAndManagedState) {
 
   harness.state.manage(std::make_shared<WindowWidth>(WindowWidth{320}));
   EXPECT_EQ(harness.answer_of("widget_metrics", {{"label", "main"}}), Json(320.0));
-  EXPECT_EQ(harness.answer_of("widget_metrics", Json::object()),
-            CommandOutcome(std::unexpected("invalid args `label` for command `widget_metrics`: missing required key label")));
+  EXPECT_EQ(
+      harness.answer_of("widget_metrics", Json::object()),
+      CommandOutcome(std::unexpected("invalid args `label` for command `widget_metrics`: missing required key label")));
 }
 
 TEST(Dispatcher, TaskCommandsAnswerFromTheirTaskIndependently) {
@@ -206,9 +230,10 @@ TEST(Dispatcher, TaskCommandsAnswerFromTheirTaskIndependently) {
   harness.pending_tasks[0]();
   EXPECT_EQ(*from_main.answers, std::vector<CommandOutcome>{Json("loaded for main")});
   EXPECT_EQ(*from_quick_add.answers, std::vector<CommandOutcome>{Json("loaded for quick-add")});
-  EXPECT_EQ(*bad_save.answers,
-            std::vector<CommandOutcome>{std::unexpected(
-                "invalid args `snapshot` for command `save_snapshot`: invalid type: null, expected struct AppSnapshot")});
+  EXPECT_EQ(
+      *bad_save.answers,
+      std::vector<CommandOutcome>{std::unexpected(
+          "invalid args `snapshot` for command `save_snapshot`: invalid type: null, expected struct AppSnapshot")});
 }
 
 TEST(Dispatcher, ProgramTableHandsUnknownNamesToTheShell) {

@@ -1,13 +1,14 @@
+#include "storage/first_run.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <regex>
 #include <set>
 
-#include "storage/first_run.hpp"
 #include "storage/record_json.hpp"
 
 namespace pinlet::storage {
@@ -34,7 +35,10 @@ class TimeZone {
     tzset();
   }
   ~TimeZone() {
-    if (previous_) setenv("TZ", previous_->c_str(), 1); else unsetenv("TZ");
+    if (previous_)
+      setenv("TZ", previous_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 

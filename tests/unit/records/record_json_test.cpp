@@ -1,9 +1,9 @@
+#include "storage/record_json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <regex>
-
-#include "storage/record_json.hpp"
 
 namespace pinlet::storage {
 namespace {
@@ -68,9 +68,9 @@ TEST(SnapshotJson, EmptyObjectGivesTheSnapshotDefaults) {
 
 TEST(SnapshotJson, MissingKeysTakeEachRecordsDefault) {
   const std::regex id_form("[0-9a-f]{32}");
-  AppSnapshot first = read(
-      R"({"todos":[{"steps":[{}]}],"categories":[{}],"quickAddPresets":[{}, {"dueOffsetDays":null}],)"
-      R"("advancedReminders":[{"id":"r","todoId":"t"}],"migration":{"other":1},"tags":[{}],"savedFilters":[{}]})");
+  AppSnapshot first =
+      read(R"({"todos":[{"steps":[{}]}],"categories":[{}],"quickAddPresets":[{}, {"dueOffsetDays":null}],)"
+           R"("advancedReminders":[{"id":"r","todoId":"t"}],"migration":{"other":1},"tags":[{}],"savedFilters":[{}]})");
   AppSnapshot second = read(R"({"todos":[{}]})");
 
   const TodoRecord& todo = first.todos[0];
@@ -102,9 +102,9 @@ TEST(SnapshotJson, MissingKeysTakeEachRecordsDefault) {
 }
 
 TEST(SnapshotJson, AcceptsWhatTheKindsAllow) {
-  AppSnapshot snapshot = read(
-      R"({"schemaVersion":-9223372036854775808,"todos":[{"id":"t","dueDate":null,"unknown":{"deep":[1]}}],)"
-      R"("categories":[{"id":"c","floatWidth":300,"floatLeft":-1e308}],"savedFilters":[{"scope":"year"}]})");
+  AppSnapshot snapshot =
+      read(R"({"schemaVersion":-9223372036854775808,"todos":[{"id":"t","dueDate":null,"unknown":{"deep":[1]}}],)"
+           R"("categories":[{"id":"c","floatWidth":300,"floatLeft":-1e308}],"savedFilters":[{"scope":"year"}]})");
   EXPECT_EQ(snapshot.schema_version, INT64_MIN);
   EXPECT_FALSE(snapshot.todos[0].due_date);
   EXPECT_EQ(snapshot.saved_filters[0].scope, "year");  // value sets are the normaliser's business
@@ -126,7 +126,8 @@ TEST(SnapshotJson, RefusesTheWholeDocumentAtTheFirstFault) {
       {R"({"schemaVersion":1e2})", "invalid type: floating point `100.0`, expected i64"},
       {R"({"schemaVersion":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"schemaVersion":18446744073709551615})", "invalid value: integer `18446744073709551615`, expected i64"},
-      {R"({"schemaVersion":18446744073709551616})", "invalid type: floating point `18446744073709551616.0`, expected i64"},
+      {R"({"schemaVersion":18446744073709551616})",
+       "invalid type: floating point `18446744073709551616.0`, expected i64"},
       {R"({"todos":[{"title":null}]})", "invalid type: null, expected a string"},
       {R"({"todos":[{"tagIds":null}]})", "invalid type: null, expected a sequence"},
       {R"({"todos":[{"tagIds":[7]}]})", "invalid type: integer `7`, expected a string"},
@@ -175,8 +176,7 @@ TEST(SnapshotJson, WritesNumbersWithAFractionAndNonFiniteAsNull) {
     std::string_view text;
   };
   const Case cases[] = {
-      {300.0, "300.0"}, {0.1, "0.1"},         {-0.0, "-0.0"},
-      {1e21, "1e+21"},  {12.345678901234567, "12.345678901234567"},
+      {300.0, "300.0"}, {0.1, "0.1"},       {-0.0, "-0.0"}, {1e21, "1e+21"}, {12.345678901234567, "12.345678901234567"},
       {NAN, "null"},    {INFINITY, "null"},
   };
   for (const Case& c : cases) {
@@ -189,12 +189,29 @@ TEST(SnapshotJson, WritesNumbersWithAFractionAndNonFiniteAsNull) {
   }
 }
 
-TEST(SnapshotJson, WritingNeverFailsOnTextThatIsNotUtf8) {
-  AppSnapshot snapshot;
-  TagRecord tag;
-  tag.name = "bad\xff";
-  snapshot.tags.push_back(tag);
-  EXPECT_NE(serialize_app_snapshot(snapshot).find("\"name\":\"bad\xEF\xBF\xBD\""), std::string::npos);
+TEST(SnapshotJson, WritingReplacesBytesThatAreNotUtf8) {
+  constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string name;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"bad\xff", "bad" + std::string(replacement)},
+      {"\xC0\xAF", std::string(replacement) + std::string(replacement)},                                 // overlong "/"
+      {"\xED\xA0\x80", std::string(replacement) + std::string(replacement) + std::string(replacement)},  // surrogate
+      {"\xE4\xB8", std::string(replacement) + std::string(replacement)},                                 // cut short
+      {"\xF4\x90\x80\x80x", std::string(replacement) + std::string(replacement) + std::string(replacement) +
+                                std::string(replacement) + "x"},  // above U+10FFFF
+      {"\xF0\x9F\x98\x80中", "\xF0\x9F\x98\x80中"},
+  };
+  for (const Case& c : cases) {
+    AppSnapshot snapshot;
+    TagRecord tag;
+    tag.name = c.name;
+    snapshot.tags.push_back(tag);
+    std::string text = serialize_app_snapshot(snapshot);
+    EXPECT_NE(text.find("\"name\":\"" + c.written + "\""), std::string::npos) << text;
+  }
 }
 
 TEST(SnapshotJson, IndentedFormKeepsTheKeyOrder) {
