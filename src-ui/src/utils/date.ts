@@ -72,3 +72,15 @@ export function dueTextOf(key: string): string {
 export function newId(): string {
   return crypto.randomUUID().replace(/-/g, '');
 }
+
+const timeOfDay = /^([01]\d|2[0-3]):[0-5]\d$/;
+
+/** "HH:MM" with two-digit hours 00-23 and minutes 00-59, nothing else. */
+export function isValidTimeOfDay(value: unknown): value is string {
+  return typeof value === 'string' && timeOfDay.test(value);
+}
+
+/** Whether a stored time text names an instant. */
+export function isReadableTime(value: unknown): value is string {
+  return typeof value === 'string' && !Number.isNaN(Date.parse(value));
+}
