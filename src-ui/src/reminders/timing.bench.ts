@@ -1,5 +1,5 @@
 import { bench, describe } from 'vitest';
-import { advancedReminderRecord, todoRecord } from '@/testing/records';
+import { reminderRecord, todoRecord } from '@/testing/records';
 import { toLocalTimestamp } from '@/utils/date';
 import { dueReminders, nextReminderDelay, type QuietHours } from './timing';
 
@@ -13,8 +13,8 @@ function reminderData(todoCount: number) {
     todoRecord({ remindAt: toLocalTimestamp(new Date(now + ((i % 1440) - 720) * minute)), isDone: i % 10 === 0 }),
   );
   const advanced = todos.flatMap((todo, i) => [
-    advancedReminderRecord({ todoId: todo.id, remindAt: toLocalTimestamp(new Date(now + ((i % 600) - 300) * minute)) }),
-    advancedReminderRecord({ todoId: todo.id, remindAt: toLocalTimestamp(new Date(now + (i % 900) * minute)) }),
+    reminderRecord({ todoId: todo.id, remindAt: toLocalTimestamp(new Date(now + ((i % 600) - 300) * minute)) }),
+    reminderRecord({ todoId: todo.id, remindAt: toLocalTimestamp(new Date(now + (i % 900) * minute)) }),
   ]);
   return { todos, advanced };
 }

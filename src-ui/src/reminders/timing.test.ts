@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { advancedReminderRecord, todoRecord } from '@/testing/records';
+import { reminderRecord, todoRecord } from '@/testing/records';
 import {
   applyQuietHours,
   dueReminders,
@@ -49,8 +49,8 @@ describe('effectiveReminderTime', () => {
 describe('dueReminders', () => {
   it('lists due basic and advanced reminders of live, open to-dos, earliest first', () => {
     const todo = todoRecord({ remindAt: '2025-03-12T09:55:00.000' });
-    const advanced = advancedReminderRecord({ todoId: todo.id, remindAt: '2025-03-12T09:50:00.000' });
-    const labelled = advancedReminderRecord({ todoId: todo.id, remindAt: '2025-03-12T09:58:00.000', label: '出发' });
+    const advanced = reminderRecord({ todoId: todo.id, remindAt: '2025-03-12T09:50:00.000', label: '' });
+    const labelled = reminderRecord({ todoId: todo.id, remindAt: '2025-03-12T09:58:00.000', label: '出发' });
     const skipped = [
       todoRecord({ remindAt: '2025-03-12T09:00:00.000', reminderFired: true }),
       todoRecord({ remindAt: '2025-03-12T09:00:00.000', isDone: true }),
@@ -59,10 +59,10 @@ describe('dueReminders', () => {
       todoRecord({ remindAt: '2025-03-12T10:01:00.000' }),
     ];
     const skippedAdvanced = [
-      advancedReminderRecord({ todoId: 'missing' }),
-      advancedReminderRecord({ todoId: skipped[1]?.id }),
-      advancedReminderRecord({ todoId: todo.id, status: 'fired' }),
-      advancedReminderRecord({ todoId: todo.id, remindAt: 'never' }),
+      reminderRecord({ todoId: 'missing' }),
+      reminderRecord({ todoId: skipped[1]?.id }),
+      reminderRecord({ todoId: todo.id, status: 'fired' }),
+      reminderRecord({ todoId: todo.id, remindAt: 'never' }),
     ];
     const due = dueReminders([todo, ...skipped], [labelled, advanced, ...skippedAdvanced], at(12, 10, 0));
     expect(due.map(({ reminderId, label, remindAt }) => ({ reminderId, label, remindAt }))).toEqual([
@@ -93,7 +93,7 @@ describe('nextReminderDelay', () => {
 
   it('takes the earliest waiting reminder, advanced ones included, and null when none waits', () => {
     const todo = todoRecord({ remindAt: '2025-03-12T11:00:00.000' });
-    const soon = advancedReminderRecord({ todoId: todo.id, remindAt: '2025-03-12T10:05:00.000' });
+    const soon = reminderRecord({ todoId: todo.id, remindAt: '2025-03-12T10:05:00.000' });
     expect(nextReminderDelay([todo], at(12, 10, 0), [soon])).toBe(5 * 60_000);
     expect(nextReminderDelay([todoRecord({ remindAt: '2025-03-12T11:00:00.000', reminderFired: true })], at(12, 10, 0))).toBeNull();
     expect(nextReminderDelay([], at(12, 10, 0), [soon])).toBeNull();

@@ -2,6 +2,9 @@
 // the reminder loop may sleep. Pure functions; times are milliseconds since the epoch.
 
 import type { AdvancedReminder, TodoRecord } from '@/types/snapshot';
+import { isValidTimeOfDay } from '@/utils/date';
+
+export { isValidTimeOfDay };
 
 /** The longest timer the reminder loop arms (under the platform's 2^31 - 1 ms limit). */
 export const maxTimerDelay = 2_147_000_000;
@@ -23,12 +26,6 @@ export interface DueReminder {
   reminderId: string | null;
   label: string;
   remindAt: string;
-}
-
-const timeOfDay = /^([01]\d|2[0-3]):([0-5]\d)$/;
-
-export function isValidTimeOfDay(text: string): boolean {
-  return timeOfDay.test(text);
 }
 
 /** Minutes since midnight of a valid "HH:MM". */

@@ -65,13 +65,13 @@ function oneOf<T extends string>(allowed: readonly T[], value: unknown, fallback
 }
 
 /** Cut to a whole number and clamped; anything not finite takes the fallback first. */
-function clampInteger(value: unknown, min: number, max: number, fallback: number): number {
+export function clampInteger(value: unknown, min: number, max: number, fallback: number): number {
   const whole = Math.trunc(Number(value));
   if (!Number.isFinite(whole)) return fallback;
   return Math.min(max, Math.max(min, whole));
 }
 
-function optionalInteger(value: unknown, min: number, max: number): number | null {
+export function optionalInteger(value: unknown, min: number, max: number): number | null {
   if (isMissing(value)) return null;
   const whole = Math.trunc(Number(value));
   return Number.isFinite(whole) ? Math.min(max, Math.max(min, whole)) : null;
@@ -87,7 +87,7 @@ function bySortOrderThenCreated(a: CategoryRecord, b: CategoryRecord): number {
   return (Number(a.sortOrder) || 0) - (Number(b.sortOrder) || 0) || compareText(a.createdAt, b.createdAt);
 }
 
-function knownTagIds(value: unknown, tags: ReadonlySet<string>): string[] {
+export function knownTagIds(value: unknown, tags: ReadonlySet<string>): string[] {
   return [...new Set(listOf<unknown>(value))].filter((id): id is string => tags.has(id as string));
 }
 
