@@ -12,6 +12,29 @@ export function saveRetryDelay(failures: number): number {
   return saveRetryDelays[index] as number;
 }
 
+function jsonCopy(value: unknown): unknown {
+  if (typeof value !== 'object' || value === null) {
+    return typeof value === 'number' && !Number.isFinite(value) ? null : value;
+  }
+  if (Array.isArray(value)) {
+    return value.map((item: unknown) => (item === undefined || typeof item === 'function' ? null : jsonCopy(item)));
+  }
+  const copy: Record<string, unknown> = {};
+  for (const [key, item] of Object.entries(value)) {
+    if (item !== undefined && typeof item !== 'function') copy[key] = jsonCopy(item);
+  }
+  return copy;
+}
+
+/**
+ * A deep copy equal to the snapshot written to JSON and read back, so edits during a send cannot
+ * change what is being sent. Made without the JSON text, which costs many times more for a
+ * large snapshot.
+ */
+export function copyForSave(snapshot: AppSnapshot): AppSnapshot {
+  return jsonCopy(snapshot) as AppSnapshot;
+}
+
 export interface SavePipelineHooks {
   /** The live snapshot; copied when a send starts. */
   snapshot(): AppSnapshot;
@@ -57,8 +80,7 @@ export function createSavePipeline(hooks: SavePipelineHooks) {
     try {
       while (savedRevision < revision) {
         const covered = revision;
-        // A deep copy, so edits during the send cannot change what is being sent.
-        const copy = JSON.parse(JSON.stringify(hooks.snapshot())) as AppSnapshot;
+        const copy = copyForSave(hooks.snapshot());
         try {
           await hooks.send(copy);
         } catch (error) {

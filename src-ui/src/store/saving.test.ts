@@ -24,6 +24,13 @@ function shellWithManualSaves(loaded: unknown = storedSnapshot()) {
   return { shell, sends };
 }
 
+/** Lets the pending send start, answers it, and lets the loop go on. */
+async function settleNextSend(sends: Send[], error?: string) {
+  await vi.advanceTimersByTimeAsync(0);
+  sends.shift()!.settle(error);
+  await vi.advanceTimersByTimeAsync(0);
+}
+
 async function readyStore() {
   const store = useAppStore();
   await store.initialize();
@@ -60,9 +67,7 @@ describe('save pipeline', () => {
   it('sends three edits within 420 ms once', async () => {
     const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord()] }));
     const store = await readyStore();
-    await vi.advanceTimersByTimeAsync(0);
-    sends.shift()!.settle();
-    await vi.advanceTimersByTimeAsync(0);
+    await settleNextSend(sends);
 
     editTitle(store, 'a');
     await vi.advanceTimersByTimeAsync(200);
@@ -107,11 +112,7 @@ describe('save pipeline', () => {
   it('retries after 500, 1,500, 5,000, 15,000, then every 30,000 ms, and starts over after a success', async () => {
     const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord()] }));
     const store = await readyStore();
-    const failNext = async () => {
-      await vi.advanceTimersByTimeAsync(0);
-      sends.shift()!.settle('数据库错误：disk I/O error');
-      await vi.advanceTimersByTimeAsync(0);
-    };
+    const failNext = () => settleNextSend(sends, '数据库错误：disk I/O error');
     const waitsBeforeNextSend = async () => {
       let waited = 0;
       while (sends.length === 0) {
@@ -159,9 +160,7 @@ describe('save pipeline', () => {
   it('flushes before exit and reports whether everything is stored', async () => {
     const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord()] }));
     const store = await readyStore();
-    await vi.advanceTimersByTimeAsync(0);
-    sends.shift()!.settle();
-    await vi.advanceTimersByTimeAsync(0);
+    await settleNextSend(sends);
     editTitle(store, 'exit');
     const flushed = store.flushBeforeExit();
     await vi.advanceTimersByTimeAsync(0);
@@ -199,9 +198,7 @@ describe('replacing the snapshot after a restore or import', () => {
   it('stores pending edits first, holds saves during the command and then stores what is shown', async () => {
     const { shell, sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord({ title: 'old' })] }));
     const store = await readyStore();
-    await vi.advanceTimersByTimeAsync(0);
-    sends.shift()!.settle();
-    await vi.advanceTimersByTimeAsync(0);
+    await settleNextSend(sends);
 
     editTitle(store, 'pending');
     let answerRestore: (snapshot: unknown) => void = () => {};
@@ -245,9 +242,7 @@ describe('theme actions', () => {
   it('saves and broadcasts only a changed theme; a theme from the other window is not saved', async () => {
     const { shell, sends } = shellWithManualSaves();
     const store = await readyStore();
-    await vi.advanceTimersByTimeAsync(0);
-    sends.shift()!.settle();
-    await vi.advanceTimersByTimeAsync(0);
+    await settleNextSend(sends);
 
     store.setTheme('warm-order');
     store.setTheme('rose-mist');
