@@ -159,6 +159,13 @@ export function useReminderActions(ctx: StoreContext) {
     return reminder;
   }
 
+  function changeFiredReminders(todo: TodoRecord, change: Partial<AdvancedReminder>): void {
+    const updatedAt = nowTimestamp();
+    for (const reminder of reminders()) {
+      if (reminder.todoId === todo.id && reminder.status === 'fired') Object.assign(reminder, change, { updatedAt });
+    }
+  }
+
   /** Moves every fired reminder of the to-do to the date; a reminder still waiting stays. */
   function snoozeTodoReminderUntil(given: TodoRecord, date: string | Date | number): void {
     const time = instantOf(date);
@@ -169,11 +176,7 @@ export function useReminderActions(ctx: StoreContext) {
       todo.remindAt = until;
       todo.reminderFired = false;
     }
-    const now = nowTimestamp();
-    for (const reminder of reminders()) {
-      if (reminder.todoId !== todo.id || reminder.status !== 'fired') continue;
-      Object.assign(reminder, { remindAt: until, status: 'scheduled', firedAt: null, dismissedAt: null, updatedAt: now });
-    }
+    changeFiredReminders(todo, { remindAt: until, status: 'scheduled', firedAt: null, dismissedAt: null });
     ctx.scheduleSave(0);
   }
 
@@ -187,11 +190,7 @@ export function useReminderActions(ctx: StoreContext) {
       todo.remindAt = null;
       todo.reminderFired = false;
     }
-    const now = nowTimestamp();
-    for (const reminder of reminders()) {
-      if (reminder.todoId !== todo.id || reminder.status !== 'fired') continue;
-      Object.assign(reminder, { status: 'dismissed', dismissedAt: now, updatedAt: now });
-    }
+    changeFiredReminders(todo, { status: 'dismissed', dismissedAt: nowTimestamp() });
     ctx.scheduleSave(0);
   }
 

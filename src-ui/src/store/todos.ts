@@ -28,9 +28,9 @@ export interface QuickAddRequest {
 /** The fields the views change through `updateTodo`. */
 export type TodoPatch = Partial<Pick<TodoRecord, 'title' | 'notes' | 'dueDate' | 'remindAt' | 'priority' | 'repeatRule'>>;
 
-export const undoNoticeMs = 5_000;
-export const completionToastMs = 5_000;
-export const celebrationMs = 2_600;
+const undoNoticeMs = 5_000;
+const completionToastMs = 5_000;
+const celebrationMs = 2_600;
 
 const requestRepeatRules: readonly TodoRepeatRule[] = ['daily', 'weekdays', 'weekly', 'monthly'];
 const priorityTexts = ['无优先级', '低优先级', '中优先级', '高优先级'] as const;
