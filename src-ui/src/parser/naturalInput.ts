@@ -42,7 +42,7 @@ export interface NaturalInputOptions {
   defaultDateKey?: string;
 }
 
-export const naturalInputErrors = {
+const naturalInputErrors = {
   invalidDate: '日期格式无效',
   invalidRelativeDate: '相对日期无效',
   invalidRelativeReminder: '相对提醒时间无效',
