@@ -119,7 +119,8 @@ export function dueReminders(
   const effectiveTime = effectiveTimeAt(now, quiet);
   const due: DueReminder[] = [];
   forEachWaitingReminder(todos, advanced, (todo, time, remindAt, reminder) => {
-    if (effectiveTime(time) > now) return;
+    // Quiet hours only ever delay a reminder, so one still ahead cannot be due.
+    if (time > now || effectiveTime(time) > now) return;
     due.push({
       todo,
       reminderId: reminder?.id ?? null,
@@ -140,7 +141,8 @@ export function nextReminderDelay(
   const effectiveTime = effectiveTimeAt(now, quiet);
   let earliest = Infinity;
   forEachWaitingReminder(todos, advanced, (_todo, time) => {
-    earliest = Math.min(earliest, effectiveTime(time));
+    // The effective time is never earlier than the reminder's own.
+    if (time < earliest) earliest = Math.min(earliest, effectiveTime(time));
   });
   if (earliest === Infinity) return null;
   return Math.min(Math.max(earliest - now, 0), maxTimerDelay);

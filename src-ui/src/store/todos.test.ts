@@ -159,6 +159,13 @@ describe('completion toast and celebration', () => {
     expect(store.completionToastTodoId).toBeNull();
   });
 
+  it('does not celebrate a to-do completed from outside the one open entry', async () => {
+    const store = await boardWith([todoRecord({ dueDate: today }), todoRecord({ dueDate: '2025-03-20T00:00:00' })]);
+    store.toggleTodo(store.snapshot.todos[1]!);
+    expect(store.celebrationVisible).toBe(false);
+    expect(store.completionToastTodoId).toBe(store.snapshot.todos[1]!.id);
+  });
+
   it('shows neither when the toast is switched off and more to-dos are open', async () => {
     const store = await boardWith([todoRecord({ dueDate: today }), todoRecord({ dueDate: today })]);
     store.settings.showCompletionToast = false;

@@ -219,7 +219,9 @@ export function useTodoActions(ctx: StoreContext) {
 
   function toggleTodo(given: TodoRecord): void {
     const todo = findTodo(given.id) ?? given;
-    const openBefore = ctx.openTodos.value.length;
+    const openBefore = ctx.openTodos.value;
+    // Celebrate only the completion that empties today's list, not one made elsewhere.
+    const completesList = openBefore.length === 1 && openBefore[0]?.id === todo.id;
     todo.isDone = !todo.isDone;
     todo.completedAt = todo.isDone ? nowTimestamp() : null;
     if (todo.isDone) {
@@ -232,7 +234,7 @@ export function useTodoActions(ctx: StoreContext) {
     }
     ctx.scheduleSave();
     if (!todo.isDone) return;
-    if (ctx.boardScope.value === 'today' && openBefore === 1) showCelebration();
+    if (ctx.boardScope.value === 'today' && completesList) showCelebration();
     else if (ctx.settings.value.showCompletionToast !== false) showCompletionToast(todo.id);
   }
 
