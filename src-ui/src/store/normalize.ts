@@ -8,6 +8,7 @@ import type {
 } from '@/types/snapshot';
 import { normalizeThemeId } from '@/theme/themes';
 import { isReadableTime, isValidTimeOfDay, newId, nowTimestamp } from '@/utils/date';
+import { inListOrder } from '@/utils/order';
 import {
   createCategory, createDefaultSnapshot, currentSchemaVersion, noteBoardKind, todoBoardKind, todoBoardTitle,
 } from './defaults';
@@ -75,16 +76,6 @@ export function optionalInteger(value: unknown, min: number, max: number): numbe
   if (isMissing(value)) return null;
   const whole = Math.trunc(Number(value));
   return Number.isFinite(whole) ? Math.min(max, Math.max(min, whole)) : null;
-}
-
-function compareText(a: unknown, b: unknown): number {
-  const left = textOf(a);
-  const right = textOf(b);
-  return left < right ? -1 : left > right ? 1 : 0;
-}
-
-function bySortOrderThenCreated(a: CategoryRecord, b: CategoryRecord): number {
-  return (Number(a.sortOrder) || 0) - (Number(b.sortOrder) || 0) || compareText(a.createdAt, b.createdAt);
 }
 
 export function knownTagIds(value: unknown, tags: ReadonlySet<string>): string[] {
@@ -242,7 +233,7 @@ function normalizeReminders(
 
 /** Keeps exactly one to-do board (made when missing), first in line, holding every to-do. */
 function settleTodoBoard(snapshot: AppSnapshot): CategoryRecord {
-  const candidates = snapshot.categories.filter((c) => c.kind === todoBoardKind).sort(bySortOrderThenCreated);
+  const candidates = snapshot.categories.filter((c) => c.kind === todoBoardKind).sort(inListOrder);
   let board = candidates[0];
   if (!board) {
     board = createCategory(todoBoardTitle, todoBoardKind, 0);
@@ -258,7 +249,7 @@ function settleTodoBoard(snapshot: AppSnapshot): CategoryRecord {
 function renumberNoteBoards(categories: CategoryRecord[]): void {
   categories
     .filter((c) => c.kind === noteBoardKind && !c.isArchived)
-    .sort(bySortOrderThenCreated)
+    .sort(inListOrder)
     .forEach((c, index) => {
       c.sortOrder = index + 1;
     });

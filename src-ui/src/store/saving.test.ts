@@ -227,6 +227,17 @@ describe('replacing the snapshot after a restore or import', () => {
     expect(shell.calls.filter((c) => c.command === 'save_snapshot')).toHaveLength(3);
   });
 
+  it('keeps the snapshot and saves again after a failed command', async () => {
+    const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord({ title: 'kept' })] }));
+    const store = await readyStore();
+    await settleNextSend(sends);
+    await expect(store.replaceSnapshotFrom(() => Promise.reject(new Error('文件错误：无法读取')))).rejects.toThrow('文件错误：无法读取');
+    expect(store.snapshot.todos[0]!.title).toBe('kept');
+    editTitle(store, 'after');
+    await vi.advanceTimersByTimeAsync(420);
+    expect(sends.map((s) => s.snapshot.todos[0]!.title)).toEqual(['after']);
+  });
+
   it('ends a failed load: the replacement is shown and stored', async () => {
     const shell = installFakeShell({ load_snapshot: () => Promise.reject('坏了'), save_snapshot: () => null });
     const store = await readyStore();

@@ -5,6 +5,7 @@ import type { CategoryRecord, TodoRecord } from '@/types/snapshot';
 import {
   addDays, formatMonthDay, parseDateKey, startOfWeek, toDateKey, todayKey,
 } from '@/utils/date';
+import { compareText, inListOrder } from '@/utils/order';
 import type { BoardScope, StoreCore } from './core';
 import { firstNoteTitle, noteBoardKind, todoBoardKind } from './defaults';
 
@@ -26,16 +27,6 @@ export interface WeekDayGroup extends CalendarDay {
 const monthGridDays = 42;
 const weekdayNames = '日一二三四五六';
 const settingsScope: Record<BoardScope, number> = { today: 0, week: 1, month: 2 };
-
-function compareText(a: string | null | undefined, b: string | null | undefined): number {
-  const left = a ?? '';
-  const right = b ?? '';
-  return left < right ? -1 : left > right ? 1 : 0;
-}
-
-function inListOrder(a: { sortOrder: number; createdAt: string }, b: { sortOrder: number; createdAt: string }): number {
-  return a.sortOrder - b.sortOrder || compareText(a.createdAt, b.createdAt);
-}
 
 /** Latest first; a missing value sorts last. */
 function latestFirst<T>(field: (item: T) => string | null | undefined) {

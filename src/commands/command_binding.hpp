@@ -1,0 +1,143 @@
+#pragma once
+// Turns a command body into the entry's `run` function. A body is a plain function
+//   CommandResult<R> body(payload arguments..., context...)
+// whose payload arguments are named, in order, by the keys of its table row, and whose
+// context parameters come after them: `const shell::Invocation&` (the calling window, the
+// application handle) and `std::shared_ptr<T>` (state the shell manages). R is void (answered
+// as JSON null) or anything convertible to JSON.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "commands/dispatcher.hpp"
+#include "storage/record_json.hpp"
+
+namespace pinlet::commands {
+
+template <class R>
+using CommandResult = std::expected<R, std::string>;
+
+// A payload key as a template argument.
+template <std::size_t N>
+struct Key {
+  char text[N]{};
+  constexpr Key(const char (&key)[N]) { std::copy_n(key, N, text); }
+  constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+namespace binding {
+
+// How one body parameter is obtained; `take` fails with the shell's argument rejection text.
+template <class P>
+struct Parameter {  // bool, std::string, double, std::vector<std::uint8_t>
+  static constexpr bool from_payload = true;
+  static std::expected<P, std::string> take(const shell::Invocation& call, std::string_view key) {
+    return shell::argument<P>(call, key);
+  }
+};
+
+template <class T>
+struct Parameter<std::optional<T>> {  // may be absent or null
+  static constexpr bool from_payload = true;
+  static std::expected<std::optional<T>, std::string> take(const shell::Invocation& call, std::string_view key) {
+    return shell::optional_argument<T>(call, key);
+  }
+};
+
+template <>
+struct Parameter<storage::AppSnapshot> {
+  static constexpr bool from_payload = true;
+  static std::expected<storage::AppSnapshot, std::string> take(const shell::Invocation& call, std::string_view key) {
+    auto raw = shell::raw_argument(call, key);
+    if (!raw) return std::unexpected(raw.error());
+    auto snapshot = storage::deserialize_app_snapshot(raw->get());
+    if (!snapshot) return std::unexpected(shell::argument_error(call, key, snapshot.error()));
+    return snapshot;
+  }
+};
+
+template <>
+struct Parameter<shell::Invocation> {
+  static constexpr bool from_payload = false;
+  static std::expected<std::reference_wrapper<const shell::Invocation>, std::string> take(const shell::Invocation& call,
+                                                                                          std::string_view) {
+    return std::cref(call);
+  }
+};
+
+template <class T>
+struct Parameter<std::shared_ptr<T>> {
+  static constexpr bool from_payload = false;
+  static std::expected<std::shared_ptr<T>, std::string> take(const shell::Invocation& call, std::string_view) {
+    if (auto value = call.state ? call.state->get<T>() : nullptr) return value;
+    return std::unexpected("command `" + call.command + "` needs state that the shell does not manage");
+  }
+};
+
+template <class Body>
+struct BodyTraits;
+template <class R, class... Params>
+struct BodyTraits<CommandResult<R> (*)(Params...)> {
+  using Parameters = std::tuple<Parameter<std::remove_cvref_t<Params>>...>;
+};
+
+template <class R>
+CommandOutcome to_outcome(CommandResult<R> result) {
+  if (!result) return std::unexpected(std::move(result.error()));
+  if constexpr (std::is_void_v<R>) {
+    return shell::Json(nullptr);
+  } else {
+    return shell::Json(std::move(*result));
+  }
+}
+
+// Takes the parameters one by one, in order, each handed on to the next step; the first
+// rejection ends the call before the body runs.
+template <auto Body, std::size_t Index, std::size_t Count, class... Taken>
+CommandOutcome take_and_run(const shell::Invocation& call, const std::array<std::string_view, Count>& keys,
+                            Taken&&... taken) {
+  using Parameters = typename BodyTraits<decltype(Body)>::Parameters;
+  if constexpr (Index == Count) {
+    return to_outcome(Body(std::forward<Taken>(taken)...));
+  } else {
+    auto next = std::tuple_element_t<Index, Parameters>::take(call, keys[Index]);
+    if (!next) return std::unexpected(std::move(next.error()));
+    return take_and_run<Body, Index + 1>(call, keys, std::forward<Taken>(taken)..., std::move(*next));
+  }
+}
+
+template <auto Body, Key... Keys>
+CommandOutcome run(const shell::Invocation& call) {
+  using Parameters = typename BodyTraits<decltype(Body)>::Parameters;
+  constexpr std::size_t count = std::tuple_size_v<Parameters>;
+  constexpr std::size_t payload_count = sizeof...(Keys);
+  static_assert(
+      []<std::size_t... I>(std::index_sequence<I...>) {
+        return ((std::tuple_element_t<I, Parameters>::from_payload == (I < payload_count)) && ...);
+      }(std::make_index_sequence<count>{}),
+      "a body takes one payload argument per key of its row, then its context parameters");
+
+  // One key per parameter; the context parameters' keys stay empty.
+  static constexpr std::array<std::string_view, count> keys{Keys.view()...};
+  return take_and_run<Body, 0>(call, keys);
+}
+
+}  // namespace binding
+
+// The `run` of a table row: `command<body, "key", ...>`.
+template <auto Body, Key... Keys>
+constexpr CommandOutcome (*command)(const shell::Invocation&) = &binding::run<Body, Keys...>;
+
+}  // namespace pinlet::commands

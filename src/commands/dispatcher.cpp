@@ -1,0 +1,60 @@
+#include "commands/dispatcher.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace pinlet::commands {
+
+namespace {
+
+// A body that throws (no random source for an id, a clock before 1970) abandons its command;
+// the page gets the reason instead of the program going down.
+CommandOutcome run_guarded(const CommandEntry& entry, const shell::Invocation& call) {
+  try {
+    return entry.run(call);
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
+
+// The page receives the value as JSON text; a value that cannot be written (text that is not
+// UTF-8, such as a file name) rejects the call with the serialiser's own message.
+CommandOutcome checked_for_serialisation(CommandOutcome outcome) {
+  if (outcome) {
+    try {
+      static_cast<void>(outcome->dump());
+    } catch (const shell::Json::exception& error) {
+      return std::unexpected(std::string(error.what()));
+    }
+  }
+  return outcome;
+}
+
+void answer(const CommandEntry& entry, const shell::Invocation& call) {
+  call.responder.respond(checked_for_serialisation(run_guarded(entry, call)));
+}
+
+}  // namespace
+
+bool dispatch(CommandTable table, shell::Invocation invocation) {
+  auto entry = std::ranges::find(table, std::string_view(invocation.command), &CommandEntry::name);
+  if (entry == table.end()) return false;
+
+  if (entry->runs_on == RunsOn::MainThread) {
+    answer(*entry, invocation);
+  } else if (!invocation.spawn) {
+    invocation.responder.reject("command `" + invocation.command + "` needs the shell's worker threads");
+  } else {
+    auto spawn = invocation.spawn;
+    spawn([entry = *entry, call = std::move(invocation)] { answer(entry, call); });
+  }
+  return true;
+}
+
+bool invoke_handler(shell::Invocation invocation) { return dispatch(program_commands(), std::move(invocation)); }
+
+bool invoke_shim(shell::Invocation invocation) { return invoke_handler(std::move(invocation)); }
+
+}  // namespace pinlet::commands

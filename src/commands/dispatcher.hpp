@@ -1,0 +1,41 @@
+#pragma once
+// Every page call to the native core arrives here: the command is found by name, its
+// arguments are taken from the payload, its body runs, and the page is answered once.
+
+#include <span>
+#include <string_view>
+
+#include "shell/invocation.hpp"
+
+namespace pinlet::commands {
+
+// A command's outcome as the page sees it: a JSON value, or the text its call rejects with.
+using CommandOutcome = shell::Responder::Outcome;
+
+enum class RunsOn {
+  MainThread,  // runs to its end on the thread that delivered the invocation
+  Task,        // reads its arguments and runs on one of the shell's worker threads
+};
+
+struct CommandEntry {
+  std::string_view name;
+  RunsOn runs_on;
+  CommandOutcome (*run)(const shell::Invocation&);  // argument extraction + body
+};
+
+using CommandTable = std::span<const CommandEntry>;
+
+// Handles `invocation` with the first entry whose name equals its command (case-sensitive).
+// Returns false, without answering, when no entry matches: the shell then rejects the call
+// as a command it does not know.
+bool dispatch(CommandTable table, shell::Invocation invocation);
+
+// The program's commands (command_table.cpp).
+CommandTable program_commands();
+
+bool invoke_handler(shell::Invocation invocation);
+
+// What the shell registers as its invoke handler.
+bool invoke_shim(shell::Invocation invocation);
+
+}  // namespace pinlet::commands

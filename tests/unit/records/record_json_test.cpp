@@ -1,0 +1,260 @@
+#include "storage/record_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+namespace pinlet::storage {
+namespace {
+
+using Json = nlohmann::json;
+
+AppSnapshot read(std::string_view text) {
+  auto snapshot = deserialize_app_snapshot(Json::parse(text));
+  EXPECT_TRUE(snapshot.has_value()) << text << ": " << snapshot.error();
+  return snapshot.value_or(AppSnapshot{});
+}
+
+// One document holding every record type with every key, as the writer must reproduce it.
+constexpr std::string_view full_snapshot =
+    R"({"schemaVersion":8,)"
+    R"("todos":[{"id":"t1","title":"买牛奶 \"全脂\"\n","isDone":true,"createdAt":"2024-05-01T12:00:00+08:00",)"
+    R"("completedAt":"2024-05-02T08:00:00","dueDate":"2024-05-03T00:00:00","remindAt":null,"reminderFired":false,)"
+    R"("notes":"\t\u0001\\","sortOrder":-3,"priority":2,"categoryId":"c1","tagIds":["g1","g2"],"repeatRule":"weekly",)"
+    R"("repeatSeriesId":"s1","repeatParentId":null,"steps":[{"id":"p1","title":"a","isDone":false}],"deletedAt":null}],)"
+    R"("notes":[{"id":"n1","title":"","content":"x","createdAt":"a","updatedAt":"b","sortOrder":0}],)"
+    R"("categories":[{"id":"c1","title":"待办","kind":1,"sortOrder":0,"content":"","createdAt":"a","updatedAt":"a",)"
+    R"("isFloating":false,"floatLeft":12.5,"floatTop":null,"floatWidth":300.0,"floatHeight":340.0,)"
+    R"("isFloatPinned":true,"isArchived":false,"archivedAt":null,"archivedFromIndex":2}],)"
+    R"("tags":[{"id":"g1","name":"工作","color":"#E8734A","sortOrder":1}],)"
+    R"("templates":[{"id":"m1","name":"周报","title":"写周报","notes":"","priority":1,"tagIds":[],)"
+    R"("steps":[],"dueOffsetDays":0,"createdAt":"a","updatedAt":"a","sortOrder":0}],)"
+    R"("quickAddPresets":[{"id":"q1","name":"明早","dueOffsetDays":1,"reminderTime":"09:00","priority":0,)"
+    R"("tagIds":[],"repeatRule":null,"createdAt":"a","updatedAt":"a","sortOrder":0}],)"
+    R"("savedFilters":[{"id":"f1","name":"急","scope":"week","listFilter":"open","tagIds":["g1"],)"
+    R"("priorities":[2,3],"reminder":"with","createdAt":"a","updatedAt":"a","sortOrder":0}],)"
+    R"("advancedReminders":[{"id":"r1","todoId":"t1","remindAt":"a","kind":"advance","label":"高级提醒",)"
+    R"("offsetMinutes":30,"repeatIntervalMinutes":null,"repeatRemaining":0,"status":"fired","firedAt":"b",)"
+    R"("dismissedAt":null,"createdAt":"a","updatedAt":"a"}],)"
+    R"("settings":{"a":[1,{"b":true,"c":null}],"themeId":"warm-order"},)"
+    R"("migration":{"importedLegacyData":true,"legacySource":"D:\\old\\data","importedAt":"c"}})";
+
+TEST(SnapshotJson, WritesBackEveryKeyInDeclarationOrder) {
+  EXPECT_EQ(serialize_app_snapshot(read(full_snapshot)), full_snapshot);
+}
+
+TEST(SnapshotJson, ReadsTheArrayFormByPosition) {
+  // Same records as objects in full_snapshot; the array form must read to the same values.
+  AppSnapshot from_arrays = read(
+      R"({"tags":[["g1","工作","#E8734A",1]],"todos":[["t1","x",false,"a",null,null,null,false,"",0,0,"",[],null,null,null,)"
+      R"([["p1","a",true]]]]})");
+  ASSERT_EQ(from_arrays.todos.size(), 1u);
+  EXPECT_EQ(from_arrays.todos[0].title, "x");
+  EXPECT_EQ(from_arrays.todos[0].created_at, "a");
+  ASSERT_EQ(from_arrays.todos[0].steps.size(), 1u);
+  EXPECT_TRUE(from_arrays.todos[0].steps[0].is_done);
+  EXPECT_FALSE(from_arrays.todos[0].deleted_at);  // 17 values: the last key keeps its default
+  EXPECT_EQ(from_arrays.tags[0].name, "工作");
+}
+
+TEST(SnapshotJson, EmptyObjectGivesTheSnapshotDefaults) {
+  AppSnapshot snapshot = read("{}");
+  EXPECT_EQ(serialize_app_snapshot(snapshot),
+            R"({"schemaVersion":0,"todos":[],"notes":[],"categories":[],"tags":[],"templates":[],)"
+            R"("quickAddPresets":[],"savedFilters":[],"advancedReminders":[],"settings":null,)"
+            R"("migration":{"importedLegacyData":false,"legacySource":null,"importedAt":null}})");
+}
+
+TEST(SnapshotJson, MissingKeysTakeEachRecordsDefault) {
+  const std::regex id_form("[0-9a-f]{32}");
+  AppSnapshot first =
+      read(R"({"todos":[{"steps":[{}]}],"categories":[{}],"quickAddPresets":[{}, {"dueOffsetDays":null}],)"
+           R"("advancedReminders":[{"id":"r","todoId":"t"}],"migration":{"other":1},"tags":[{}],"savedFilters":[{}]})");
+  AppSnapshot second = read(R"({"todos":[{}]})");
+
+  const TodoRecord& todo = first.todos[0];
+  EXPECT_TRUE(std::regex_match(todo.id, id_form)) << todo.id;
+  EXPECT_NE(todo.id, second.todos[0].id);
+  EXPECT_FALSE(todo.created_at.empty());
+  EXPECT_EQ(todo.steps[0].id, "");  // steps get no new id
+
+  const CategoryRecord& category = first.categories[0];
+  EXPECT_EQ(category.kind, 1);
+  EXPECT_EQ(category.float_width, 300.0);
+  EXPECT_EQ(category.float_height, 340.0);
+  EXPECT_EQ(category.created_at, category.updated_at);
+
+  EXPECT_EQ(first.quick_add_presets[0].due_offset_days, 0);
+  EXPECT_FALSE(first.quick_add_presets[1].due_offset_days);
+
+  const AdvancedReminder& reminder = first.advanced_reminders[0];
+  EXPECT_EQ(reminder.kind, "custom");
+  EXPECT_EQ(reminder.status, "scheduled");
+  EXPECT_EQ(reminder.remind_at, reminder.created_at);
+  EXPECT_EQ(reminder.updated_at, reminder.created_at);
+
+  EXPECT_FALSE(first.migration.imported_legacy_data);
+  EXPECT_EQ(first.tags[0].color, "#E8734A");
+  EXPECT_EQ(first.saved_filters[0].scope, "today");
+  EXPECT_EQ(first.saved_filters[0].list_filter, "open");
+  EXPECT_EQ(first.saved_filters[0].reminder, "all");
+}
+
+TEST(SnapshotJson, AcceptsWhatTheKindsAllow) {
+  AppSnapshot snapshot =
+      read(R"({"schemaVersion":-9223372036854775808,"todos":[{"id":"t","dueDate":null,"unknown":{"deep":[1]}}],)"
+           R"("categories":[{"id":"c","floatWidth":300,"floatLeft":-1e308}],"savedFilters":[{"scope":"year"}]})");
+  EXPECT_EQ(snapshot.schema_version, INT64_MIN);
+  EXPECT_FALSE(snapshot.todos[0].due_date);
+  EXPECT_EQ(snapshot.saved_filters[0].scope, "year");  // value sets are the normaliser's business
+
+  std::string text = serialize_app_snapshot(snapshot);
+  EXPECT_EQ(text.find("unknown"), std::string::npos);
+  EXPECT_NE(text.find(R"("floatWidth":300.0,)"), std::string::npos);
+}
+
+TEST(SnapshotJson, RefusesTheWholeDocumentAtTheFirstFault) {
+  struct Case {
+    std::string_view document;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {R"({"todos":[{"sortOrder":1.0}]})", "invalid type: floating point `1.0`, expected i64"},
+      {R"({"categories":[{"sortOrder":1.5}]})", "invalid type: floating point `1.5`, expected i64"},
+      {R"({"tags":[{"sortOrder":"2"}]})", R"(invalid type: string "2", expected i64)"},
+      {R"({"schemaVersion":1e2})", "invalid type: floating point `100.0`, expected i64"},
+      {R"({"schemaVersion":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"schemaVersion":18446744073709551615})", "invalid value: integer `18446744073709551615`, expected i64"},
+      {R"({"schemaVersion":18446744073709551616})",
+       "invalid type: floating point `18446744073709551616.0`, expected i64"},
+      {R"({"todos":[{"title":null}]})", "invalid type: null, expected a string"},
+      {R"({"todos":[{"tagIds":null}]})", "invalid type: null, expected a sequence"},
+      {R"({"todos":[{"tagIds":[7]}]})", "invalid type: integer `7`, expected a string"},
+      {R"({"todos":[{"isDone":1}]})", "invalid type: integer `1`, expected a boolean"},
+      {R"({"categories":[{"floatWidth":"300"}]})", R"(invalid type: string "300", expected f64)"},
+      {R"({"categories":[{"floatWidth":null}]})", "invalid type: null, expected f64"},
+      {R"({"savedFilters":[{"priorities":[1.0]}]})", "invalid type: floating point `1.0`, expected i64"},
+      {R"({"todos":{}})", "invalid type: map, expected a sequence"},
+      {R"({"notes":[[]],"todos":["a\"b"]})", R"(invalid type: string "a\"b", expected struct TodoRecord)"},
+      {R"({"todos":[{"steps":[false]}]})", "invalid type: boolean `false`, expected struct TodoStep"},
+      {R"({"categories":[3]})", "invalid type: integer `3`, expected struct CategoryRecord"},
+      {R"({"notes":[null]})", "invalid type: null, expected struct NoteRecord"},
+      {R"({"tags":[true]})", "invalid type: boolean `true`, expected struct TagRecord"},
+      {R"({"templates":[1]})", "invalid type: integer `1`, expected struct TodoTemplate"},
+      {R"({"quickAddPresets":[1]})", "invalid type: integer `1`, expected struct QuickAddPreset"},
+      {R"({"savedFilters":[1]})", "invalid type: integer `1`, expected struct SavedFilter"},
+      {R"({"advancedReminders":[1]})", "invalid type: integer `1`, expected struct AdvancedReminder"},
+      {R"({"migration":"yes"})", R"(invalid type: string "yes", expected struct MigrationInfo)"},
+      {R"({"todos":[["t","x",false,"a",null,null,null,false,"",0,0,"",[],null,null,null,[],null,"one too many"]]})",
+       "invalid length 19, expected fewer elements in array"},
+      {R"({"todos":[["t","x","not a boolean",4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]]})",
+       R"(invalid type: string "not a boolean", expected a boolean)"},
+      // Several faults: the one under the key that sorts first is reported.
+      {R"({"todos":[{"title":null}],"categories":[{"kind":"x"}]})", R"(invalid type: string "x", expected i64)"},
+      {R"({"todos":[{"title":1,"id":2}]})", "invalid type: integer `2`, expected a string"},
+      {R"({"todos":[{"title":"ok"},{"title":false}]})", "invalid type: boolean `false`, expected a string"},
+  };
+  for (const Case& c : cases) {
+    auto snapshot = deserialize_app_snapshot(Json::parse(c.document));
+    ASSERT_FALSE(snapshot.has_value()) << c.document;
+    EXPECT_EQ(snapshot.error(), c.error) << c.document;
+  }
+  EXPECT_EQ(deserialize_app_snapshot(Json()).error(), "invalid type: null, expected struct AppSnapshot");
+}
+
+TEST(SnapshotJson, WritesFreeSettingsWithSortedKeysAtEveryDepth) {
+  AppSnapshot snapshot;
+  snapshot.settings = Json::parse(R"({"z":{"y":1,"b":[{"d":1,"c":2}]},"a":"中文"})");
+  std::string text = serialize_app_snapshot(snapshot);
+  EXPECT_NE(text.find(R"("settings":{"a":"中文","z":{"b":[{"c":2,"d":1}],"y":1}})"), std::string::npos) << text;
+}
+
+TEST(SnapshotJson, WritesNumbersWithAFractionAndNonFiniteAsNull) {
+  struct Case {
+    double value;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {300.0, "300.0"}, {0.1, "0.1"},       {-0.0, "-0.0"}, {1e21, "1e+21"}, {12.345678901234567, "12.345678901234567"},
+      {NAN, "null"},    {INFINITY, "null"},
+  };
+  for (const Case& c : cases) {
+    AppSnapshot snapshot;
+    CategoryRecord category;
+    category.float_width = c.value;
+    snapshot.categories.push_back(category);
+    std::string text = serialize_app_snapshot(snapshot);
+    EXPECT_NE(text.find(R"("floatWidth":)" + std::string(c.text) + ","), std::string::npos) << text;
+  }
+}
+
+TEST(SnapshotJson, WritingReplacesBytesThatAreNotUtf8) {
+  constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string name;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"bad\xff", "bad" + std::string(replacement)},
+      {"\xC0\xAF", std::string(replacement) + std::string(replacement)},                                 // overlong "/"
+      {"\xED\xA0\x80", std::string(replacement) + std::string(replacement) + std::string(replacement)},  // surrogate
+      {"\xE4\xB8", std::string(replacement) + std::string(replacement)},                                 // cut short
+      {"\xF4\x90\x80\x80x", std::string(replacement) + std::string(replacement) + std::string(replacement) +
+                                std::string(replacement) + "x"},  // above U+10FFFF
+      {"\xF0\x9F\x98\x80中", "\xF0\x9F\x98\x80中"},
+  };
+  for (const Case& c : cases) {
+    AppSnapshot snapshot;
+    TagRecord tag;
+    tag.name = c.name;
+    snapshot.tags.push_back(tag);
+    std::string text = serialize_app_snapshot(snapshot);
+    EXPECT_NE(text.find("\"name\":\"" + c.written + "\""), std::string::npos) << text;
+  }
+}
+
+TEST(SnapshotJson, IndentedFormKeepsTheKeyOrder) {
+  EXPECT_EQ(serialize_app_snapshot(read(full_snapshot), 2), nlohmann::ordered_json::parse(full_snapshot).dump(2));
+}
+
+TEST(StepsColumn, WritesCompactStepsAndReadsThemBack) {
+  std::vector<TodoStep> steps{{"a", "第一步", true}, {"b", "", false}};
+  std::string text = steps_to_json(steps);
+  EXPECT_EQ(text, R"([{"id":"a","title":"第一步","isDone":true},{"id":"b","title":"","isDone":false}])");
+  auto back = parse_steps_json(" \n" + text + "\t");
+  ASSERT_TRUE(back.has_value()) << back.error();
+  ASSERT_EQ(back->size(), 2u);
+  EXPECT_EQ((*back)[0].title, "第一步");
+  EXPECT_TRUE((*back)[0].is_done);
+
+  EXPECT_EQ(steps_to_json({}), "[]");
+  EXPECT_EQ(parse_steps_json("[]").value().size(), 0u);
+}
+
+TEST(StepsColumn, RefusesAnythingButOneArrayOfSteps) {
+  struct Case {
+    std::string text;
+    std::string error;  // empty: any error will do
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"not json", ""},
+      {"[] []", ""},
+      {"{}", "invalid type: map, expected a sequence"},
+      {R"([{"id":"a","title":"x","id":"b"}])", "duplicate field `id`"},
+      {R"([{"isDone":1}])", "invalid type: integer `1`, expected a boolean"},
+      {R"([["a","b",true,4]])", "invalid length 4, expected fewer elements in array"},
+      {std::string(129, '[') + std::string(129, ']'), "JSON nested deeper than 128 levels"},
+  };
+  for (const Case& c : cases) {
+    auto steps = parse_steps_json(c.text);
+    ASSERT_FALSE(steps.has_value()) << c.text;
+    if (!c.error.empty()) {
+      EXPECT_EQ(steps.error(), c.error) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pinlet::storage
