@@ -3,6 +3,7 @@
 
 import type { AdvancedReminder, TodoRecord } from '@/types/snapshot';
 import { isValidTimeOfDay } from '@/utils/date';
+import { compareText } from '@/utils/order';
 
 export { isValidTimeOfDay };
 
@@ -128,7 +129,7 @@ export function dueReminders(
       remindAt,
     });
   });
-  return due.sort((a, b) => (a.remindAt < b.remindAt ? -1 : a.remindAt > b.remindAt ? 1 : 0));
+  return due.sort((a, b) => compareText(a.remindAt, b.remindAt));
 }
 
 /** Milliseconds until the next reminder may go off (0 when one is due), or null when none waits. */

@@ -6,6 +6,7 @@ import { defaultAdvancedReminderLabel, isLiveOpen, timeOf } from '@/reminders/ti
 import type { StoreContext } from './context';
 import { clampInteger, limits, optionalInteger } from './normalize';
 import { appendRecord, removeWhere } from './ordering';
+import { compareText } from '@/utils/order';
 
 export interface AdvancedReminderInput {
   remindAt: string | Date;
@@ -25,10 +26,6 @@ const minute = 60_000;
 function instantOf(value: string | Date | number): number | null {
   if (value instanceof Date) return Number.isNaN(value.getTime()) ? null : value.getTime();
   return typeof value === 'number' ? (Number.isFinite(value) ? value : null) : timeOf(value);
-}
-
-function compareText(a: string, b: string): number {
-  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 /**

@@ -6,6 +6,7 @@ import type { StoreContext } from './context';
 import { clampInteger, knownTagIds, limits, optionalInteger } from './normalize';
 import { appendRecord, nextSortOrder, removeWhere } from './ordering';
 import { createTodoFromRequest } from './todos';
+import { inListOrder } from '@/utils/order';
 
 export interface TemplateInput {
   name: string;
@@ -32,7 +33,7 @@ export function useTemplateActions(ctx: StoreContext) {
   const list = () => ctx.snapshot.value.templates;
 
   const templates = computed(() =>
-    [...list()].sort((a, b) => a.sortOrder - b.sortOrder || (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0)),
+    [...list()].sort(inListOrder),
   );
 
   /** Creates a template, or changes the one with `id`; null for a blank name or title, or a 51st template. */
