@@ -14,6 +14,8 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    // West of UTC, where reading a day key as UTC lands on the previous day.
+    env: { TZ: 'America/New_York' },
     include: ['src/**/*.test.ts'],
     benchmark: { include: ['src/**/*.bench.ts'] },
   },

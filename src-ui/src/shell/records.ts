@@ -1,0 +1,10 @@
+// Records the native commands answer with, as the page reads them.
+
+export type DatabaseStatus = 'healthy' | 'restored_backup' | 'reset_after_corruption' | (string & {});
+
+export interface StartupHealth {
+  previousExitUnclean: boolean;
+  databaseStatus: DatabaseStatus;
+  recoveredBackup: string | null;
+  quarantinedDatabase: string | null;
+}

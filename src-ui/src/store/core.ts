@@ -1,0 +1,160 @@
+// The store's shared core: state, the snapshot lifecycle, the save pipeline and the theme.
+import { computed, ref, toRaw } from 'vue';
+import type { AppSettings, AppSnapshot } from '@/types/snapshot';
+import { broadcastThemeChange, isNativeHost, loadSnapshot, saveSnapshot } from '@/bridge/native';
+import { errorText } from '@/bridge/withTimeout';
+import { applyTheme, normalizeThemeId } from '@/theme/themes';
+import { todayKey } from '@/utils/date';
+import { createDefaultSnapshot } from './defaults';
+import { invalidSnapshotText, normalizeLoadedSnapshot } from './normalize';
+import { createOverlayActions, createOverlayState } from './overlays';
+import { createSavePipeline, defaultSaveDelayMs } from './savePipeline';
+
+export type BoardScope = 'today' | 'week' | 'month';
+export type ListFilter = 'open' | 'undated';
+
+export interface UndoNotice {
+  title: string;
+  detail: string;
+}
+
+export function boardScopeOf(value: unknown): BoardScope {
+  const scope = Number(value ?? 0);
+  return scope === 1 ? 'week' : scope === 2 ? 'month' : 'today';
+}
+
+function createState() {
+  return {
+    snapshot: ref<AppSnapshot>(createDefaultSnapshot()),
+    ready: ref(false),
+    saving: ref(false),
+    lastError: ref(''),
+    boardScope: ref<BoardScope>('today'),
+    selectedDate: ref(todayKey()),
+    periodAnchor: ref(todayKey()),
+    listFilter: ref<ListFilter>('open'),
+    completedExpanded: ref(false),
+    focusedTodoId: ref<string | null>(null),
+    keyboardTodoId: ref<string | null>(null),
+    celebrationVisible: ref(false),
+    completionToastTodoId: ref<string | null>(null),
+    undoNotice: ref<UndoNotice | null>(null),
+    weekReportOpen: ref(false),
+    ...createOverlayState(),
+  };
+}
+
+export function createStoreCore() {
+  const state = createState();
+  const { snapshot, ready, saving, lastError } = state;
+
+  const pipeline = createSavePipeline({
+    snapshot: () => toRaw(snapshot.value),
+    send: saveSnapshot,
+    setSaving: (value) => {
+      saving.value = value;
+    },
+    setError: (text) => {
+      lastError.value = text;
+    },
+  });
+
+  /** The snapshot's own settings object: writing through it changes the snapshot. */
+  const settings = computed<AppSettings>(() => snapshot.value.settings);
+  const effectiveThemeId = computed(() => normalizeThemeId(settings.value.themeId));
+
+  function adopt(next: AppSnapshot): void {
+    snapshot.value = next;
+    pipeline.markLoaded();
+    applyTheme(effectiveThemeId.value);
+    state.boardScope.value = boardScopeOf(settings.value.boardScope);
+  }
+
+  async function initialize(): Promise<void> {
+    try {
+      const loaded = await loadSnapshot();
+      // Inside the shell an empty answer is a failed load: saving the defaults over it
+      // would wipe the stored data.
+      if (loaded === null && !isNativeHost()) adopt(snapshot.value);
+      else if (loaded === null) throw new Error(invalidSnapshotText);
+      else adopt(normalizeLoadedSnapshot(loaded));
+      pipeline.scheduleSave(0);
+    } catch (error) {
+      lastError.value = errorText(error);
+    } finally {
+      ready.value = true;
+    }
+  }
+
+  /**
+   * Shows a snapshot the native side has just stored (restore, import). Normalising may change
+   * it, so it counts as a new revision and is written back: storage ends equal to the screen.
+   */
+  function replaceSnapshot(next: unknown): void {
+    adopt(normalizeLoadedSnapshot(next));
+    state.selectedDate.value = todayKey();
+    state.periodAnchor.value = todayKey();
+    state.listFilter.value = 'open';
+    lastError.value = '';
+    pipeline.scheduleSave(0);
+  }
+
+  /**
+   * Runs a command that replaces the stored data and adopts its answer. Pending edits are stored
+   * first and no save may start while the command runs, so a stale save cannot overwrite it.
+   */
+  async function replaceSnapshotFrom(command: () => Promise<unknown>): Promise<void> {
+    await pipeline.flush();
+    const release = pipeline.holdSends();
+    try {
+      replaceSnapshot(await command());
+    } finally {
+      release();
+    }
+  }
+
+  function scheduleSave(delay: number = defaultSaveDelayMs): void {
+    pipeline.scheduleSave(delay);
+  }
+
+  function setTheme(themeId: unknown): boolean {
+    const id = applyTheme(themeId);
+    if (id !== settings.value.themeId) {
+      settings.value.themeId = id;
+      scheduleSave(0);
+      broadcastThemeChange(id).catch(() => {});
+    }
+    return true;
+  }
+
+  /** A theme chosen in the other window: shown and remembered, saved with the next edit. */
+  function applyExternalTheme(themeId: unknown): boolean {
+    settings.value.themeId = applyTheme(themeId);
+    return true;
+  }
+
+  function refreshThemeAccess(): string {
+    const id = applyTheme(effectiveThemeId.value);
+    broadcastThemeChange(id).catch(() => {});
+    return id;
+  }
+
+  return {
+    ...state,
+    ...createOverlayActions(state),
+    settings,
+    effectiveThemeId,
+    initialize,
+    replaceSnapshot,
+    replaceSnapshotFrom,
+    scheduleSave,
+    saveNow: pipeline.saveNow,
+    flushBeforeExit: pipeline.flush,
+    hasUnsavedChanges: pipeline.hasUnsavedChanges,
+    setTheme,
+    applyExternalTheme,
+    refreshThemeAccess,
+  };
+}
+
+export type StoreCore = ReturnType<typeof createStoreCore>;

@@ -1,0 +1,291 @@
+// Repairs a snapshot as it arrives from storage, a restore or an import, so that every view and
+// action can rely on complete records, one to-do board and the page's limits. Damaged values are
+// mended rather than refused; records that cannot be mended are dropped. Every pass is linear:
+// look-ups go through maps and sets.
+import type {
+  AdvancedReminder, AppSettings, AppSnapshot, CategoryRecord, QuickAddPreset, SavedFilter,
+  TodoRecord, TodoStep, TodoTemplate,
+} from '@/types/snapshot';
+import { normalizeThemeId } from '@/theme/themes';
+import { isReadableTime, isValidTimeOfDay, newId, nowTimestamp } from '@/utils/date';
+import { inListOrder } from '@/utils/order';
+import {
+  createCategory, createDefaultSnapshot, currentSchemaVersion, noteBoardKind, todoBoardKind, todoBoardTitle,
+} from './defaults';
+
+export const invalidSnapshotText = '读取数据失败：数据格式无效';
+
+export const limits = {
+  templates: 50,
+  templateName: 30,
+  templateTitle: 120,
+  templateNotes: 2_000,
+  templateSteps: 12,
+  stepTitle: 120,
+  presets: 12,
+  presetName: 30,
+  savedFilters: 20,
+  filterName: 30,
+  remindersPerTodo: 20,
+  reminderLabel: 60,
+} as const;
+
+const repeatRules = ['daily', 'weekdays', 'weekly', 'monthly'] as const;
+const filterScopes = ['today', 'week', 'month'] as const;
+const filterListFilters = ['open', 'today', 'overdue', 'undated'] as const;
+const filterReminders = ['all', 'with', 'without'] as const;
+const reminderKinds = ['advance', 'follow_up', 'custom'] as const;
+const reminderStatuses = ['scheduled', 'fired', 'dismissed'] as const;
+
+type Loose = Record<string, unknown>;
+/** A record as storage may hand it over: any field may be missing or damaged. */
+type Stored<T> = { [K in keyof T]?: unknown } & Loose;
+
+function isObject(value: unknown): value is Loose {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function isMissing(value: unknown): value is null | undefined {
+  return value === null || value === undefined;
+}
+
+function listOf<T>(value: unknown): T[] {
+  return Array.isArray(value) ? (value as T[]) : [];
+}
+
+function textOf(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+function isNonBlank(value: unknown): value is string {
+  return typeof value === 'string' && value.trim() !== '';
+}
+
+function oneOf<T extends string>(allowed: readonly T[], value: unknown, fallback: T): T {
+  return allowed.includes(value as T) ? (value as T) : fallback;
+}
+
+/** Cut to a whole number and clamped; anything not finite takes the fallback first. */
+export function clampInteger(value: unknown, min: number, max: number, fallback: number): number {
+  const whole = Math.trunc(Number(value));
+  if (!Number.isFinite(whole)) return fallback;
+  return Math.min(max, Math.max(min, whole));
+}
+
+export function optionalInteger(value: unknown, min: number, max: number): number | null {
+  if (isMissing(value)) return null;
+  const whole = Math.trunc(Number(value));
+  return Number.isFinite(whole) ? Math.min(max, Math.max(min, whole)) : null;
+}
+
+export function knownTagIds(value: unknown, tags: ReadonlySet<string>): string[] {
+  return [...new Set(listOf<unknown>(value))].filter((id): id is string => tags.has(id as string));
+}
+
+interface Stamps {
+  createdAt: string;
+  updatedAt: string;
+  sortOrder: number;
+}
+
+function stampsOf(record: Loose, position: number, now: string): Stamps {
+  const createdAt = textOf(record.createdAt) || now;
+  const sortOrder = record.sortOrder;
+  return {
+    createdAt,
+    updatedAt: textOf(record.updatedAt) || createdAt,
+    sortOrder: typeof sortOrder === 'number' && Number.isFinite(sortOrder) ? sortOrder : position,
+  };
+}
+
+function normalizeSettings(stored: Loose, defaults: AppSettings): AppSettings {
+  const presetDone = Number(stored.layoutPresetVersion ?? 0) >= 1;
+  const hadOnboardingFlag = typeof stored.onboardingCompleted === 'boolean';
+  const settings: AppSettings = { ...defaults, ...stored };
+  if (!presetDone) {
+    // One-time move from the old, smaller default window size.
+    const oldWidth = isMissing(settings.width) || settings.width === 424;
+    const oldHeight = isMissing(settings.height) || settings.height === 600;
+    if (oldWidth && oldHeight) {
+      settings.width = settings.expandedWidth = 480;
+      settings.height = settings.expandedHeight = 680;
+    }
+    settings.layoutPresetVersion = 1;
+    // Data of an earlier version skips the first-run guide.
+    if (!hadOnboardingFlag) settings.onboardingCompleted = true;
+  }
+  settings.themeId = normalizeThemeId(settings.themeId);
+  return settings;
+}
+
+function normalizeCategory(category: CategoryRecord, now: string): void {
+  const stored = category as Stored<CategoryRecord>;
+  if (!textOf(stored.createdAt)) category.createdAt = textOf(stored.updatedAt) || now;
+  if (!textOf(stored.updatedAt)) category.updatedAt = category.createdAt;
+  if (stored.archivedFromIndex === undefined) category.archivedFromIndex = null;
+  if (stored.isFloatPinned === undefined) category.isFloatPinned = true;
+  category.isFloating = false;
+}
+
+function normalizeTodo(todo: TodoRecord, tags: ReadonlySet<string>): void {
+  const stored = todo as Stored<TodoRecord>;
+  if (isMissing(stored.repeatRule)) todo.repeatRule = null;
+  if (isMissing(stored.repeatSeriesId)) todo.repeatSeriesId = todo.repeatRule ? newId() : null;
+  if (isMissing(stored.repeatParentId)) todo.repeatParentId = null;
+  if (isMissing(stored.steps)) todo.steps = [];
+  if (isMissing(stored.deletedAt)) todo.deletedAt = null;
+  todo.tagIds = listOf<unknown>(stored.tagIds).filter((id): id is string => tags.has(id as string));
+}
+
+function normalizeTemplateStep(step: Stored<TodoStep>): TodoStep {
+  return {
+    id: textOf(step.id) || newId(),
+    title: textOf(step.title).trim().slice(0, limits.stepTitle),
+    isDone: false,
+  };
+}
+
+function normalizeTemplates(list: Stored<TodoTemplate>[], tags: ReadonlySet<string>, now: string): TodoTemplate[] {
+  return list
+    .filter((t) => isNonBlank(t.id) && isNonBlank(t.name) && isNonBlank(t.title))
+    .slice(0, limits.templates)
+    .map((t, position) => ({
+      ...(t as unknown as TodoTemplate),
+      name: textOf(t.name).trim().slice(0, limits.templateName),
+      title: textOf(t.title).trim().slice(0, limits.templateTitle),
+      notes: textOf(t.notes).slice(0, limits.templateNotes),
+      priority: clampInteger(t.priority, 0, 3, 0),
+      tagIds: knownTagIds(t.tagIds, tags),
+      steps: listOf<Stored<TodoStep>>(t.steps)
+        .filter((step) => isObject(step) && isNonBlank(step.title))
+        .slice(0, limits.templateSteps)
+        .map(normalizeTemplateStep),
+      dueOffsetDays: optionalInteger(t.dueOffsetDays, 0, 365),
+      ...stampsOf(t, position, now),
+    }));
+}
+
+function normalizePresets(list: Stored<QuickAddPreset>[], tags: ReadonlySet<string>, now: string): QuickAddPreset[] {
+  return list
+    .filter((p) => isNonBlank(p.id) && isNonBlank(p.name))
+    .slice(0, limits.presets)
+    .map((p, position) => {
+      const dueOffsetDays = optionalInteger(p.dueOffsetDays, 0, 365);
+      return {
+        ...(p as unknown as QuickAddPreset),
+        name: textOf(p.name).trim().slice(0, limits.presetName),
+        dueOffsetDays,
+        reminderTime: dueOffsetDays !== null && isValidTimeOfDay(p.reminderTime) ? p.reminderTime : null,
+        priority: clampInteger(p.priority, 0, 3, 0),
+        tagIds: knownTagIds(p.tagIds, tags),
+        repeatRule: repeatRules.includes(p.repeatRule as never) ? (p.repeatRule as QuickAddPreset['repeatRule']) : null,
+        ...stampsOf(p, position, now),
+      };
+    });
+}
+
+function normalizeSavedFilters(list: Stored<SavedFilter>[], tags: ReadonlySet<string>, now: string): SavedFilter[] {
+  return list
+    .filter((f) => isNonBlank(f.id) && isNonBlank(f.name))
+    .slice(0, limits.savedFilters)
+    .map((f, position) => ({
+      ...(f as unknown as SavedFilter),
+      name: textOf(f.name).trim().slice(0, limits.filterName),
+      scope: oneOf(filterScopes, f.scope, 'today'),
+      listFilter: oneOf(filterListFilters, f.listFilter, 'open'),
+      tagIds: knownTagIds(f.tagIds, tags),
+      priorities: [...new Set(listOf<unknown>(f.priorities).map(Number))].filter(
+        (n) => Number.isInteger(n) && n >= 0 && n <= 3,
+      ),
+      reminder: oneOf(filterReminders, f.reminder, 'all'),
+      ...stampsOf(f, position, now),
+    }));
+}
+
+function normalizeReminders(
+  list: Stored<AdvancedReminder>[],
+  todoIds: ReadonlySet<string>,
+  now: string,
+): AdvancedReminder[] {
+  const kept = Math.max(limits.remindersPerTodo, limits.remindersPerTodo * todoIds.size);
+  return list
+    .filter((r) => isNonBlank(r.id) && todoIds.has(r.todoId as string) && isReadableTime(r.remindAt))
+    .slice(0, kept)
+    .map((r, position) => {
+      const status = oneOf(reminderStatuses, r.status, 'scheduled');
+      const remindAt = r.remindAt as string;
+      const { createdAt, updatedAt } = stampsOf(r, position, now);
+      return {
+        ...(r as unknown as AdvancedReminder),
+        kind: oneOf(reminderKinds, r.kind, 'custom'),
+        label: textOf(r.label).trim().slice(0, limits.reminderLabel),
+        offsetMinutes: optionalInteger(r.offsetMinutes, 1, 525_600),
+        repeatIntervalMinutes: optionalInteger(r.repeatIntervalMinutes, 5, 10_080),
+        repeatRemaining: clampInteger(r.repeatRemaining, 0, 12, 0),
+        status,
+        firedAt: status === 'fired' ? (isMissing(r.firedAt) ? remindAt : (r.firedAt as string)) : null,
+        dismissedAt: status === 'dismissed' ? (isMissing(r.dismissedAt) ? now : (r.dismissedAt as string)) : null,
+        createdAt,
+        updatedAt,
+      };
+    });
+}
+
+/** Keeps exactly one to-do board (made when missing), first in line, holding every to-do. */
+function settleTodoBoard(snapshot: AppSnapshot): CategoryRecord {
+  const candidates = snapshot.categories.filter((c) => c.kind === todoBoardKind).sort(inListOrder);
+  let board = candidates[0];
+  if (!board) {
+    board = createCategory(todoBoardTitle, todoBoardKind, 0);
+    snapshot.categories.unshift(board);
+  }
+  Object.assign(board, { kind: todoBoardKind, isArchived: false, archivedAt: null, archivedFromIndex: null, sortOrder: 0 });
+  for (const todo of snapshot.todos) todo.categoryId = board.id;
+  const survivor = board;
+  snapshot.categories = snapshot.categories.filter((c) => c === survivor || c.kind === noteBoardKind);
+  return board;
+}
+
+function renumberNoteBoards(categories: CategoryRecord[]): void {
+  categories
+    .filter((c) => c.kind === noteBoardKind && !c.isArchived)
+    .sort(inListOrder)
+    .forEach((c, index) => {
+      c.sortOrder = index + 1;
+    });
+}
+
+/** Repairs `input` in place and returns it; throws when it is not a snapshot object at all. */
+export function normalizeLoadedSnapshot(input: unknown): AppSnapshot {
+  if (!isObject(input)) throw new Error(invalidSnapshotText);
+  const raw = input as Stored<AppSnapshot>;
+  const snapshot = input as unknown as AppSnapshot;
+  const defaults = createDefaultSnapshot();
+
+  const categories = listOf<CategoryRecord>(raw.categories);
+  snapshot.categories = categories.length > 0 ? categories : defaults.categories;
+  snapshot.todos = listOf(raw.todos);
+  snapshot.notes = listOf(raw.notes);
+  snapshot.tags = listOf(raw.tags);
+  snapshot.settings = normalizeSettings(isObject(raw.settings) ? raw.settings : {}, defaults.settings);
+  if (isMissing(raw.migration)) snapshot.migration = defaults.migration;
+  snapshot.schemaVersion = currentSchemaVersion;
+
+  const now = nowTimestamp();
+  for (const category of snapshot.categories) normalizeCategory(category, now);
+  const tagIds = new Set(snapshot.tags.map((tag) => tag.id));
+  for (const todo of snapshot.todos) normalizeTodo(todo, tagIds);
+  const todoIds = new Set(snapshot.todos.map((todo) => todo.id));
+
+  snapshot.templates = normalizeTemplates(listOf(raw.templates), tagIds, now);
+  snapshot.quickAddPresets = normalizePresets(listOf(raw.quickAddPresets), tagIds, now);
+  snapshot.savedFilters = normalizeSavedFilters(listOf(raw.savedFilters), tagIds, now);
+  snapshot.advancedReminders = normalizeReminders(listOf(raw.advancedReminders), todoIds, now);
+
+  const board = settleTodoBoard(snapshot);
+  renumberNoteBoards(snapshot.categories);
+  const activeId = snapshot.settings.activeCategoryId;
+  const activeExists = snapshot.categories.some((c) => c.id === activeId && !c.isArchived);
+  if (!activeExists) snapshot.settings.activeCategoryId = board.id;
+  return snapshot;
+}

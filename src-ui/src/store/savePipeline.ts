@@ -1,0 +1,167 @@
+// Coalesced, single-flight saving of the whole snapshot. Every save sends everything, so edits
+// are debounced, one send runs at a time, and a send covers every edit made before it started.
+import type { AppSnapshot } from '@/types/snapshot';
+import { errorText } from '@/bridge/withTimeout';
+
+export const defaultSaveDelayMs = 420;
+export const savingIndicatorDelayMs = 300;
+export const saveRetryDelays = [500, 1_500, 5_000, 15_000, 30_000] as const;
+
+export function saveRetryDelay(failures: number): number {
+  const index = Math.min(saveRetryDelays.length - 1, Math.max(0, Math.trunc(failures) || 0));
+  return saveRetryDelays[index] as number;
+}
+
+function jsonCopy(value: unknown): unknown {
+  if (typeof value !== 'object' || value === null) {
+    return typeof value === 'number' && !Number.isFinite(value) ? null : value;
+  }
+  if (Array.isArray(value)) {
+    return value.map((item: unknown) => (item === undefined || typeof item === 'function' ? null : jsonCopy(item)));
+  }
+  const copy: Record<string, unknown> = {};
+  for (const [key, item] of Object.entries(value)) {
+    if (item !== undefined && typeof item !== 'function') copy[key] = jsonCopy(item);
+  }
+  return copy;
+}
+
+/**
+ * A deep copy equal to the snapshot written to JSON and read back, so edits during a send cannot
+ * change what is being sent. Made without the JSON text, which costs many times more for a
+ * large snapshot.
+ */
+export function copyForSave(snapshot: AppSnapshot): AppSnapshot {
+  return jsonCopy(snapshot) as AppSnapshot;
+}
+
+export interface SavePipelineHooks {
+  /** The live snapshot; copied when a send starts. */
+  snapshot(): AppSnapshot;
+  send(copy: AppSnapshot): Promise<unknown>;
+  setSaving(saving: boolean): void;
+  /** Called with the failure text, or "" after a success. */
+  setError(text: string): void;
+}
+
+export type SavePipeline = ReturnType<typeof createSavePipeline>;
+
+type Timer = ReturnType<typeof setTimeout> | undefined;
+
+export function createSavePipeline(hooks: SavePipelineHooks) {
+  let revision = 0;
+  let savedRevision = 0;
+  let saveFailures = 0;
+  // Until a snapshot came from storage nothing is sent: a save replaces all stored data.
+  let snapshotLoaded = false;
+  let debounceTimer: Timer;
+  let retryTimer: Timer;
+  let indicatorTimer: Timer;
+  let running: Promise<void> | null = null;
+  let hold: { gate: Promise<void>; release: () => void; holders: number } | null = null;
+
+  const hasUnsavedChanges = (): boolean => revision > savedRevision;
+
+  function cancel(timer: Timer): undefined {
+    clearTimeout(timer);
+    return undefined;
+  }
+
+  function scheduleRetry(): void {
+    if (!hasUnsavedChanges()) return;
+    retryTimer = cancel(retryTimer);
+    retryTimer = setTimeout(() => void run(), saveRetryDelay(saveFailures));
+    saveFailures += 1;
+  }
+
+  async function sendUntilCurrent(): Promise<void> {
+    indicatorTimer = cancel(indicatorTimer);
+    indicatorTimer = setTimeout(() => hooks.setSaving(true), savingIndicatorDelayMs);
+    try {
+      while (savedRevision < revision) {
+        const covered = revision;
+        const copy = copyForSave(hooks.snapshot());
+        try {
+          await hooks.send(copy);
+        } catch (error) {
+          hooks.setError(errorText(error));
+          scheduleRetry();
+          return;
+        }
+        savedRevision = covered;
+        saveFailures = 0;
+        retryTimer = cancel(retryTimer);
+        hooks.setError('');
+      }
+    } finally {
+      indicatorTimer = cancel(indicatorTimer);
+      hooks.setSaving(false);
+    }
+  }
+
+  /** Joins the running loop, or starts one once no hold is in place. */
+  function run(): Promise<void> {
+    if (running) return running;
+    if (hold) return hold.gate.then(run);
+    running = sendUntilCurrent().finally(() => {
+      running = null;
+    });
+    return running;
+  }
+
+  function scheduleSave(delay: number = defaultSaveDelayMs): void {
+    if (!snapshotLoaded) return;
+    revision += 1;
+    debounceTimer = cancel(debounceTimer);
+    retryTimer = cancel(retryTimer);
+    debounceTimer = setTimeout(() => {
+      debounceTimer = undefined;
+      void run();
+    }, delay);
+  }
+
+  async function saveNow(): Promise<void> {
+    if (!snapshotLoaded) return;
+    revision += 1;
+    debounceTimer = cancel(debounceTimer);
+    await run();
+  }
+
+  /** True when nothing is left unsaved. */
+  async function flush(): Promise<boolean> {
+    if (hasUnsavedChanges()) {
+      debounceTimer = cancel(debounceTimer);
+      await run();
+    }
+    return !hasUnsavedChanges();
+  }
+
+  /** Keeps any send from starting until the returned release is called. */
+  function holdSends(): () => void {
+    if (!hold) {
+      let release = (): void => {};
+      const gate = new Promise<void>((resolve) => {
+        release = resolve;
+      });
+      hold = { gate, release, holders: 0 };
+    }
+    const current = hold;
+    current.holders += 1;
+    let released = false;
+    return () => {
+      if (released) return;
+      released = true;
+      current.holders -= 1;
+      if (current.holders === 0 && hold === current) {
+        hold = null;
+        current.release();
+      }
+    };
+  }
+
+  function markLoaded(): void {
+    snapshotLoaded = true;
+  }
+
+  return { scheduleSave, saveNow, flush, holdSends, markLoaded, hasUnsavedChanges };
+}

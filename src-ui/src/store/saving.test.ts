@@ -1,0 +1,280 @@
+import { createPinia, setActivePinia } from 'pinia';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell, removeFakeShell } from '@/testing/fakeShell';
+import { storedSnapshot, todoRecord } from '@/testing/records';
+import type { AppSnapshot } from '@/types/snapshot';
+import { useAppStore } from './app';
+
+interface Send {
+  snapshot: AppSnapshot;
+  settle: (error?: string) => void;
+}
+
+/** A shell whose saves wait until the test settles them, one by one. */
+function shellWithManualSaves(loaded: unknown = storedSnapshot()) {
+  const sends: Send[] = [];
+  const shell = installFakeShell({
+    load_snapshot: () => structuredClone(loaded),
+    save_snapshot: (args) =>
+      new Promise((resolve, reject) => {
+        const { snapshot } = args as { snapshot: AppSnapshot };
+        sends.push({ snapshot, settle: (error) => (error ? reject(error) : resolve(null)) });
+      }),
+  });
+  return { shell, sends };
+}
+
+/** Lets the pending send start, answers it, and lets the loop go on. */
+async function settleNextSend(sends: Send[], error?: string) {
+  await vi.advanceTimersByTimeAsync(0);
+  sends.shift()!.settle(error);
+  await vi.advanceTimersByTimeAsync(0);
+}
+
+async function readyStore() {
+  const store = useAppStore();
+  await store.initialize();
+  return store;
+}
+
+function editTitle(store: ReturnType<typeof useAppStore>, title: string) {
+  store.snapshot.todos[0]!.title = title;
+  store.scheduleSave();
+}
+
+beforeEach(() => {
+  setActivePinia(createPinia());
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  removeFakeShell();
+  vi.useRealTimers();
+  localStorage.clear();
+});
+
+describe('save pipeline', () => {
+  it('writes the repaired snapshot back once after the load', async () => {
+    const { sends } = shellWithManualSaves();
+    const store = await readyStore();
+    expect(store.ready).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sends).toHaveLength(1);
+    sends[0]!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.hasUnsavedChanges()).toBe(false);
+  });
+
+  it('sends three edits within 420 ms once', async () => {
+    const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord()] }));
+    const store = await readyStore();
+    await settleNextSend(sends);
+
+    editTitle(store, 'a');
+    await vi.advanceTimersByTimeAsync(200);
+    editTitle(store, 'b');
+    await vi.advanceTimersByTimeAsync(200);
+    editTitle(store, 'c');
+    await vi.advanceTimersByTimeAsync(419);
+    expect(sends).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(sends.map((s) => s.snapshot.todos[0]!.title)).toEqual(['c']);
+  });
+
+  it('sends an edit made during a send exactly once more, leaving the first payload as it was', async () => {
+    const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord({ title: 'before' })] }));
+    const store = await readyStore();
+    await vi.advanceTimersByTimeAsync(0);
+    editTitle(store, 'during');
+    await vi.advanceTimersByTimeAsync(420);
+    expect(sends).toHaveLength(1);
+    sends[0]!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sends).toHaveLength(2);
+    expect(sends[0]!.snapshot.todos[0]!.title).toBe('before');
+    expect(sends[1]!.snapshot.todos[0]!.title).toBe('during');
+    sends[1]!.settle();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(sends).toHaveLength(2);
+  });
+
+  it('shows "saving" only once a send has taken 300 ms', async () => {
+    const { sends } = shellWithManualSaves();
+    const store = await readyStore();
+    await vi.advanceTimersByTimeAsync(299);
+    expect(store.saving).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(store.saving).toBe(true);
+    sends[0]!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.saving).toBe(false);
+  });
+
+  it('retries after 500, 1,500, 5,000, 15,000, then every 30,000 ms, and starts over after a success', async () => {
+    const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord()] }));
+    const store = await readyStore();
+    const failNext = () => settleNextSend(sends, '数据库错误：disk I/O error');
+    const waitsBeforeNextSend = async () => {
+      let waited = 0;
+      while (sends.length === 0) {
+        await vi.advanceTimersByTimeAsync(100);
+        waited += 100;
+      }
+      return waited;
+    };
+
+    await failNext();
+    expect(store.lastError).toBe('数据库错误：disk I/O error');
+    const waits: number[] = [];
+    for (let i = 0; i < 6; i += 1) {
+      waits.push(await waitsBeforeNextSend());
+      await failNext();
+    }
+    expect(waits).toEqual([500, 1_500, 5_000, 15_000, 30_000, 30_000]);
+
+    await waitsBeforeNextSend();
+    sends.shift()!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.lastError).toBe('');
+    editTitle(store, 'again');
+    await vi.advanceTimersByTimeAsync(420);
+    await failNext();
+    expect(await waitsBeforeNextSend()).toBe(500);
+  });
+
+  it('lets saveNow join a running send, which then also sends the newest revision', async () => {
+    const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord()] }));
+    const store = await readyStore();
+    await vi.advanceTimersByTimeAsync(0);
+    store.snapshot.todos[0]!.title = 'newest';
+    let done = false;
+    void store.saveNow().then(() => (done = true));
+    sends[0]!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(done).toBe(false);
+    expect(sends[1]!.snapshot.todos[0]!.title).toBe('newest');
+    sends[1]!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(done).toBe(true);
+  });
+
+  it('flushes before exit and reports whether everything is stored', async () => {
+    const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord()] }));
+    const store = await readyStore();
+    await settleNextSend(sends);
+    editTitle(store, 'exit');
+    const flushed = store.flushBeforeExit();
+    await vi.advanceTimersByTimeAsync(0);
+    sends.shift()!.settle('失败');
+    expect(await flushed).toBe(false);
+  });
+});
+
+describe('failed loads never send', () => {
+  it.each([
+    ['a time-out', () => new Promise(() => {}), '读取数据超时，请重新打开应用'],
+    ['a command error', () => Promise.reject('数据库错误：locked'), '数据库错误：locked'],
+    ['a null answer', () => null, '读取数据失败：数据格式无效'],
+    ['an answer that is no object', () => 'oops', '读取数据失败：数据格式无效'],
+    ['a snapshot normalisation cannot read', () => ({ categories: [null] }), undefined],
+  ])('%s', async (_, answer, text) => {
+    const shell = installFakeShell({ load_snapshot: answer, save_snapshot: () => null });
+    const store = useAppStore();
+    const initialized = store.initialize();
+    await vi.advanceTimersByTimeAsync(5_000);
+    await initialized;
+    expect(store.ready).toBe(true);
+    expect(store.lastError).not.toBe('');
+    if (text) expect(store.lastError).toBe(text);
+
+    store.scheduleSave();
+    await store.saveNow();
+    expect(await store.flushBeforeExit()).toBe(true);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(shell.calls.map((call) => call.command)).toEqual(['load_snapshot']);
+  });
+});
+
+describe('replacing the snapshot after a restore or import', () => {
+  it('stores pending edits first, holds saves during the command and then stores what is shown', async () => {
+    const { shell, sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord({ title: 'old' })] }));
+    const store = await readyStore();
+    await settleNextSend(sends);
+
+    editTitle(store, 'pending');
+    let answerRestore: (snapshot: unknown) => void = () => {};
+    const restored = storedSnapshot({ todos: [todoRecord({ title: 'restored' })] });
+    const replaced = store.replaceSnapshotFrom(
+      () => new Promise((resolve) => {
+        answerRestore = resolve;
+      }),
+    );
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sends.map((s) => s.snapshot.todos[0]!.title)).toEqual(['pending']);
+    sends.shift()!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+
+    // An edit while the command runs must not reach storage before the replacement.
+    editTitle(store, 'stale');
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(sends).toHaveLength(0);
+
+    answerRestore(restored);
+    await replaced;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.snapshot.todos[0]!.title).toBe('restored');
+    expect(sends.map((s) => s.snapshot.todos[0]!.title)).toEqual(['restored']);
+    expect(sends[0]!.snapshot).toEqual(JSON.parse(JSON.stringify(store.snapshot)));
+    expect(shell.calls.filter((c) => c.command === 'save_snapshot')).toHaveLength(3);
+  });
+
+  it('keeps the snapshot and saves again after a failed command', async () => {
+    const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord({ title: 'kept' })] }));
+    const store = await readyStore();
+    await settleNextSend(sends);
+    await expect(store.replaceSnapshotFrom(() => Promise.reject(new Error('文件错误：无法读取')))).rejects.toThrow('文件错误：无法读取');
+    expect(store.snapshot.todos[0]!.title).toBe('kept');
+    editTitle(store, 'after');
+    await vi.advanceTimersByTimeAsync(420);
+    expect(sends.map((s) => s.snapshot.todos[0]!.title)).toEqual(['after']);
+  });
+
+  it('ends a failed load: the replacement is shown and stored', async () => {
+    const shell = installFakeShell({ load_snapshot: () => Promise.reject('坏了'), save_snapshot: () => null });
+    const store = await readyStore();
+    store.replaceSnapshot(storedSnapshot({ todos: [todoRecord({ title: 'imported' })] }));
+    expect(store.lastError).toBe('');
+    await vi.advanceTimersByTimeAsync(0);
+    const saved = shell.calls.find((c) => c.command === 'save_snapshot')?.args as { snapshot: AppSnapshot };
+    expect(saved.snapshot.todos[0]!.title).toBe('imported');
+  });
+});
+
+describe('theme actions', () => {
+  it('saves and broadcasts only a changed theme; a theme from the other window is not saved', async () => {
+    const { shell, sends } = shellWithManualSaves();
+    const store = await readyStore();
+    await settleNextSend(sends);
+
+    store.setTheme('warm-order');
+    store.setTheme('rose-mist');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sends).toHaveLength(1);
+    expect(shell.emitted.map((e) => e.payload)).toEqual([{ themeId: 'rose-mist' }]);
+    sends.shift()!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+
+    store.applyExternalTheme('matcha-calm');
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(sends).toHaveLength(0);
+    expect(store.settings.themeId).toBe('matcha-calm');
+    expect(document.documentElement.dataset.theme).toBe('matcha-calm');
+    expect(localStorage.getItem('pinlet-theme')).toBe('matcha-calm');
+  });
+
+  it('applies the stored theme and scope at start-up', async () => {
+    shellWithManualSaves(storedSnapshot({ settings: { layoutPresetVersion: 1, themeId: 'honey-apricot', boardScope: 2 } as never }));
+    const store = await readyStore();
+    expect(document.documentElement.dataset.theme).toBe('honey-apricot');
+    expect(store.boardScope).toBe('month');
+  });
+});

@@ -1,0 +1,339 @@
+// Derived views of the store: what the board shows for the active category, scope and day, and
+// the navigation actions that change it. Each getter sorts a copy; the snapshot keeps its order.
+import { computed } from 'vue';
+import type { CategoryRecord, TodoRecord } from '@/types/snapshot';
+import {
+  addDays, formatMonthDay, parseDateKey, startOfWeek, toDateKey, todayKey,
+} from '@/utils/date';
+import { compareText, inListOrder } from '@/utils/order';
+import type { BoardScope, StoreCore } from './core';
+import { firstNoteTitle, noteBoardKind, todoBoardKind } from './defaults';
+
+export interface CalendarDay {
+  key: string;
+  date: Date;
+  inPeriod: boolean;
+  isToday: boolean;
+  isSelected: boolean;
+  openCount: number;
+  doneCount: number;
+}
+
+export interface WeekDayGroup extends CalendarDay {
+  openTodos: TodoRecord[];
+  completedTodos: TodoRecord[];
+}
+
+const monthGridDays = 42;
+const weekdayNames = '日一二三四五六';
+const settingsScope: Record<BoardScope, number> = { today: 0, week: 1, month: 2 };
+
+/** Latest first; a missing value sorts last. */
+function latestFirst<T>(field: (item: T) => string | null | undefined) {
+  return (a: T, b: T): number => {
+    const left = field(a);
+    const right = field(b);
+    if (!left || !right) return (left ? 0 : 1) - (right ? 0 : 1);
+    return compareText(right, left);
+  };
+}
+
+const byCompletedLatest = latestFirst<TodoRecord>((todo) => todo.completedAt);
+
+function dueKeyOf(todo: TodoRecord): string {
+  return toDateKey(todo.dueDate);
+}
+
+function doneKeyOf(todo: TodoRecord): string {
+  return toDateKey(todo.completedAt);
+}
+
+function monthPrefixOf(key: string): string {
+  return key.slice(0, 8);
+}
+
+export function useBoardViews(core: StoreCore) {
+  const { snapshot, settings, boardScope, selectedDate, periodAnchor, listFilter } = core;
+
+  const todoCategory = computed<CategoryRecord | null>(
+    () => snapshot.value.categories.find((c) => c.kind === todoBoardKind && !c.isArchived) ?? null,
+  );
+  const activeNoteCategories = computed(() =>
+    snapshot.value.categories.filter((c) => c.kind === noteBoardKind && !c.isArchived).sort(inListOrder),
+  );
+  const archivedCategories = computed(() =>
+    snapshot.value.categories
+      .filter((c) => c.kind === noteBoardKind && c.isArchived)
+      .sort(latestFirst((c) => c.archivedAt)),
+  );
+  const activeCategory = computed<CategoryRecord | null>(() => {
+    const id = settings.value.activeCategoryId;
+    const named = snapshot.value.categories.find((c) => c.id === id && !c.isArchived);
+    return named ?? todoCategory.value ?? activeNoteCategories.value[0] ?? null;
+  });
+  const isTodoMode = computed(() => activeCategory.value?.kind === todoBoardKind);
+
+  /** Live to-dos of the active to-do board, with their day keys read once. */
+  const activeEntries = computed(() => {
+    const board = activeCategory.value;
+    if (!board || board.kind !== todoBoardKind) return [];
+    return snapshot.value.todos
+      .filter((todo) => todo.deletedAt === null && (todo.categoryId === board.id || !todo.categoryId))
+      .map((todo) => ({ todo, due: dueKeyOf(todo), done: doneKeyOf(todo) }));
+  });
+
+  const trashedTodos = computed(() =>
+    snapshot.value.todos.filter((todo) => todo.deletedAt !== null).sort(latestFirst((todo) => todo.deletedAt)),
+  );
+  const unplannedTodos = computed(() =>
+    activeEntries.value.filter((e) => !e.todo.isDone && !e.due).map((e) => e.todo).sort(inListOrder),
+  );
+  const openTodos = computed(() => {
+    const today = todayKey();
+    const selected = selectedDate.value;
+    const open = activeEntries.value.filter((e) => !e.todo.isDone);
+    const shown =
+      boardScope.value !== 'today'
+        ? open.filter((e) => e.due === selected)
+        : listFilter.value === 'undated'
+          ? open.filter((e) => !e.due)
+          : open.filter((e) => e.due !== '' && e.due <= today);
+    return shown.map((e) => e.todo).sort(inListOrder);
+  });
+  const completedTodos = computed(() => {
+    const day = boardScope.value === 'today' ? todayKey() : selectedDate.value;
+    return activeEntries.value
+      .filter((e) => e.todo.isDone && (e.done === day || e.due === day))
+      .map((e) => e.todo)
+      .sort(byCompletedLatest);
+  });
+  const isTodoFilterActive = computed(() => boardScope.value === 'today' && listFilter.value !== 'open');
+
+  const weekStart = computed(() => startOfWeek(parseDateKey(periodAnchor.value)));
+
+  const periodTodos = computed(() => {
+    const entries = activeEntries.value;
+    if (boardScope.value === 'week') {
+      const monday = toDateKey(weekStart.value);
+      const sunday = toDateKey(addDays(weekStart.value, 6));
+      return entries.filter((e) => e.due !== '' && e.due >= monday && e.due <= sunday).map((e) => e.todo);
+    }
+    if (boardScope.value === 'month') {
+      const month = monthPrefixOf(periodAnchor.value);
+      return entries.filter((e) => e.due !== '' && monthPrefixOf(e.due) === month).map((e) => e.todo);
+    }
+    const today = todayKey();
+    return entries.filter((e) => !e.due || e.due === today || e.done === today).map((e) => e.todo);
+  });
+  const periodDone = computed(() => periodTodos.value.filter((todo) => todo.isDone).length);
+  const periodProgress = computed(() =>
+    periodTodos.value.length === 0 ? 0 : periodDone.value / periodTodos.value.length,
+  );
+
+  const boardTitle = computed(() => {
+    const category = activeCategory.value;
+    if (category && category.kind === noteBoardKind) return category.title ?? firstNoteTitle;
+    if (boardScope.value === 'week') return '本周';
+    if (boardScope.value === 'month') return `${parseDateKey(periodAnchor.value).getMonth() + 1}月`;
+    return '今天';
+  });
+  const boardSubtitle = computed(() => {
+    if (activeCategory.value?.kind === noteBoardKind) return '';
+    if (boardScope.value === 'week') {
+      const monday = weekStart.value;
+      const sunday = addDays(monday, 6);
+      const short = (d: Date) => `${d.getMonth() + 1}/${d.getDate()}`;
+      return `${short(monday)} – ${short(sunday)}`;
+    }
+    if (boardScope.value === 'month') {
+      const anchor = parseDateKey(periodAnchor.value);
+      return `${anchor.getFullYear()}年${anchor.getMonth() + 1}月`;
+    }
+    return new Date().toLocaleDateString('zh-CN', { month: 'long', day: 'numeric', weekday: 'short' });
+  });
+  const periodHint = computed(() => {
+    const total = periodTodos.value.length;
+    if (total === 0) return boardScope.value === 'today' ? '从一条待办开始' : '提前记下计划';
+    if (periodDone.value === total) return '事项已全部完成';
+    return `还剩 ${total - periodDone.value} 项`;
+  });
+
+  /** Open and done counts per day; a to-do due and done on the same day counts once there. */
+  const dayCounts = computed(() => {
+    const counts = new Map<string, { open: number; done: number }>();
+    const count = (key: string, done: boolean) => {
+      const entry = counts.get(key) ?? { open: 0, done: 0 };
+      if (done) entry.done += 1;
+      else entry.open += 1;
+      counts.set(key, entry);
+    };
+    for (const { todo, due, done } of activeEntries.value) {
+      if (due) count(due, todo.isDone);
+      if (done && done !== due) count(done, todo.isDone);
+    }
+    return counts;
+  });
+
+  function buildCalendarDay(date: Date, inPeriod: boolean, today: string): CalendarDay {
+    const key = toDateKey(date);
+    const counts = dayCounts.value.get(key);
+    return {
+      key,
+      date,
+      inPeriod,
+      isToday: key === today,
+      isSelected: key === selectedDate.value,
+      openCount: counts?.open ?? 0,
+      doneCount: counts?.done ?? 0,
+    };
+  }
+
+  const weekDays = computed(() => {
+    const today = todayKey();
+    return Array.from({ length: 7 }, (_, i) => buildCalendarDay(addDays(weekStart.value, i), true, today));
+  });
+  const monthDays = computed(() => {
+    const anchor = parseDateKey(periodAnchor.value);
+    const first = startOfWeek(new Date(anchor.getFullYear(), anchor.getMonth(), 1));
+    const today = todayKey();
+    return Array.from({ length: monthGridDays }, (_, i) => {
+      const date = addDays(first, i);
+      return buildCalendarDay(date, date.getMonth() === anchor.getMonth(), today);
+    });
+  });
+  /** Active to-dos by due day, in stored order. */
+  const todosByDueDay = computed(() => {
+    const dueOn = new Map<string, TodoRecord[]>();
+    for (const { todo, due } of activeEntries.value) {
+      if (!due) continue;
+      const list = dueOn.get(due);
+      if (list) list.push(todo);
+      else dueOn.set(due, [todo]);
+    }
+    return dueOn;
+  });
+  const weekTodoGroups = computed<WeekDayGroup[]>(() =>
+    weekDays.value.map((day) => {
+      const todos = todosByDueDay.value.get(day.key) ?? [];
+      return {
+        ...day,
+        openTodos: todos.filter((todo) => !todo.isDone).sort(inListOrder),
+        completedTodos: todos.filter((todo) => todo.isDone).sort(byCompletedLatest),
+      };
+    }),
+  );
+
+  function activateCategory(id: string): void {
+    const category = snapshot.value.categories.find((c) => c.id === id);
+    if (!category || category.isArchived) return;
+    settings.value.activeCategoryId = id;
+    core.archiveOpen.value = false;
+    core.unplannedOpen.value = false;
+    core.scheduleSave();
+  }
+
+  function setBoardScope(scope: BoardScope): void {
+    boardScope.value = scope;
+    if (scope !== 'today') listFilter.value = 'open';
+    if (scope !== 'week') core.weekReportOpen.value = false;
+    settings.value.boardScope = settingsScope[scope];
+    periodAnchor.value = todayKey();
+    selectedDate.value = todayKey();
+    core.scheduleSave();
+  }
+
+  function selectDate(key: string): void {
+    selectedDate.value = key;
+  }
+
+  function movePeriod(step: number): void {
+    const anchor = parseDateKey(periodAnchor.value);
+    if (boardScope.value === 'week') {
+      const next = addDays(anchor, step * 7);
+      periodAnchor.value = toDateKey(next);
+      selectedDate.value = toDateKey(startOfWeek(next));
+      return;
+    }
+    const next = toDateKey(new Date(anchor.getFullYear(), anchor.getMonth() + step, 1));
+    periodAnchor.value = next;
+    selectedDate.value = next;
+  }
+
+  function clearTodoFilter(): void {
+    listFilter.value = 'open';
+  }
+
+  function locateTodo(todo: TodoRecord): void {
+    const board = todoCategory.value;
+    activateCategory(board ? board.id : todo.categoryId);
+    clearTodoFilter();
+    const due = dueKeyOf(todo);
+    if (!due || (!todo.isDone && due <= todayKey())) {
+      setBoardScope('today');
+      if (!todo.isDone && !due) listFilter.value = 'undated';
+    } else {
+      boardScope.value = 'month';
+      settings.value.boardScope = settingsScope.month;
+      periodAnchor.value = due;
+      selectedDate.value = due;
+      core.scheduleSave();
+    }
+    core.completedExpanded.value = todo.isDone;
+    core.focusedTodoId.value = todo.id;
+  }
+
+  function clearTodoFocus(id?: string): void {
+    if (id === undefined || id === core.focusedTodoId.value) core.focusedTodoId.value = null;
+  }
+
+  /** Plain text of the anchor week, day by day, for copying. */
+  function buildWeekReport(): string {
+    const monday = weekStart.value;
+    const lines = [`本周待办归纳（${formatMonthDay(monday)} – ${formatMonthDay(addDays(monday, 6))}）`, ''];
+    let anyDay = false;
+    for (let i = 0; i < 7; i += 1) {
+      const day = addDays(monday, i);
+      const todos = todosByDueDay.value.get(toDateKey(day));
+      if (!todos) continue;
+      anyDay = true;
+      lines.push(`${formatMonthDay(day)} 周${weekdayNames[day.getDay()]}`);
+      for (const todo of todos) lines.push(`${todo.isDone ? '✓' : '○'} ${todo.title}`);
+      lines.push('');
+    }
+    if (!anyDay) lines.push('本周暂无待办。', '');
+    lines.push(`完成 ${periodDone.value} / ${periodTodos.value.length}`);
+    return lines.join('\n');
+  }
+
+  return {
+    todoCategory,
+    activeNoteCategories,
+    archivedCategories,
+    activeCategory,
+    isTodoMode,
+    trashedTodos,
+    unplannedTodos,
+    openTodos,
+    completedTodos,
+    isTodoFilterActive,
+    periodTodos,
+    periodDone,
+    periodProgress,
+    boardTitle,
+    boardSubtitle,
+    periodHint,
+    weekDays,
+    weekTodoGroups,
+    monthDays,
+    activateCategory,
+    setBoardScope,
+    selectDate,
+    movePeriod,
+    locateTodo,
+    clearTodoFocus,
+    clearTodoFilter,
+    buildWeekReport,
+  };
+}
+
+export type BoardViews = ReturnType<typeof useBoardViews>;

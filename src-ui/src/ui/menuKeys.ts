@@ -1,0 +1,46 @@
+// Arrow-key navigation of popup menus.
+import { visibleMatches, wrappedIndex } from './focusable';
+
+const menuItemSelector =
+  "button:not([disabled]), [role='menuitem']:not([aria-disabled='true']), input:not([disabled]), select:not([disabled])";
+const textEntrySelector = "input, textarea, select, [contenteditable='true']";
+
+export interface MenuKeyOptions {
+  onEscape: () => void;
+  /** Back from a sub-page; ArrowLeft does nothing without it. */
+  onBack?: () => void;
+}
+
+export function menuItems(menu: HTMLElement): HTMLElement[] {
+  return visibleMatches(menu, menuItemSelector).filter((item) => item.tabIndex >= 0);
+}
+
+export function focusMenuItem(menu: HTMLElement, which: 'first' | 'last' = 'first'): void {
+  const items = menuItems(menu);
+  (which === 'first' ? items[0] : items[items.length - 1])?.focus();
+}
+
+/** True when the key was handled (its default is then prevented). */
+export function handleMenuKeydown(event: KeyboardEvent, menu: HTMLElement, options: MenuKeyOptions): boolean {
+  const target = event.target;
+  if (target instanceof Element && target.matches(textEntrySelector)) return false;
+  const items = menuItems(menu);
+  if (items.length === 0) return false;
+  const current = Math.max(0, items.indexOf(document.activeElement as HTMLElement));
+
+  let next: number | null = null;
+  const backward = event.key === 'ArrowUp' || (event.key === 'Tab' && event.shiftKey);
+  const forward = event.key === 'ArrowDown' || (event.key === 'Tab' && !event.shiftKey);
+  if (forward) next = wrappedIndex(current, 1, items.length);
+  else if (backward) next = wrappedIndex(current, -1, items.length);
+  else if (event.key === 'Home') next = 0;
+  else if (event.key === 'End') next = items.length - 1;
+  else if (event.key === 'ArrowRight' && items[current]!.querySelector('.menu-arrow')) items[current]!.click();
+  else if (event.key === 'ArrowLeft' && options.onBack) options.onBack();
+  else if (event.key === 'Escape') options.onEscape();
+  else return false;
+
+  event.preventDefault();
+  if (next !== null) items[next]!.focus();
+  return true;
+}

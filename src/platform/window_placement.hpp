@@ -1,0 +1,55 @@
+#pragma once
+// Placing the panel: the collapsed strip at the right edge, docking, the off-screen guard and
+// the z-order switch. Every placement keeps the window inactive; each reads fresh data from the
+// window system and keeps nothing between calls.
+
+#include <cstdint>
+
+#include "platform/widget_metrics.hpp"
+#include "platform/window_system.hpp"
+
+namespace pinlet::platform {
+
+// Outer x and outer width that make the window the strip whose visible client part ends at
+// `right_edge`; the client area reaches the overhang beyond it.
+struct StripGeometry {
+  std::int32_t x = 0;
+  std::int32_t outer_width = 0;
+  friend bool operator==(const StripGeometry&, const StripGeometry&) = default;
+};
+
+PlatformResult<StripGeometry> collapsed_strip_geometry(WindowSystem& window, std::int32_t right_edge, double scale);
+
+// The outer rectangle of the strip at `right_edge` with the given top and outer height.
+PlatformResult<Rect> collapsed_strip_rect(WindowSystem& window, std::int32_t right_edge, double scale,
+                                          std::int32_t top, std::int32_t outer_height);
+
+// Places the window on that rectangle; returns the rectangle asked for.
+PlatformResult<Rect> place_on_strip(WindowSystem& window, std::int32_t right_edge, double scale, std::int32_t top,
+                                    std::int32_t outer_height, bool topmost, bool show);
+
+// A client area of at most 60 logical px is the collapsed strip.
+bool is_collapsed_width(std::int64_t client_width, double scale);
+
+// The strip at the right edge of the nearest work area, current top and height kept; not shown.
+PlatformResult<void> snap_to_collapsed_strip(WindowSystem& window, bool topmost);
+
+// A window lying entirely off its nearest monitor (touching counts as off) is docked at the
+// right edge of that monitor's work area. Failures are dropped.
+void ensure_window_on_screen(WindowSystem& window, bool topmost, bool show);
+
+// Restores a minimised window, shows a hidden one, leaves a visible one alone.
+void ensure_window_visible(WindowSystem& window);
+
+// Shows the window when needed, then sets its z-order; returns `topmost`.
+PlatformResult<bool> set_window_topmost(WindowSystem& window, bool topmost);
+
+// The window at the right edge of its work area, expanded to `width` x `height` logical px or as
+// the strip keeping its top; shown, not activated. Returns the metrics after the placement.
+PlatformResult<WidgetMetrics> dock_window_right(WindowSystem& window, bool topmost, bool expanded, double width,
+                                                double height);
+
+// Collapses an expanded panel near the right edge whose pointer is outside it; whether it did.
+PlatformResult<bool> collapse_when_pointer_left(WindowSystem& window, bool topmost);
+
+}  // namespace pinlet::platform
