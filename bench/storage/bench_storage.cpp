@@ -160,27 +160,21 @@ double wal_bytes(const Storage& storage) {
   return ::stat(wal.c_str(), &info) == 0 ? static_cast<double>(info.st_size) : 0.0;
 }
 
-void BM_Yardstick(benchmark::State& state) {
+// Times `write` of the snapshot into a fresh, empty database each iteration.
+template <void (*Write)(const Storage&, const AppSnapshot&)>
+void write_into_empty(benchmark::State& state) {
   BenchDir dir;
   const AppSnapshot& s = snapshot_of(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     Storage storage = open_fresh(dir);
     state.ResumeTiming();
-    write_yardstick(storage, s);
+    Write(storage, s);
   }
 }
 
-void BM_SaveFull(benchmark::State& state) {
-  BenchDir dir;
-  const AppSnapshot& s = snapshot_of(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    Storage storage = open_fresh(dir);
-    state.ResumeTiming();
-    save_or_abort(storage, s);
-  }
-}
+void BM_Yardstick(benchmark::State& state) { write_into_empty<write_yardstick>(state); }
+void BM_SaveFull(benchmark::State& state) { write_into_empty<save_or_abort>(state); }
 
 void BM_SaveUnchanged(benchmark::State& state) {
   BenchDir dir;
