@@ -1,0 +1,30 @@
+#pragma once
+// The JSON text a page sends, read into a Json value safely: bounded nesting, well-formed
+// UTF-8, no exception, and byte arrays turned into Json binary values.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "shell/invocation.hpp"
+
+namespace shell {
+
+inline constexpr int max_payload_depth = 128;
+// Byte arrays (a page's Uint8Array arguments) travel beside the JSON text, which holds
+// {"$pinlet.bytes": N} in place of the N-th of them.
+inline constexpr std::string_view bytes_marker = "$pinlet.bytes";
+
+std::expected<Json, std::string> parse_page_json(std::string_view text,
+                                                 std::span<std::vector<std::uint8_t>> byte_arrays = {});
+
+// Strict standard base64 (padding required).
+std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text);
+
+// The answer to a page, serialised; invalid UTF-8 in a string is an error, not a crash.
+std::expected<std::string, std::string> serialise_for_page(const Json& value);
+
+}  // namespace shell

@@ -1,0 +1,46 @@
+#pragma once
+// One running instance per user and identifier: a lock file and a Unix socket in a 0700
+// folder of the runtime directory. A second start tells the first to show itself and ends.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <variant>
+
+namespace shell {
+
+// Owns the lock and the listening socket of the first instance.
+class InstanceLock {
+ public:
+  InstanceLock() = default;
+  InstanceLock(int lock_fd, int socket_fd, std::filesystem::path socket_path);
+  InstanceLock(InstanceLock&& other) noexcept;
+  InstanceLock& operator=(InstanceLock&& other) noexcept;
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  ~InstanceLock();
+
+  int socket_fd() const { return socket_fd_; }
+  bool held() const { return lock_fd_ >= 0; }
+
+ private:
+  void release();
+  int lock_fd_ = -1;
+  int socket_fd_ = -1;
+  std::filesystem::path socket_path_;
+};
+
+struct HandedOver {};  // another instance runs and was asked to show itself
+
+using InstanceClaim = std::variant<InstanceLock, HandedOver>;
+
+// The folder of the lock and the socket: $XDG_RUNTIME_DIR/<identifier>, created 0700.
+std::expected<std::filesystem::path, std::string> instance_dir(const std::string& identifier);
+
+std::expected<InstanceClaim, std::string> claim_single_instance(const std::string& identifier);
+
+// The first instance's side: accepts one waiting peer of the same user; true when it asked to
+// be shown. Peers of other users are closed unanswered.
+bool accept_show_request(int socket_fd);
+
+}  // namespace shell

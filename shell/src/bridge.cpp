@@ -1,0 +1,348 @@
+// The page's way in: one script-message handler with reply per window. Calls whose name has a
+// dot are the shell's own operations, checked against the permission list; the others go to
+// the program's invoke handler. Every call is answered exactly once, on the main thread.
+
+#include <map>
+
+#include "internal.hpp"
+#include "shell/payload.hpp"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* handler_name = "pinlet";
+
+// The page's pending answer. Replies and JS values belong to the main thread, so they are
+// answered and released there whichever thread drops the last reference.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    run_on_main_thread([reply = reply_, context = context_, answered = answered_] {
+      if (!answered) webkit_script_message_reply_return_error_message(reply, "the call was dropped unanswered");
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  void answer(const Responder::Outcome& outcome) {
+    answered_ = true;
+    std::string text;
+    auto value = outcome ? serialise_for_page(*outcome) : std::expected<std::string, std::string>();
+    if (outcome && value) {
+      text = R"({"ok":true,"value":)" + *value + "}";
+    } else {
+      text = Json{{"ok", false}, {"error", outcome ? value.error() : outcome.error()}}.dump(
+          -1, ' ', false, Json::error_handler_t::replace);
+    }
+    JSCValue* reply = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, reply);
+    g_object_unref(reply);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool answered_ = false;
+};
+
+Responder responder_for(std::shared_ptr<PendingReply> pending) {
+  return Responder([pending = std::move(pending)](Responder::Outcome outcome) {
+    run_on_main_thread([pending, outcome = std::move(outcome)] { pending->answer(outcome); });
+  });
+}
+
+using Operation = void (*)(Window& caller, const Invocation& call);
+
+template <class T>
+std::optional<T> read_or_reject(const Invocation& call, std::string_view key) {
+  auto value = argument<T>(call, key);
+  if (!value) {
+    call.responder.reject(value.error());
+    return std::nullopt;
+  }
+  return std::move(*value);
+}
+
+std::optional<LogicalSize> read_size(const Invocation& call) {
+  auto width = read_or_reject<double>(call, "width");
+  if (!width) return std::nullopt;
+  auto height = read_or_reject<double>(call, "height");
+  if (!height) return std::nullopt;
+  return LogicalSize{*width, *height};
+}
+
+void answer_drag(const Invocation& call, std::expected<void, std::string> started) {
+  if (started) call.responder.resolve(nullptr);
+  else call.responder.reject(started.error());
+}
+
+Json size_json(PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
+
+const std::map<std::string, Operation, std::less<>>& operations() {
+  static const std::map<std::string, Operation, std::less<>> table{
+      {"app.name", [](Window& w, const Invocation& c) { c.responder.resolve(w.app().context().product_name); }},
+      {"app.version", [](Window& w, const Invocation& c) { c.responder.resolve(w.app().context().version); }},
+      {"app.identifier", [](Window& w, const Invocation& c) { c.responder.resolve(w.app().context().identifier); }},
+      {"window.hide", [](Window& w, const Invocation& c) { w.hide(); c.responder.resolve(nullptr); }},
+      {"window.show", [](Window& w, const Invocation& c) { w.show(); c.responder.resolve(nullptr); }},
+      {"window.set_focus", [](Window& w, const Invocation& c) { w.focus(); c.responder.resolve(nullptr); }},
+      {"window.center", [](Window& w, const Invocation& c) { w.center(); c.responder.resolve(nullptr); }},
+      {"window.is_focused", [](Window& w, const Invocation& c) { c.responder.resolve(w.is_focused()); }},
+      {"window.is_visible", [](Window& w, const Invocation& c) { c.responder.resolve(w.is_visible()); }},
+      {"window.is_minimized", [](Window& w, const Invocation& c) { c.responder.resolve(w.is_minimized()); }},
+      {"window.scale_factor", [](Window& w, const Invocation& c) { c.responder.resolve(w.scale_factor()); }},
+      {"window.outer_size", [](Window& w, const Invocation& c) { c.responder.resolve(size_json(w.outer_size())); }},
+      {"window.inner_size", [](Window& w, const Invocation& c) { c.responder.resolve(size_json(w.inner_size())); }},
+      {"window.outer_position",
+       [](Window& w, const Invocation& c) {
+         auto at = w.outer_position();
+         c.responder.resolve(Json{{"x", at.x}, {"y", at.y}});
+       }},
+      {"window.set_size",
+       [](Window& w, const Invocation& c) {
+         if (auto size = read_size(c)) {
+           w.set_size(*size);
+           c.responder.resolve(nullptr);
+         }
+       }},
+      {"window.set_min_size",
+       [](Window& w, const Invocation& c) {
+         if (c.payload.value("width", Json()).is_null() && c.payload.value("height", Json()).is_null()) {
+           w.set_min_size(std::nullopt);
+           c.responder.resolve(nullptr);
+         } else if (auto size = read_size(c)) {
+           w.set_min_size(*size);
+           c.responder.resolve(nullptr);
+         }
+       }},
+      {"window.set_position",
+       [](Window& w, const Invocation& c) {
+         auto x = argument<double>(c, "x");
+         auto y = argument<double>(c, "y");
+         auto is_physical = optional_argument<bool>(c, "physical");
+         if (!x) return c.responder.reject(x.error());
+         if (!y) return c.responder.reject(y.error());
+         if (!is_physical) return c.responder.reject(is_physical.error());
+         if (is_physical->value_or(false)) {
+           w.set_position({static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y))});
+         } else {
+           w.set_logical_position({*x, *y});
+         }
+         c.responder.resolve(nullptr);
+       }},
+      {"window.set_always_on_top",
+       [](Window& w, const Invocation& c) {
+         if (auto on = read_or_reject<bool>(c, "enabled")) {
+           w.set_always_on_top(*on);
+           c.responder.resolve(nullptr);
+         }
+       }},
+      {"window.set_skip_taskbar",
+       [](Window& w, const Invocation& c) {
+         if (auto skip = read_or_reject<bool>(c, "skip")) {
+           w.set_skip_taskbar(*skip);
+           c.responder.resolve(nullptr);
+         }
+       }},
+      {"window.set_title",
+       [](Window& w, const Invocation& c) {
+         if (auto title = read_or_reject<std::string>(c, "title")) {
+           w.set_title(*title);
+           c.responder.resolve(nullptr);
+         }
+       }},
+      {"window.start_dragging", [](Window& w, const Invocation& c) { answer_drag(c, w.start_dragging()); }},
+      {"window.start_resize_dragging",
+       [](Window& w, const Invocation& c) {
+         auto name = read_or_reject<std::string>(c, "direction");
+         if (!name) return;
+         auto direction = resize_direction_from_name(*name);
+         if (!direction) return c.responder.reject(argument_error(c, "direction", "unknown direction " + *name));
+         answer_drag(c, w.start_resize_dragging(*direction));
+       }},
+      {"window.destroy",
+       [](Window& w, const Invocation& c) {
+         c.responder.resolve(nullptr);
+         // After the answer has left: the page goes with its window.
+         run_when_idle([&app = w.app(), label = w.label()] {
+           if (Window* target = app.window(label)) target->destroy();
+         });
+       }},
+      {"event.listen",
+       [](Window& w, const Invocation& c) {
+         if (auto event = read_or_reject<std::string>(c, "event")) {
+           w.impl().listened.insert(*event);
+           c.responder.resolve(nullptr);
+         }
+       }},
+      {"event.unlisten",
+       [](Window& w, const Invocation& c) {
+         if (auto event = read_or_reject<std::string>(c, "event")) {
+           w.impl().listened.erase(*event);
+           c.responder.resolve(nullptr);
+         }
+       }},
+      {"event.emit",
+       [](Window& w, const Invocation& c) {
+         auto event = read_or_reject<std::string>(c, "event");
+         if (!event) return;
+         auto sent = w.app().emit(*event, c.payload.value("payload", Json()));
+         if (sent) c.responder.resolve(nullptr);
+         else c.responder.reject(sent.error());
+       }},
+      {"event.emit_to",
+       [](Window& w, const Invocation& c) {
+         auto label = read_or_reject<std::string>(c, "label");
+         auto event = label ? read_or_reject<std::string>(c, "event") : std::nullopt;
+         if (!event) return;
+         auto sent = w.app().emit_to(*label, *event, c.payload.value("payload", Json()));
+         if (sent) c.responder.resolve(nullptr);
+         else c.responder.reject(sent.error());
+       }},
+      {"notification.permission_granted",
+       [](Window&, const Invocation& c) {
+         notification_permission([responder = c.responder](bool granted) { responder.resolve(granted); });
+       }},
+      {"notification.request_permission",
+       [](Window&, const Invocation& c) {
+         notification_permission(
+             [responder = c.responder](bool granted) { responder.resolve(granted ? "granted" : "denied"); });
+       }},
+      {"notification.notify",
+       [](Window& w, const Invocation& c) {
+         auto title = read_or_reject<std::string>(c, "title");
+         if (!title) return;
+         auto body = optional_argument<std::string>(c, "body");
+         if (!body) return c.responder.reject(body.error());
+         send_notification(w.app().context().product_name, *title, body->value_or(""),
+                           [responder = c.responder](std::expected<void, std::string> sent) {
+                             if (sent) responder.resolve(nullptr);
+                             else responder.reject(sent.error());
+                           });
+       }},
+  };
+  return table;
+}
+
+void run_operation(Window& caller, const Invocation& call) {
+  if (!caller.app().context().permissions.grants(call.command)) return call.responder.reject(operation_refused(call.command));
+  auto found = operations().find(call.command);
+  if (found == operations().end()) return call.responder.reject("operation " + call.command + " is not available");
+  found->second(caller, call);
+}
+
+void deliver(Window& caller, std::string_view message, std::span<std::vector<std::uint8_t>> byte_arrays,
+             Responder responder) {
+  auto parsed = parse_page_json(message, byte_arrays);
+  if (!parsed) return responder.reject(parsed.error());
+  if (!parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
+    return responder.reject("invalid call: a command name is required");
+  }
+  App& app = caller.app();
+  Invocation call{
+      .command = (*parsed)["command"].get<std::string>(),
+      .payload = parsed->contains("args") ? std::move((*parsed)["args"]) : Json::object(),
+      .window = caller.label(),
+      .state = &app.state(),
+      .spawn = [&app](std::function<void()> task) { app.spawn(std::move(task)); },
+      .app = &app,
+      .responder = std::move(responder),
+  };
+  if (!call.payload.is_object()) return call.responder.reject("invalid call: the arguments must be an object");
+  if (is_shell_operation(call.command)) return run_operation(caller, call);
+  const auto& invoke = app.impl().handlers.invoke;
+  std::string command = call.command;
+  Responder answer = call.responder;
+  if (!invoke || !invoke(std::move(call))) answer.reject("Command " + command + " not found");
+}
+
+// A page's message: the JSON text alone, or {json, byteArrays} when it carries bytes, each
+// byte array as base64 text (the message channel carries text, not typed arrays).
+struct JsText {
+  explicit JsText(JSCValue* value) : text(jsc_value_to_string(value)) {}
+  ~JsText() { g_free(text); }
+  JsText(const JsText&) = delete;
+  JsText& operator=(const JsText&) = delete;
+  std::string_view view() const { return text ? std::string_view(text) : std::string_view(); }
+  char* text;
+};
+
+std::expected<std::string, std::string> message_text(JSCValue* message) {
+  if (jsc_value_is_string(message)) return std::string(JsText(message).view());
+  if (jsc_value_is_object(message)) {
+    JSCValue* json = jsc_value_object_get_property(message, "json");
+    std::optional<std::string> text;
+    if (jsc_value_is_string(json)) text = std::string(JsText(json).view());
+    g_object_unref(json);
+    if (text) return std::move(*text);
+  }
+  return std::unexpected("invalid call: the message must be text");
+}
+
+std::expected<std::vector<std::vector<std::uint8_t>>, std::string> message_byte_arrays(JSCValue* message) {
+  std::vector<std::vector<std::uint8_t>> arrays;
+  if (jsc_value_is_string(message) || !jsc_value_is_object(message)) return arrays;
+  JSCValue* list = jsc_value_object_get_property(message, "byteArrays");
+  std::optional<std::string> failure;
+  for (unsigned index = 0; jsc_value_is_array(list) && !failure; ++index) {
+    JSCValue* item = jsc_value_object_get_property_at_index(list, index);
+    bool end = jsc_value_is_undefined(item);
+    if (!end) {
+      auto bytes = jsc_value_is_string(item) ? decode_base64(JsText(item).view())
+                                             : std::unexpected(std::string("not text"));
+      if (bytes) arrays.push_back(std::move(*bytes));
+      else failure = "invalid call: byte argument " + std::to_string(index) + ": " + bytes.error();
+    }
+    g_object_unref(item);
+    if (end) break;
+  }
+  g_object_unref(list);
+  if (failure) return std::unexpected(*failure);
+  return arrays;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  Window& caller = *static_cast<Window*>(data);
+  Responder responder = responder_for(std::make_shared<PendingReply>(reply, jsc_value_get_context(message)));
+  const char* uri = webkit_web_view_get_uri(caller.impl().view);
+  if (!uri || !caller.app().impl().is_app_uri(uri)) {
+    responder.reject("calls are accepted only from the application's own pages");
+    return TRUE;
+  }
+  try {
+    auto text = message_text(message);
+    auto byte_arrays = message_byte_arrays(message);
+    if (!text) {
+      responder.reject(text.error());
+    } else if (!byte_arrays) {
+      responder.reject(byte_arrays.error());
+    } else {
+      deliver(caller, *text, *byte_arrays, responder);
+    }
+  } catch (const std::exception& error) {
+    responder.reject(std::string("internal error: ") + error.what());
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_bridge(Window& window, WebKitUserContentManager* content) {
+  const std::string& origin = window.app().impl().origin;
+  std::string allowed = origin + "/*";
+  const char* allow_list[] = {allowed.c_str(), nullptr};
+  std::string source = bridge_script(window.label(), origin);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::pinlet", G_CALLBACK(on_message), &window);
+}
+
+}  // namespace shell

@@ -1,0 +1,106 @@
+#include "internal.hpp"
+
+namespace shell {
+
+namespace {
+
+// Injected at document start into pages of the app origin only. Byte arguments (a Uint8Array
+// or ArrayBuffer as an argument value) travel as base64 texts beside the JSON text, which marks
+// their places, instead of as JSON arrays of numbers.
+constexpr std::string_view script_template = R"js((() => {
+  'use strict';
+  if (window.__PINLET_SHELL__ || location.protocol + '//' + location.host !== __ORIGIN__) return;
+  const port = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pinlet;
+  if (!port) return;
+  const post = port.postMessage.bind(port);
+  const listeners = new Map();
+  const chunk = 0x8000;
+  const toBase64 = (bytes) => {
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+    const parts = [];
+    for (let at = 0; at < bytes.length; at += chunk) parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + chunk)));
+    return btoa(parts.join(''));
+  };
+  const carried = (value, byteArrays) => {
+    if (value instanceof ArrayBuffer) value = new Uint8Array(value);
+    if (!(value instanceof Uint8Array)) return value;
+    byteArrays.push(toBase64(value));
+    return { '$pinlet.bytes': byteArrays.length - 1 };
+  };
+  const textOf = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
+  const invoke = (command, args) => {
+    let message;
+    try {
+      const byteArrays = [];
+      const carriedArgs = {};
+      if (args !== undefined && args !== null) {
+        for (const key of Object.keys(args)) carriedArgs[key] = carried(args[key], byteArrays);
+      }
+      const json = JSON.stringify({ command: String(command), args: carriedArgs });
+      message = byteArrays.length ? { json, byteArrays } : json;
+    } catch (error) {
+      return Promise.reject(textOf(error));
+    }
+    return post(message).then((text) => {
+      const reply = JSON.parse(text);
+      if (reply.ok) return reply.value;
+      throw reply.error;
+    }, (error) => { throw textOf(error); });
+  };
+  const deliver = (event, payload) => {
+    const handlers = listeners.get(event);
+    if (!handlers) return;
+    for (const handler of [...handlers]) {
+      try { handler(payload); } catch (error) { console.error(error); }
+    }
+  };
+  const listen = async (event, handler) => {
+    const name = String(event);
+    let handlers = listeners.get(name);
+    if (!handlers) {
+      handlers = new Set();
+      listeners.set(name, handlers);
+      try {
+        await invoke('event.listen', { event: name });
+      } catch (error) {
+        listeners.delete(name);
+        throw error;
+      }
+    }
+    const entry = (payload) => handler(payload);
+    handlers.add(entry);
+    return () => {
+      if (!handlers.delete(entry) || handlers.size || listeners.get(name) !== handlers) return;
+      listeners.delete(name);
+      invoke('event.unlisten', { event: name }).catch(() => {});
+    };
+  };
+  const payloadOf = (payload) => (payload === undefined ? null : payload);
+  const shell = Object.freeze({
+    label: __LABEL__,
+    invoke,
+    listen,
+    emit: (event, payload) => invoke('event.emit', { event: String(event), payload: payloadOf(payload) }).then(() => undefined),
+    emitTo: (label, event, payload) =>
+      invoke('event.emit_to', { label: String(label), event: String(event), payload: payloadOf(payload) }).then(() => undefined),
+    __deliver: deliver,
+  });
+  Object.defineProperty(window, '__PINLET_SHELL__', { value: shell, writable: false, configurable: false, enumerable: false });
+})();)js";
+
+void replace_all(std::string& text, std::string_view placeholder, const std::string& value) {
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+}
+
+}  // namespace
+
+std::string bridge_script(std::string_view label, std::string_view origin) {
+  std::string script(script_template);
+  replace_all(script, "__LABEL__", Json(label).dump());
+  replace_all(script, "__ORIGIN__", Json(origin).dump());
+  return script;
+}
+
+}  // namespace shell

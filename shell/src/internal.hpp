@@ -1,0 +1,114 @@
+#pragma once
+// What the shell's source files share behind the public App and Window.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/app.hpp"
+
+namespace shell {
+
+// A few threads for tasks that must not hold up the main loop.
+class WorkerPool {
+ public:
+  explicit WorkerPool(unsigned threads);
+  ~WorkerPool();
+  void spawn(std::function<void()> task);
+
+ private:
+  void work(std::stop_token stop);
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::jthread> threads_;
+};
+
+// Grabs of the global shortcuts on the root window.
+class GlobalShortcuts {
+ public:
+  using Callback = std::function<void(const Shortcut&, ShortcutState)>;
+  explicit GlobalShortcuts(Callback callback);
+  ~GlobalShortcuts();
+  GlobalShortcuts(const GlobalShortcuts&) = delete;
+  GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
+
+  std::expected<void, std::string> add(const Shortcut& shortcut);
+  void remove(const Shortcut& shortcut);
+
+  struct Grab {
+    Shortcut shortcut;
+    unsigned keycode;
+    unsigned mask;
+  };
+  const std::vector<Grab>& grabs() const { return grabs_; }
+  const Callback& callback() const { return callback_; }
+  void hold(const Grab& grab);
+  std::optional<Shortcut> take_held(unsigned keycode);  // the shortcut whose key went up
+
+ private:
+  void ungrab(const Grab& grab);
+  Callback callback_;
+  std::vector<Grab> grabs_;
+  std::optional<Grab> held_;
+  bool filtering_ = false;
+};
+
+// The desktop notification service on the session bus; callbacks run on the main loop.
+void notification_permission(std::function<void(bool)> done);
+void send_notification(const std::string& app_name, const std::string& title, const std::string& body,
+                       std::function<void(std::expected<void, std::string>)> done);
+
+struct Window::Impl {
+  App* app = nullptr;
+  std::string label;
+  GtkWindow* gtk = nullptr;  // owned by GTK as a toplevel
+  WebKitWebView* view = nullptr;
+  std::string page_uri;
+  std::set<std::string, std::less<>> listened;  // events the page listens to
+  std::optional<LogicalSize> min_size;
+  std::optional<LogicalSize> max_size;
+  PhysicalPosition last_position{-1, -1};
+  PhysicalSize last_size;
+};
+
+struct App::Impl {
+  Context context;
+  Handlers handlers;
+  InstanceLock lock;
+  ManagedState state;
+  std::vector<std::unique_ptr<Window>> windows;
+  WebKitWebContext* web_context = nullptr;
+  std::string origin;  // "pinlet://localhost", or the development server's
+  std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<GlobalShortcuts> shortcuts;
+  std::atomic<bool> exit_requested{false};
+  std::atomic<int> exit_code{0};
+  guint instance_watch = 0;
+  bool closing = false;
+  App* self = nullptr;
+
+  bool is_app_uri(std::string_view uri) const;
+  void fire(WindowEvent& event);
+  void forget(Window* window);
+};
+
+// Runs work on the main loop once the current event has been handled.
+void run_when_idle(std::function<void()> work);
+
+// The bridge script for one window's page.
+std::string bridge_script(std::string_view label, std::string_view origin);
+// Wires the bridge's message handler into a window's content manager.
+void attach_bridge(Window& window, WebKitUserContentManager* content);
+// Serves the embedded assets under the app scheme.
+void register_app_scheme(App::Impl& app);
+inline constexpr const char* app_scheme = "pinlet";
+
+}  // namespace shell

@@ -1,0 +1,366 @@
+#include <gdk/gdkx.h>
+
+#include <cmath>
+
+#include "internal.hpp"
+#include "shell/payload.hpp"
+
+namespace shell {
+
+namespace {
+
+Window& window_of(gpointer data) { return *static_cast<Window*>(data); }
+
+int physical(double logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
+int logical(int physical_px, double scale) { return static_cast<int>(std::lround(physical_px / scale)); }
+
+GdkWindowEdge edge_of(ResizeDirection direction) {
+  switch (direction) {
+    case ResizeDirection::North: return GDK_WINDOW_EDGE_NORTH;
+    case ResizeDirection::East: return GDK_WINDOW_EDGE_EAST;
+    case ResizeDirection::South: return GDK_WINDOW_EDGE_SOUTH;
+    case ResizeDirection::West: return GDK_WINDOW_EDGE_WEST;
+    case ResizeDirection::NorthEast: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case ResizeDirection::NorthWest: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case ResizeDirection::SouthEast: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case ResizeDirection::SouthWest: return GDK_WINDOW_EDGE_SOUTH_WEST;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+void apply_size_hints(Window::Impl& window) {
+  GdkGeometry geometry{};
+  int mask = 0;
+  if (window.min_size) {
+    geometry.min_width = static_cast<int>(std::lround(window.min_size->width));
+    geometry.min_height = static_cast<int>(std::lround(window.min_size->height));
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (window.max_size) {
+    geometry.max_width = static_cast<int>(std::lround(window.max_size->width));
+    geometry.max_height = static_cast<int>(std::lround(window.max_size->height));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window.gtk, nullptr, mask ? &geometry : nullptr, static_cast<GdkWindowHints>(mask));
+}
+
+// The pointer's root position and whether its first button is down.
+std::optional<std::pair<int, int>> held_pointer(GtkWindow* gtk) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(gtk));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkModifierType state{};
+  gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &state);
+  if (!(state & GDK_BUTTON1_MASK)) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  return std::pair{x, y};
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  Window& window = window_of(data);
+  WindowEvent event{.window = &window, .label = window.label(), .kind = WindowEventKind::CloseRequested};
+  window.app().impl().fire(event);
+  return event.prevent_close;
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  Window& window = window_of(data);
+  auto& impl = window.impl();
+  PhysicalPosition position = window.outer_position();
+  PhysicalSize size = window.inner_size();
+  if (position != impl.last_position) {
+    impl.last_position = position;
+    (void)window.emit("shell:window-moved", Json{{"x", position.x}, {"y", position.y}});
+    WindowEvent moved{.window = &window, .label = window.label(), .kind = WindowEventKind::Moved, .position = position};
+    window.app().impl().fire(moved);
+  }
+  if (size != impl.last_size) {
+    impl.last_size = size;
+    (void)window.emit("shell:window-resized", Json{{"width", size.width}, {"height", size.height}});
+    WindowEvent resized{.window = &window, .label = window.label(), .kind = WindowEventKind::Resized, .size = size};
+    window.app().impl().fire(resized);
+  }
+  return FALSE;
+}
+
+gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  Window& window = window_of(data);
+  WindowEvent focus{.window = &window,
+                    .label = window.label(),
+                    .kind = event->in ? WindowEventKind::Focused : WindowEventKind::Unfocused};
+  window.app().impl().fire(focus);
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  Window& window = window_of(data);
+  window.app().impl().forget(&window);
+}
+
+// Navigation stays on the app origin: a dropped file or a link never takes the page away.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && window_of(data).app().impl().is_app_uri(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  Window& window = window_of(data);
+  window.impl().listened.clear();
+  webkit_web_view_load_uri(view, window.impl().page_uri.c_str());
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) window_of(data).impl().listened.clear();  // a new page listens anew
+}
+
+GdkPixbuf* pixbuf_of(const Icon& icon) {
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+  g_bytes_unref(pixels);
+  return pixbuf;
+}
+
+WebKitWebView* make_web_view(App::Impl& app, WebKitUserContentManager* content) {
+  // Later views share the first one's web process: one browser process for the whole program.
+  WebKitWebView* related = app.windows.empty() ? nullptr : app.windows.front()->impl().view;
+  GObject* view = related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
+                                                               "related-view", related, nullptr))
+                          : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
+                                                               "user-content-manager", content, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  webkit_settings_set_enable_developer_extras(settings, !g_strcmp0(g_getenv("PINLET_DEVTOOLS"), "1"));
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+#ifndef NDEBUG
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+#endif
+  return WEBKIT_WEB_VIEW(view);
+}
+
+}  // namespace
+
+std::optional<ResizeDirection> resize_direction_from_name(std::string_view name) {
+  static constexpr std::pair<std::string_view, ResizeDirection> names[] = {
+      {"North", ResizeDirection::North},         {"East", ResizeDirection::East},
+      {"South", ResizeDirection::South},         {"West", ResizeDirection::West},
+      {"NorthEast", ResizeDirection::NorthEast}, {"NorthWest", ResizeDirection::NorthWest},
+      {"SouthEast", ResizeDirection::SouthEast}, {"SouthWest", ResizeDirection::SouthWest},
+  };
+  for (const auto& [known, direction] : names) {
+    if (known == name) return direction;
+  }
+  return std::nullopt;
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+const std::string& Window::label() const { return impl_->label; }
+GtkWindow* Window::gtk_window() const { return impl_->gtk; }
+App& Window::app() const { return *impl_->app; }
+
+void Window::show() { gtk_widget_show(GTK_WIDGET(impl_->gtk)); }
+void Window::hide() { gtk_widget_hide(GTK_WIDGET(impl_->gtk)); }
+
+void Window::focus() {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(impl_->gtk));
+  guint32 time = native ? gdk_x11_get_server_time(native) : GDK_CURRENT_TIME;
+  gtk_window_present_with_time(impl_->gtk, time);
+}
+
+void Window::unminimize() { gtk_window_deiconify(impl_->gtk); }
+bool Window::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(impl_->gtk)); }
+bool Window::is_focused() const { return gtk_window_is_active(impl_->gtk); }
+
+bool Window::is_minimized() const {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(impl_->gtk));
+  return native && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
+void Window::center() {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(impl_->gtk));
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(impl_->gtk));
+  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  double scale = scale_factor();
+  PhysicalSize outer = outer_size();
+  int width = logical(outer.width, scale);
+  int height = logical(outer.height, scale);
+  gtk_window_move(impl_->gtk, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+void Window::set_size(LogicalSize size) {
+  gtk_window_resize(impl_->gtk, std::max(1, static_cast<int>(std::lround(size.width))),
+                    std::max(1, static_cast<int>(std::lround(size.height))));
+}
+
+void Window::set_min_size(std::optional<LogicalSize> size) {
+  impl_->min_size = size;
+  apply_size_hints(*impl_);
+}
+
+void Window::set_max_size(std::optional<LogicalSize> size) {
+  impl_->max_size = size;
+  apply_size_hints(*impl_);
+}
+
+void Window::set_position(PhysicalPosition position) {
+  double scale = scale_factor();
+  gtk_window_move(impl_->gtk, logical(position.x, scale), logical(position.y, scale));
+}
+
+void Window::set_logical_position(LogicalPosition position) {
+  gtk_window_move(impl_->gtk, static_cast<int>(std::lround(position.x)), static_cast<int>(std::lround(position.y)));
+}
+
+void Window::set_always_on_top(bool on_top) { gtk_window_set_keep_above(impl_->gtk, on_top); }
+
+void Window::set_skip_taskbar(bool skip) {
+  gtk_window_set_skip_taskbar_hint(impl_->gtk, skip);
+  gtk_window_set_skip_pager_hint(impl_->gtk, skip);
+}
+
+void Window::set_title(const std::string& title) { gtk_window_set_title(impl_->gtk, title.c_str()); }
+
+PhysicalSize Window::inner_size() const {
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(impl_->gtk, &width, &height);
+  double scale = scale_factor();
+  return {physical(width, scale), physical(height, scale)};
+}
+
+PhysicalSize Window::outer_size() const {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(impl_->gtk));
+  if (!native || !gtk_widget_get_mapped(GTK_WIDGET(impl_->gtk))) return inner_size();
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(native, &frame);
+  double scale = scale_factor();
+  return {physical(frame.width, scale), physical(frame.height, scale)};
+}
+
+PhysicalPosition Window::outer_position() const {
+  double scale = scale_factor();
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(impl_->gtk));
+  if (native && gtk_widget_get_mapped(GTK_WIDGET(impl_->gtk))) {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(native, &frame);
+    return {physical(frame.x, scale), physical(frame.y, scale)};
+  }
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(impl_->gtk, &x, &y);
+  return {physical(x, scale), physical(y, scale)};
+}
+
+double Window::scale_factor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(impl_->gtk)); }
+
+std::expected<void, std::string> Window::start_dragging() {
+  auto pointer = held_pointer(impl_->gtk);
+  if (!pointer) return std::unexpected("the pointer button is not held down");
+  gtk_window_begin_move_drag(impl_->gtk, 1, pointer->first, pointer->second, GDK_CURRENT_TIME);
+  return {};
+}
+
+std::expected<void, std::string> Window::start_resize_dragging(ResizeDirection direction) {
+  auto pointer = held_pointer(impl_->gtk);
+  if (!pointer) return std::unexpected("the pointer button is not held down");
+  gtk_window_begin_resize_drag(impl_->gtk, edge_of(direction), 1, pointer->first, pointer->second, GDK_CURRENT_TIME);
+  return {};
+}
+
+std::expected<void, std::string> Window::emit(std::string_view event, const Json& payload) {
+  if (!impl_->listened.contains(event)) return {};
+  auto text = serialise_for_page(payload);
+  if (!text) return std::unexpected(text.error());
+  std::string script = "window.__PINLET_SHELL__&&window.__PINLET_SHELL__.__deliver(" + Json(event).dump() + "," + *text + ")";
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+  return {};
+}
+
+void Window::destroy() { gtk_widget_destroy(GTK_WIDGET(impl_->gtk)); }
+
+std::expected<Window*, std::string> App::create_window(WindowDefinition definition) {
+  if (definition.label.empty()) return std::unexpected("a window needs a label");
+  if (window(definition.label)) return std::unexpected("a window labelled " + definition.label + " already exists");
+
+  auto impl = std::make_unique<Window::Impl>();
+  impl->app = this;
+  impl->label = definition.label;
+  impl->page_uri = impl_->origin + "/" + definition.page;
+  impl->min_size = definition.min_size;
+  impl->max_size = definition.max_size;
+
+  GtkWindow* gtk = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  impl->gtk = gtk;
+  gtk_window_set_title(gtk, definition.title.c_str());
+  gtk_window_set_default_size(gtk, static_cast<int>(std::lround(definition.size.width)),
+                              static_cast<int>(std::lround(definition.size.height)));
+  gtk_window_set_resizable(gtk, definition.resizable);
+  gtk_window_set_decorated(gtk, definition.decorations);
+  gtk_window_set_keep_above(gtk, definition.always_on_top);
+  gtk_window_set_skip_taskbar_hint(gtk, definition.skip_taskbar);
+  gtk_window_set_skip_pager_hint(gtk, definition.skip_taskbar);
+  gtk_window_set_focus_on_map(gtk, definition.focus);
+  if (definition.centered) gtk_window_set_position(gtk, GTK_WIN_POS_CENTER);
+  if (definition.position) {
+    gtk_window_move(gtk, static_cast<int>(std::lround(definition.position->x)), static_cast<int>(std::lround(definition.position->y)));
+  }
+  if (impl_->context.default_icon) {
+    GdkPixbuf* icon = pixbuf_of(*impl_->context.default_icon);
+    gtk_window_set_icon(gtk, icon);
+    g_object_unref(icon);
+  }
+  if (definition.transparent) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(gtk)))) {
+      gtk_widget_set_visual(GTK_WIDGET(gtk), visual);
+    }
+    gtk_widget_set_app_paintable(GTK_WIDGET(gtk), TRUE);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  impl->view = make_web_view(*impl_, content);
+  if (definition.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(impl->view, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(gtk), GTK_WIDGET(impl->view));
+
+  auto& window = *impl_->windows.emplace_back(std::make_unique<Window>(std::move(impl)));
+  apply_size_hints(window.impl());
+  attach_bridge(window, content);
+  g_object_unref(content);  // the view holds it
+
+  g_signal_connect(gtk, "delete-event", G_CALLBACK(on_delete), &window);
+  g_signal_connect(gtk, "configure-event", G_CALLBACK(on_configure), &window);
+  g_signal_connect(gtk, "focus-in-event", G_CALLBACK(on_focus), &window);
+  g_signal_connect(gtk, "focus-out-event", G_CALLBACK(on_focus), &window);
+  g_signal_connect(gtk, "destroy", G_CALLBACK(on_destroy), &window);
+  g_signal_connect(window.impl().view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
+  g_signal_connect(window.impl().view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &window);
+  g_signal_connect(window.impl().view, "load-changed", G_CALLBACK(on_load_changed), &window);
+
+  gtk_widget_show(GTK_WIDGET(window.impl().view));
+  gtk_widget_realize(GTK_WIDGET(gtk));  // the X window exists from the start, also while hidden
+  webkit_web_view_load_uri(window.impl().view, window.impl().page_uri.c_str());
+  if (definition.visible) window.show();
+  return &window;
+}
+
+}  // namespace shell

@@ -1,0 +1,166 @@
+#include "lib/app_config.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pinlet {
+
+namespace {
+
+// The operations of the shell that both pages may call, by group. Nothing of the global
+// shortcuts is granted.
+constexpr std::array<std::string_view, 124> operations{
+    // application (8)
+    "app.name", "app.identifier", "app.version", "app.bundle_type", "app.shell_version", "app.register_listener",
+    "app.remove_listener", "app.default_window_icon",
+    // autostart (3)
+    "autostart.enable", "autostart.disable", "autostart.is_enabled",
+    // events (4)
+    "event.emit", "event.emit_to", "event.listen", "event.unlisten",
+    // images (5)
+    "image.new", "image.from_bytes", "image.from_path", "image.rgba", "image.size",
+    // menus (22)
+    "menu.new", "menu.append", "menu.prepend", "menu.insert", "menu.remove", "menu.remove_at", "menu.items",
+    "menu.get", "menu.popup", "menu.create_default", "menu.set_as_app_menu", "menu.set_as_window_menu",
+    "menu.set_as_windows_menu", "menu.set_as_help_menu", "menu.text", "menu.set_text", "menu.is_enabled",
+    "menu.set_enabled", "menu.set_accelerator", "menu.is_checked", "menu.set_checked", "menu.set_icon",
+    // notifications (16)
+    "notification.permission_granted", "notification.request_permission", "notification.notify",
+    "notification.permission_state", "notification.check_permissions", "notification.show", "notification.batch",
+    "notification.cancel", "notification.get_pending", "notification.get_active", "notification.remove_active",
+    "notification.register_action_types", "notification.register_listener", "notification.create_channel",
+    "notification.delete_channel", "notification.list_channels",
+    // paths (8)
+    "path.resolve_directory", "path.resolve", "path.normalize", "path.join", "path.dirname", "path.extname",
+    "path.basename", "path.is_absolute",
+    // resources (1)
+    "resources.close",
+    // tray (12)
+    "tray.new", "tray.get_by_id", "tray.remove_by_id", "tray.set_icon", "tray.set_menu", "tray.set_tooltip",
+    "tray.set_title", "tray.set_visible", "tray.set_temp_dir_path", "tray.set_icon_as_template",
+    "tray.set_icon_with_template", "tray.set_show_menu_on_left_click",
+    // web views (4)
+    "webview.list", "webview.position", "webview.size", "webview.toggle_devtools",
+    // windows (41): queries
+    "window.list", "window.label", "window.title", "window.theme", "window.is_focused", "window.is_visible",
+    "window.is_minimized", "window.is_maximized", "window.is_fullscreen", "window.is_decorated",
+    "window.is_resizable", "window.is_maximizable", "window.is_minimizable", "window.is_closable",
+    "window.is_enabled", "window.is_always_on_top", "window.is_visible_on_all_workspaces",
+    "window.is_content_protected", "window.inner_size", "window.outer_size", "window.inner_position",
+    "window.outer_position", "window.scale_factor", "window.current_monitor", "window.primary_monitor",
+    "window.available_monitors", "window.monitor_from_point", "window.cursor_position",
+    // windows: changes
+    "window.hide", "window.show", "window.set_always_on_top", "window.set_focus", "window.set_min_size",
+    "window.set_position", "window.set_size", "window.set_skip_taskbar", "window.set_title",
+    "window.start_dragging", "window.start_resize_dragging", "window.center", "window.destroy",
+};
+
+struct Rgba {
+  double r, g, b, a;
+};
+
+constexpr Rgba clear{0, 0, 0, 0};
+constexpr Rgba brand_light{0xE8, 0x73, 0x4A, 1};
+constexpr Rgba brand_dark{0xD9, 0x5B, 0x38, 1};
+constexpr Rgba sheet{0xFF, 0xF9, 0xF2, 1};
+constexpr Rgba fold{0xF1, 0xDF, 0xCC, 1};
+constexpr Rgba check{0xE8, 0x73, 0x4A, 1};
+
+Rgba over(Rgba top, Rgba bottom) {
+  double a = top.a + bottom.a * (1 - top.a);
+  if (a == 0) return clear;
+  auto mix = [&](double t, double b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
+  return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
+}
+
+double segment_distance(double x, double y, double x1, double y1, double x2, double y2) {
+  double dx = x2 - x1;
+  double dy = y2 - y1;
+  double t = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+  return std::hypot(x - (x1 + t * dx), y - (y1 + t * dy));
+}
+
+// The colour at one point of the 32 x 32 icon.
+Rgba icon_point(double x, double y) {
+  constexpr double radius = 7;
+  double cx = std::clamp(x, radius, 32 - radius);
+  double cy = std::clamp(y, radius, 32 - radius);
+  if (std::hypot(x - cx, y - cy) > radius) return clear;  // the rounded corners stay transparent
+  double depth = y / 32;
+  Rgba colour{brand_light.r + (brand_dark.r - brand_light.r) * depth, brand_light.g + (brand_dark.g - brand_light.g) * depth,
+              brand_light.b + (brand_dark.b - brand_light.b) * depth, 1};
+  bool in_sheet = x >= 8 && x < 24 && y >= 6 && y < 26;
+  if (in_sheet) {
+    double corner = (x - 18) - (y - 6);  // above the fold's diagonal: cut away
+    if (x >= 18 && y < 12 && corner > 0) return colour;
+    colour = (x >= 18 && y < 12) ? fold : sheet;
+    double stroke = std::min(segment_distance(x, y, 11, 16.5, 14.5, 20), segment_distance(x, y, 14.5, 20, 21, 13));
+    if (stroke < 1.6) colour = over(check, colour);
+  }
+  return colour;
+}
+
+}  // namespace
+
+shell::WindowDefinition main_window_definition() {
+  return shell::WindowDefinition{
+      .label = "main",
+      .page = "index.html",
+      .title = std::string(product_name),
+      .size = {480, 680},
+      .min_size = shell::LogicalSize{56, 200},
+      .max_size = std::nullopt,
+      .position = std::nullopt,
+      .centered = false,
+      .resizable = true,
+      .visible = false,
+      .decorations = false,
+      .transparent = true,
+      .shadow = false,
+      .always_on_top = false,
+      .skip_taskbar = true,
+      .focus = true,
+  };
+}
+
+shell::Icon default_window_icon() {
+  constexpr int samples = 4;  // per axis, for smooth edges
+  shell::Icon icon{default_icon_size, default_icon_size, {}};
+  icon.rgba.reserve(default_icon_size * default_icon_size * 4);
+  for (int py = 0; py < default_icon_size; ++py) {
+    for (int px = 0; px < default_icon_size; ++px) {
+      double r = 0, g = 0, b = 0, a = 0;
+      for (int sy = 0; sy < samples; ++sy) {
+        for (int sx = 0; sx < samples; ++sx) {
+          Rgba c = icon_point(px + (sx + 0.5) / samples, py + (sy + 0.5) / samples);
+          r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
+        }
+      }
+      auto channel = [&](double premultiplied) {
+        return static_cast<std::uint8_t>(a > 0 ? std::lround(premultiplied / a) : 0);
+      };
+      icon.rgba.insert(icon.rgba.end(),
+                       {channel(r), channel(g), channel(b), static_cast<std::uint8_t>(std::lround(255 * a / (samples * samples)))});
+    }
+  }
+  return icon;
+}
+
+std::span<const std::string_view> granted_operations() { return operations; }
+
+shell::PermissionList page_permissions() { return shell::PermissionList(operations); }
+
+std::expected<shell::Context, std::string> build_context() {
+  return shell::Context{
+      .product_name = std::string(product_name),
+      .version = std::string(product_version),
+      .identifier = std::string(app_identifier),
+      .windows = {main_window_definition()},
+      .content_security_policy = std::string(content_security_policy),
+      .assets = ui_assets(),
+      .default_icon = default_window_icon(),
+      .permissions = page_permissions(),
+  };
+}
+
+}  // namespace pinlet

@@ -1,0 +1,39 @@
+#pragma once
+// The application configuration, compiled in: product data, the window "main", the content
+// security policy, the embedded page, the default window icon and the pages' permissions.
+
+#include <array>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "shell/app.hpp"
+
+namespace pinlet {
+
+inline constexpr std::string_view product_name = "待办";
+inline constexpr std::string_view product_version = "2.0.0-alpha.48.0";
+inline constexpr std::string_view app_identifier = "app.pinlet.panel";
+inline constexpr std::string_view package_authors = "Pinlet";
+inline constexpr std::string_view package_description = "停靠在屏幕右侧的轻量待办与便签面板";
+inline constexpr std::string_view package_build_name = "pinlet";
+
+// The shell carries calls through script messages, so its IPC origin is only named here.
+inline constexpr std::string_view content_security_policy =
+    "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
+    "connect-src ipc: http://ipc.localhost";
+
+inline constexpr int default_icon_size = 32;
+
+shell::WindowDefinition main_window_definition();
+shell::Icon default_window_icon();
+shell::PermissionList page_permissions();
+std::span<const std::string_view> granted_operations();
+
+// The embedded build of the page (generated from dist-ui/ by the build).
+shell::AssetTable ui_assets();
+
+// The whole context; built once, on the context thread of the entry.
+std::expected<shell::Context, std::string> build_context();
+
+}  // namespace pinlet

@@ -1,0 +1,68 @@
+// The program entry on the test desktop: fatal setup message, and a second start that hands
+// over to the running instance and exits 0 before it reaches setup.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Finished {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+Finished run_probe(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), ENTRY_PROBE);
+  arguments.push_back(nullptr);
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  Finished finished;
+  EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(arguments.data()), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
+                           &err, &finished.status, nullptr));
+  finished.out = out ? out : "";
+  finished.err = err ? err : "";
+  g_free(out);
+  g_free(err);
+  return finished;
+}
+
+int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+TEST(Entry, SetupFailureEndsWithItsMessage) {
+  auto finished = run_probe({"setup-fails"});
+  EXPECT_EQ(exit_code(finished.status), 1);
+  EXPECT_NE(finished.err.find("Failed to setup app: 无法打开数据存储：磁盘已满\n"), std::string::npos) << finished.err;
+}
+
+TEST(Entry, SecondStartHandsOverAndExitsZero) {
+  const gchar* argv[] = {ENTRY_PROBE, "serve", "--pinlet-autostart", nullptr};
+  GPid first = 0;
+  gint out_fd = -1;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                       nullptr, &first, nullptr, &out_fd, nullptr, nullptr));
+  GIOChannel* out = g_io_channel_unix_new(out_fd);
+  auto next_line = [&] {
+    gchar* line = nullptr;
+    g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr);
+    std::string text = line ? line : "";
+    g_free(line);
+    return text;
+  };
+  EXPECT_EQ(next_line(), "ready autostart=1 main=1\n");
+
+  auto second = run_probe({"serve"});
+  EXPECT_EQ(exit_code(second.status), 0) << second.err;
+  EXPECT_EQ(second.out, "");  // it never reached setup
+  EXPECT_EQ(next_line(), "second start\n");
+
+  int status = -1;
+  EXPECT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_EQ(exit_code(status), 0);
+  g_io_channel_unref(out);
+  g_spawn_close_pid(first);
+}
+
+}  // namespace
