@@ -2,7 +2,7 @@
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build build-release
+.PHONY: run test bench fuzz deps build build-release
 
 deps:
 	@scripts/install-deps
@@ -23,3 +23,6 @@ test: build
 
 bench: build-release
 	@scripts/run-bench build/release
+
+fuzz: deps
+	@scripts/run-fuzz $(or $(FUZZ_SECONDS),600)

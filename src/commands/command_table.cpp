@@ -1,5 +1,7 @@
 #include "commands/command_binding.hpp"
+#include "commands/data_commands.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/import_commands.hpp"
 #include "commands/snapshot_commands.hpp"
 
 namespace pinlet::commands {
@@ -15,6 +17,19 @@ constexpr CommandEntry rows[] = {
     {"load_snapshot", RunsOn::Task, command<load_snapshot>},
     {"get_startup_health", RunsOn::MainThread, command<get_startup_health>},
     {"save_snapshot", RunsOn::Task, command<save_snapshot, "snapshot">},
+    {"import_legacy_data", RunsOn::MainThread, command<import_legacy_data, "path">},
+    {"data_directory", RunsOn::MainThread, command<data_directory>},
+    {"open_data_directory", RunsOn::MainThread, command<open_data_directory>},
+    {"backup_now", RunsOn::MainThread, command<backup_now>},
+    {"list_backups", RunsOn::MainThread, command<list_backups>},
+    {"restore_backup", RunsOn::MainThread, command<restore_backup, "name">},
+    {"delete_backup", RunsOn::MainThread, command<delete_backup, "name">},
+    {"export_backup", RunsOn::MainThread, command<export_backup, "name">},
+    {"export_json", RunsOn::MainThread, command<export_json>},
+    {"export_diagnostics", RunsOn::MainThread, command<export_diagnostics>},
+    {"import_snapshot", RunsOn::MainThread, command<import_snapshot, "snapshot", "merge">},
+    {"import_database", RunsOn::MainThread, command<import_database, "bytes">},
+    {"open_export_directory", RunsOn::MainThread, command<open_export_directory>},
 };
 
 }  // namespace

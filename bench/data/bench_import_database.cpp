@@ -1,0 +1,123 @@
+// import_database of a database file of about 30 MiB, end to end through the dispatcher as
+// the page sends it (the bytes as one binary value). Reports the time and the peak resident
+// memory the call adds, against the budget of four times the file's size.
+
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "commands/dispatcher.hpp"
+#include "storage/backups.hpp"
+#include "storage/database.hpp"
+#include "storage/first_run.hpp"
+#include "storage/save.hpp"
+#include "storage/storage_state.hpp"
+
+namespace fs = std::filesystem;
+using namespace pinlet;
+
+namespace {
+
+
+fs::path temp_dir() {
+  std::string pattern = (fs::temp_directory_path() / "pinlet-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data());
+}
+
+// A database of this program filled with to-dos until its file nears the target size.
+std::vector<std::uint8_t> large_database(const fs::path& dir) {
+  auto storage = storage::open_storage(dir);
+  storage::AppSnapshot snapshot = storage::default_snapshot();
+  const std::string details(900, 'x');
+  for (int i = 0; i < 21'000; ++i) {
+    storage::TodoRecord todo;
+    todo.id = storage::new_record_id();
+    todo.title = "待办事项 " + std::to_string(i);
+    todo.created_at = "2026-01-01T09:00:00.000";
+    todo.notes = details;
+    todo.sort_order = i;
+    todo.category_id = snapshot.categories[0].id;
+    snapshot.todos.push_back(std::move(todo));
+  }
+  auto saved = storage::save_all(*storage, snapshot);
+  auto backup = saved ? storage::create_backup(*storage, false) : std::unexpected(saved.error());
+  if (!backup) {
+    std::fprintf(stderr, "%s\n", storage::format_storage_error(backup.error()).c_str());
+    return {};
+  }
+  std::ifstream in(*backup, std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  if (bytes.size() > 32 * 1024 * 1024) {
+    std::fprintf(stderr, "database of %zu bytes is over the limit\n", bytes.size());
+    bytes.clear();
+  }
+  return bytes;
+}
+
+// Resets the kernel's high-water mark of resident memory, so that the next reading shows the
+// peak of what follows.
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+long peak_rss_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+long current_rss_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+void BM_ImportDatabase(benchmark::State& state) {
+  const fs::path source = temp_dir();
+  const std::vector<std::uint8_t> bytes = large_database(source);
+  if (bytes.empty()) {
+    state.SkipWithError("could not build the database");
+    return;
+  }
+  const fs::path data_dir = temp_dir();
+  auto live = storage::open_storage(data_dir);
+  auto storage_state =
+      std::make_shared<storage::StorageState>(data_dir, storage::StartupHealth{}, std::move(*live));
+  shell::ManagedState managed;
+  managed.manage(storage_state);
+
+  double added_mib = 0;
+  for (auto _ : state) {
+    shell::Invocation call;
+    call.command = "import_database";
+    call.payload = {{"bytes", shell::Json::binary(bytes)}};
+    call.state = &managed;
+    bool ok = false;
+    call.responder = shell::Responder([&](commands::CommandOutcome outcome) { ok = outcome.has_value(); });
+    const long before = current_rss_kib();
+    reset_peak_rss();
+    commands::invoke_handler(std::move(call));
+    added_mib = static_cast<double>(peak_rss_kib() - before) / 1024.0;
+    if (!ok) state.SkipWithError("import failed");
+  }
+  const double file_mib = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+  state.counters["file_MiB"] = file_mib;
+  state.counters["peak_added_MiB"] = added_mib;
+  state.counters["peak_per_file_size"] = added_mib / file_mib;
+  fs::remove_all(source);
+  fs::remove_all(data_dir);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportDatabase)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();

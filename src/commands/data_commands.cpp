@@ -1,0 +1,108 @@
+#include "commands/data_commands.hpp"
+
+#include "commands/file_manager.hpp"
+#include "diagnostics/diagnostics_report.hpp"
+#include "storage/backups.hpp"
+#include "storage/exports.hpp"
+#include "storage/file_io.hpp"
+#include "storage/load.hpp"
+#include "storage/outside_database.hpp"
+#include "storage/path_text.hpp"
+#include "storage/record_json.hpp"
+
+namespace pinlet::commands {
+
+namespace fs = std::filesystem;
+using storage::Storage;
+
+CommandResult<std::string> data_directory(StorageStatePtr state) { return storage::path_text(state->data_dir); }
+
+CommandResult<void> open_data_directory(StorageStatePtr state) {
+  if (auto opened = open_in_file_manager(state->data_dir); !opened) {
+    return std::unexpected("无法打开数据目录：" + opened.error());
+  }
+  return {};
+}
+
+CommandResult<void> open_export_directory(StorageStatePtr state) {
+  const fs::path exports = storage::exports_dir(state->data_dir);
+  if (auto created = storage::create_folders(exports); !created) return std::unexpected(created.error().detail);
+  if (auto opened = open_in_file_manager(exports); !opened) return std::unexpected("无法打开导出目录：" + opened.error());
+  return {};
+}
+
+CommandResult<std::string> backup_now(StorageStatePtr state) {
+  return with_storage(*state, [](Storage& storage) -> CommandResult<std::string> {
+    auto backup = storage::create_backup(storage, false);
+    if (!backup) return refused(backup.error());
+    return storage::path_text(*backup);
+  });
+}
+
+CommandResult<shell::Json> list_backups(StorageStatePtr state) {
+  return with_storage(*state, [](Storage& storage) -> CommandResult<shell::Json> {
+    auto backups = storage::scan_backups(storage.data_dir);
+    if (!backups) return refused(backups.error());
+    shell::Json list = shell::Json::array();
+    for (const auto& backup : *backups) list.push_back(shell::Json(storage::backup_info_json(backup)));
+    return list;
+  });
+}
+
+CommandResult<shell::Json> restore_backup(std::string name, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::Json> {
+    auto file = storage::resolve_backup(storage.data_dir, name);
+    if (!file) return refused(file.error());
+    // Everything is checked before the safety backup and the write; the backup is stored as
+    // it was, without the import rules.
+    auto snapshot = storage::validate_database_file(storage.data_dir, *file);
+    if (!snapshot) return refused(snapshot.error());
+    if (auto safety = storage::create_backup(storage, false); !safety) return refused(safety.error());
+    return store_and_reload(storage, *snapshot);
+  });
+}
+
+CommandResult<void> delete_backup(std::string name, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<void> {
+    auto file = storage::resolve_backup(storage.data_dir, name);
+    if (!file) return refused(file.error());
+    if (auto removed = storage::remove_file(*file); !removed) return refused(removed.error());
+    return {};
+  });
+}
+
+CommandResult<std::string> export_backup(std::string name, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<std::string> {
+    auto file = storage::resolve_backup(storage.data_dir, name);
+    if (!file) return refused(file.error());
+    const fs::path exports = storage::exports_dir(storage.data_dir);
+    const fs::path copy = exports / file->filename();
+    if (auto created = storage::create_folders(exports); !created) return refused(created.error());
+    if (auto copied = storage::copy_file_over(*file, copy); !copied) return refused(copied.error());
+    return storage::path_text(copy);
+  });
+}
+
+CommandResult<std::string> export_json(StorageStatePtr state) {
+  return with_storage(*state, [](Storage& storage) -> CommandResult<std::string> {
+    const fs::path exports = storage::exports_dir(storage.data_dir);
+    if (auto created = storage::create_folders(exports); !created) return refused(created.error());
+    const fs::path file = exports / storage::export_file_name("pinlet-", storage::Clock::now());
+    auto snapshot = storage::load_all(storage);
+    if (!snapshot) return refused(snapshot.error());
+    if (auto written = storage::write_file(file, storage::serialize_app_snapshot(*snapshot, 2)); !written) {
+      return refused(written.error());
+    }
+    return storage::path_text(file);
+  });
+}
+
+CommandResult<std::string> export_diagnostics(StorageStatePtr state) {
+  return with_storage(*state, [](Storage& storage) -> CommandResult<std::string> {
+    auto report = diagnostics::export_diagnostics_report(storage);
+    if (!report) return refused(report.error());
+    return storage::path_text(*report);
+  });
+}
+
+}  // namespace pinlet::commands

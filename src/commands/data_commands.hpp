@@ -1,0 +1,23 @@
+#pragma once
+// The data page's commands: the data folder, backups, the JSON export and the diagnostics
+// report.
+
+#include <string>
+
+#include "commands/command_binding.hpp"
+#include "commands/storage_access.hpp"
+
+namespace pinlet::commands {
+
+CommandResult<std::string> data_directory(StorageStatePtr state);
+CommandResult<void> open_data_directory(StorageStatePtr state);
+CommandResult<void> open_export_directory(StorageStatePtr state);
+CommandResult<std::string> backup_now(StorageStatePtr state);
+CommandResult<shell::Json> list_backups(StorageStatePtr state);
+CommandResult<shell::Json> restore_backup(std::string name, StorageStatePtr state);
+CommandResult<void> delete_backup(std::string name, StorageStatePtr state);
+CommandResult<std::string> export_backup(std::string name, StorageStatePtr state);
+CommandResult<std::string> export_json(StorageStatePtr state);
+CommandResult<std::string> export_diagnostics(StorageStatePtr state);
+
+}  // namespace pinlet::commands

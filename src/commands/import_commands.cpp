@@ -1,0 +1,79 @@
+#include "commands/import_commands.hpp"
+
+#include "storage/backups.hpp"
+#include "storage/file_io.hpp"
+#include "storage/first_run.hpp"
+#include "storage/legacy_import.hpp"
+#include "storage/load.hpp"
+#include "storage/outside_database.hpp"
+#include "storage/snapshot_merge.hpp"
+#include "storage/snapshot_normalizer.hpp"
+#include "storage/snapshot_rules.hpp"
+#include "storage/snapshot_validator.hpp"
+
+namespace pinlet::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::AppSnapshot;
+using storage::Storage;
+using storage::StorageError;
+
+// Every import from outside: repaired, checked, a manual backup, then the one save.
+CommandResult<shell::Json> store_import(const Storage& storage, AppSnapshot candidate) {
+  auto normalized = storage::normalize_snapshot(std::move(candidate));
+  if (!normalized) return refused(normalized.error());
+  if (auto valid = storage::validate_snapshot(*normalized); !valid) return refused(valid.error());
+  if (auto safety = storage::create_backup(storage, false); !safety) return refused(safety.error());
+  return store_and_reload(storage, *normalized);
+}
+
+}  // namespace
+
+CommandResult<shell::Json> import_snapshot(AppSnapshot snapshot, bool merge, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::Json> {
+    if (snapshot.schema_version > storage::rules::current_schema_version) {
+      return refused(StorageError::invalid_import(storage::newer_version_text(snapshot.schema_version)));
+    }
+    if (snapshot.categories.empty()) return refused(StorageError::invalid_import("缺少分类数据"));
+    if (!merge) return store_import(storage, std::move(snapshot));
+
+    auto current = storage::load_all(storage);
+    if (!current) return refused(current.error());
+    auto merged = storage::merge_snapshots(std::move(*current), snapshot);
+    if (!merged) return refused(merged.error());
+    return store_import(storage, std::move(*merged));
+  });
+}
+
+CommandResult<shell::Json> import_database(std::vector<std::uint8_t> bytes, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::Json> {
+    if (bytes.empty() || bytes.size() > kMaxImportDatabaseBytes) {
+      return refused(StorageError::invalid_import("数据库文件大小必须在 1 B 到 32 MB 之间"));
+    }
+    const fs::path file = storage.data_dir / ("import-" + storage::new_record_id() + ".db");
+    const storage::RemoveOnExit remove_file(file);
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (auto written = storage::write_file(file, content); !written) return refused(written.error());
+    // The bytes are on disk now; the copy in memory is not needed any more.
+    std::vector<std::uint8_t>().swap(bytes);
+
+    auto snapshot = storage::validate_database_file(storage.data_dir, file);
+    if (!snapshot) return refused(snapshot.error());
+    return store_import(storage, std::move(*snapshot));
+  });
+}
+
+CommandResult<shell::Json> import_legacy_data(std::string path, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::Json> {
+    // The stored data is replaced whole: keep it in a manual backup first.
+    auto imported = storage::import_legacy_dir(storage, path, storage::SafetyBackup::manual);
+    if (!imported) return refused(imported.error());
+    if (!*imported) return std::unexpected(std::string("所选目录中没有找到旧版待办数据"));
+    auto stored = storage::load_all(storage);
+    if (!stored) return refused(stored.error());
+    return snapshot_reply(*stored);
+  });
+}
+
+}  // namespace pinlet::commands

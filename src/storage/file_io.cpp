@@ -1,0 +1,65 @@
+#include "storage/file_io.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+namespace pinlet::storage {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+StorageError io_error(int error) { return StorageError::io(std::error_code(error, std::generic_category()).message()); }
+
+StorageError io_error(const std::error_code& error) { return StorageError::io(error.message()); }
+
+}  // namespace
+
+StorageResult<std::string> read_file(const std::filesystem::path& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::unexpected(io_error(errno));
+  std::string bytes;
+  char buffer[1 << 16];
+  while (true) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+    bytes.append(buffer, got);
+    if (got < sizeof buffer) break;
+  }
+  if (std::ferror(file.get())) return std::unexpected(io_error(errno));
+  return bytes;
+}
+
+StorageResult<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) return std::unexpected(io_error(errno));
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::unexpected(io_error(errno));
+  if (std::fclose(file.release()) != 0) return std::unexpected(io_error(errno));
+  return {};
+}
+
+StorageResult<void> create_folders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::unexpected(io_error(error));
+  return {};
+}
+
+StorageResult<void> remove_file(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::remove(file, error);
+  if (error) return std::unexpected(io_error(error));
+  return {};
+}
+
+StorageResult<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return std::unexpected(io_error(error));
+  return {};
+}
+
+}  // namespace pinlet::storage

@@ -1,0 +1,42 @@
+#pragma once
+// Whole-file reads and writes and folder work, with file-system failures as Io errors.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "storage/errors.hpp"
+
+namespace pinlet::storage {
+
+StorageResult<std::string> read_file(const std::filesystem::path& file);
+
+// Creates or replaces the file with exactly these bytes.
+StorageResult<void> write_file(const std::filesystem::path& file, std::string_view bytes);
+
+// The folder and its missing parents.
+StorageResult<void> create_folders(const std::filesystem::path& folder);
+
+// Removes one file (read-only ones too).
+StorageResult<void> remove_file(const std::filesystem::path& file);
+
+// Copies one file, replacing a file of the target's name.
+StorageResult<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a folder with everything in it, or a file, on every path of the caller: as a guard
+// that ignores failures when it goes out of scope.
+class RemoveOnExit {
+ public:
+  explicit RemoveOnExit(std::filesystem::path path) : path_(std::move(path)) {}
+  RemoveOnExit(const RemoveOnExit&) = delete;
+  RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+  ~RemoveOnExit() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace pinlet::storage

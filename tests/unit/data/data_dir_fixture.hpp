@@ -1,0 +1,107 @@
+#pragma once
+// A throw-away data directory with a real database, and the program's commands called on it
+// the way the shell calls them.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "commands/dispatcher.hpp"
+#include "storage/database.hpp"
+#include "storage/load.hpp"
+#include "storage/save.hpp"
+#include "storage/storage_state.hpp"
+
+namespace pinlet::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "pinlet-data-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline void write_text(const fs::path& file, std::string_view text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+inline std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Entries of a folder (none when it is missing).
+inline std::size_t entry_count(const fs::path& folder) {
+  std::error_code ignored;
+  if (!fs::exists(folder, ignored)) return 0;
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+inline storage::Storage open_or_fail(const fs::path& data_dir) {
+  auto opened = storage::open_storage(data_dir);
+  if (!opened) ADD_FAILURE() << opened.error().detail;
+  return std::move(*opened);
+}
+
+// The live storage of a data directory behind the storage lock, and command calls on it.
+class CommandHarness {
+ public:
+  CommandHarness()
+      : state_(std::make_shared<storage::StorageState>(data_dir(), storage::StartupHealth{}, open_or_fail(data_dir()))) {
+    managed_.manage(state_);
+  }
+
+  const fs::path& data_dir() const { return dir_.path(); }
+  storage::StorageState& state() { return *state_; }
+
+  commands::CommandOutcome call(std::string command, shell::Json payload = shell::Json::object()) {
+    commands::CommandOutcome outcome = std::unexpected(std::string("not answered"));
+    shell::Invocation invocation;
+    invocation.command = std::move(command);
+    invocation.payload = std::move(payload);
+    invocation.window = "main";
+    invocation.state = &managed_;
+    invocation.responder = shell::Responder([&](commands::CommandOutcome answer) { outcome = std::move(answer); });
+    EXPECT_TRUE(commands::invoke_handler(std::move(invocation)));
+    return outcome;
+  }
+
+  // The stored data, read under the lock as a command would.
+  storage::AppSnapshot stored() {
+    auto guard = storage::lock_storage(*state_);
+    auto snapshot = storage::load_all(**guard);
+    EXPECT_TRUE(snapshot);
+    return snapshot.value_or(storage::AppSnapshot{});
+  }
+
+  void store(const storage::AppSnapshot& snapshot) {
+    auto guard = storage::lock_storage(*state_);
+    auto saved = storage::save_all(**guard, snapshot);
+    ASSERT_TRUE(saved) << saved.error().detail;
+  }
+
+ private:
+  TempDir dir_;
+  std::shared_ptr<storage::StorageState> state_;
+  shell::ManagedState managed_;
+};
+
+}  // namespace pinlet::testing
