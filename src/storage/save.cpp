@@ -45,12 +45,6 @@ std::string upsert_sql(const Table& table) {
          ") ON CONFLICT(id) DO UPDATE SET " + assignments + " WHERE " + differs;
 }
 
-template <class... Values>
-void bind_values(Statement& statement, const Values&... values) {
-  int index = 0;
-  (statement.bind(++index, values), ...);
-}
-
 StorageResult<std::string> compact_json(const nlohmann::json& value) {
   try {
     return value.dump();
@@ -59,100 +53,148 @@ StorageResult<std::string> compact_json(const nlohmann::json& value) {
   }
 }
 
-StorageResult<std::unordered_set<std::string>> stored_ids(sqlite3* db, std::string_view table) {
-  auto statement = Statement::prepare(db, "SELECT id FROM " + std::string(table));
-  if (!statement) return std::unexpected(statement.error());
-  std::unordered_set<std::string> ids;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return ids;
-    sqlite::RowReader reader(*statement);
-    ids.insert(reader.text());
-    if (reader.error()) return std::unexpected(*reader.error());
-  }
+// Each record's column values in table order, handed to `use` (which binds or compares them).
+template <class Use>
+StorageResult<bool> with_columns(const CategoryRecord& c, Use&& use) {
+  return use(c.id, c.title, c.kind, c.sort_order, c.content, c.created_at, c.updated_at, c.is_floating, c.float_left,
+             c.float_top, c.float_width, c.float_height, c.is_float_pinned, c.is_archived, c.archived_at,
+             c.archived_from_index);
 }
 
-// Deletes the rows whose ids none of `records` holds.
+template <class Use>
+StorageResult<bool> with_columns(const TagRecord& t, Use&& use) {
+  return use(t.id, t.name, t.color, t.sort_order);
+}
+
+template <class Use>
+StorageResult<bool> with_columns(const TodoRecord& t, Use&& use) {
+  return use(t.id, t.title, t.is_done, t.created_at, t.completed_at, t.due_date, t.remind_at, t.reminder_fired,
+             t.notes, t.sort_order, t.priority, t.category_id, t.repeat_rule, t.repeat_series_id, t.repeat_parent_id,
+             steps_to_json(t.steps), t.deleted_at);
+}
+
+template <class Use>
+StorageResult<bool> with_columns(const NoteRecord& n, Use&& use) {
+  return use(n.id, n.title, n.content, n.created_at, n.updated_at, n.sort_order);
+}
+
+template <class Use>
+StorageResult<bool> with_columns(const TodoTemplate& t, Use&& use) {
+  auto tag_ids = compact_json(t.tag_ids);
+  if (!tag_ids) return std::unexpected(tag_ids.error());
+  return use(t.id, t.name, t.title, t.notes, t.priority, *tag_ids, steps_to_json(t.steps), t.due_offset_days,
+             t.created_at, t.updated_at, t.sort_order);
+}
+
+template <class Use>
+StorageResult<bool> with_columns(const QuickAddPreset& p, Use&& use) {
+  auto tag_ids = compact_json(p.tag_ids);
+  if (!tag_ids) return std::unexpected(tag_ids.error());
+  return use(p.id, p.name, p.due_offset_days, p.reminder_time, p.priority, *tag_ids, p.repeat_rule, p.created_at,
+             p.updated_at, p.sort_order);
+}
+
+template <class Use>
+StorageResult<bool> with_columns(const SavedFilter& f, Use&& use) {
+  auto tag_ids = compact_json(f.tag_ids);
+  if (!tag_ids) return std::unexpected(tag_ids.error());
+  auto priorities = compact_json(f.priorities);
+  if (!priorities) return std::unexpected(priorities.error());
+  return use(f.id, f.name, f.scope, f.list_filter, *tag_ids, *priorities, f.reminder, f.created_at, f.updated_at,
+             f.sort_order);
+}
+
+template <class Use>
+StorageResult<bool> with_columns(const AdvancedReminder& r, Use&& use) {
+  return use(r.id, r.todo_id, r.remind_at, r.kind, r.label, r.offset_minutes, r.repeat_interval_minutes,
+             r.repeat_remaining, r.status, r.fired_at, r.dismissed_at, r.created_at, r.updated_at);
+}
+
+std::string_view column_view(sqlite3_stmt* row, int i) {
+  auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row, i));
+  return {bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(row, i))};
+}
+
+// Exact equality of a stored value and the value a save would bind: same type, same bytes.
+bool column_equals(sqlite3_stmt* row, int i, std::string_view text) {
+  return sqlite3_column_type(row, i) == SQLITE_TEXT && column_view(row, i) == text;
+}
+bool column_equals(sqlite3_stmt* row, int i, std::int64_t value) {
+  return sqlite3_column_type(row, i) == SQLITE_INTEGER && sqlite3_column_int64(row, i) == value;
+}
+bool column_equals(sqlite3_stmt* row, int i, bool value) { return column_equals(row, i, std::int64_t{value}); }
+bool column_equals(sqlite3_stmt* row, int i, double value) {
+  return sqlite3_column_type(row, i) == SQLITE_FLOAT && sqlite3_column_double(row, i) == value;
+}
+template <class T>
+bool column_equals(sqlite3_stmt* row, int i, const std::optional<T>& value) {
+  return value ? column_equals(row, i, *value) : sqlite3_column_type(row, i) == SQLITE_NULL;
+}
+
+// Scans the stored rows of `table` once: deletes the rows whose ids the snapshot no longer
+// holds, and marks in `unchanged` the records whose stored row already holds every value, so
+// that the upserts skip them. A record whose id occurs twice is always written.
 template <class Record>
-StorageResult<void> delete_missing(sqlite3* db, std::string_view table, const std::vector<Record>& records) {
-  auto stored = stored_ids(db, table);
-  if (!stored) return std::unexpected(stored.error());
-  for (const Record& record : records) stored->erase(record.id);
-  if (stored->empty()) return {};
-  auto remove = Statement::prepare(db, "DELETE FROM " + std::string(table) + " WHERE id = ?1", true);
+StorageResult<void> delete_missing_and_find_unchanged(sqlite3* db, const Table& table,
+                                                      const std::vector<Record>& records,
+                                                      std::vector<bool>& unchanged) {
+  constexpr std::size_t kRepeated = static_cast<std::size_t>(-1);
+  std::unordered_map<std::string_view, std::size_t> index_of;
+  index_of.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    auto [found, added] = index_of.try_emplace(records[i].id, i);
+    if (!added) found->second = kRepeated;
+  }
+  unchanged.assign(records.size(), false);
+
+  auto scan = Statement::prepare(db, "SELECT " + std::string(table.columns) + " FROM " + std::string(table.name));
+  if (!scan) return std::unexpected(scan.error());
+  std::vector<std::string> gone;
+  while (true) {
+    auto row = scan->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    std::string_view id = column_view(scan->get(), 0);
+    auto found = index_of.find(id);
+    if (found == index_of.end()) {
+      gone.emplace_back(id);
+    } else if (found->second != kRepeated) {
+      auto same = with_columns(records[found->second], [&](const auto&... values) {
+        int index = 0;
+        return (column_equals(scan->get(), index++, values) && ...);
+      });
+      if (!same) return std::unexpected(same.error());
+      unchanged[found->second] = *same;
+    }
+  }
+  if (gone.empty()) return {};
+  auto remove = Statement::prepare(db, "DELETE FROM " + std::string(table.name) + " WHERE id = ?1", true);
   if (!remove) return std::unexpected(remove.error());
-  for (const std::string& id : *stored) {
+  for (const std::string& id : gone) {
     if (auto removed = remove->bind(1, id).run(); !removed) return removed;
   }
   return {};
 }
 
-template <class Record, class Bind>
-StorageResult<void> upsert_all(sqlite3* db, const Table& table, const std::vector<Record>& records, Bind bind) {
-  if (records.empty()) return {};
-  auto upsert = Statement::prepare(db, upsert_sql(table), true);
-  if (!upsert) return std::unexpected(upsert.error());
-  for (const Record& record : records) {
-    if (auto bound = bind(*upsert, record); !bound) return bound;
+template <class Record>
+StorageResult<void> upsert_changed(sqlite3* db, const Table& table, const std::vector<Record>& records,
+                                   const std::vector<bool>& unchanged) {
+  std::optional<Statement> upsert;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (unchanged[i]) continue;
+    if (!upsert) {
+      auto prepared = Statement::prepare(db, upsert_sql(table), true);
+      if (!prepared) return std::unexpected(prepared.error());
+      upsert.emplace(std::move(*prepared));
+    }
+    auto bound = with_columns(records[i], [&](const auto&... values) {
+      int index = 0;
+      (upsert->bind(++index, values), ...);
+      return true;
+    });
+    if (!bound) return std::unexpected(bound.error());
     if (auto ran = upsert->run(); !ran) return ran;
   }
-  return {};
-}
-
-StorageResult<void> bind_category(Statement& s, const CategoryRecord& c) {
-  bind_values(s, c.id, c.title, c.kind, c.sort_order, c.content, c.created_at, c.updated_at, c.is_floating,
-              c.float_left, c.float_top, c.float_width, c.float_height, c.is_float_pinned, c.is_archived,
-              c.archived_at, c.archived_from_index);
-  return {};
-}
-
-StorageResult<void> bind_tag(Statement& s, const TagRecord& t) {
-  bind_values(s, t.id, t.name, t.color, t.sort_order);
-  return {};
-}
-
-StorageResult<void> bind_todo(Statement& s, const TodoRecord& t) {
-  bind_values(s, t.id, t.title, t.is_done, t.created_at, t.completed_at, t.due_date, t.remind_at, t.reminder_fired,
-              t.notes, t.sort_order, t.priority, t.category_id, t.repeat_rule, t.repeat_series_id,
-              t.repeat_parent_id, steps_to_json(t.steps), t.deleted_at);
-  return {};
-}
-
-StorageResult<void> bind_note(Statement& s, const NoteRecord& n) {
-  bind_values(s, n.id, n.title, n.content, n.created_at, n.updated_at, n.sort_order);
-  return {};
-}
-
-StorageResult<void> bind_template(Statement& s, const TodoTemplate& t) {
-  auto tag_ids = compact_json(t.tag_ids);
-  if (!tag_ids) return std::unexpected(tag_ids.error());
-  bind_values(s, t.id, t.name, t.title, t.notes, t.priority, *tag_ids, steps_to_json(t.steps), t.due_offset_days,
-              t.created_at, t.updated_at, t.sort_order);
-  return {};
-}
-
-StorageResult<void> bind_preset(Statement& s, const QuickAddPreset& p) {
-  auto tag_ids = compact_json(p.tag_ids);
-  if (!tag_ids) return std::unexpected(tag_ids.error());
-  bind_values(s, p.id, p.name, p.due_offset_days, p.reminder_time, p.priority, *tag_ids, p.repeat_rule,
-              p.created_at, p.updated_at, p.sort_order);
-  return {};
-}
-
-StorageResult<void> bind_filter(Statement& s, const SavedFilter& f) {
-  auto tag_ids = compact_json(f.tag_ids);
-  if (!tag_ids) return std::unexpected(tag_ids.error());
-  auto priorities = compact_json(f.priorities);
-  if (!priorities) return std::unexpected(priorities.error());
-  bind_values(s, f.id, f.name, f.scope, f.list_filter, *tag_ids, *priorities, f.reminder, f.created_at,
-              f.updated_at, f.sort_order);
-  return {};
-}
-
-StorageResult<void> bind_reminder(Statement& s, const AdvancedReminder& r) {
-  bind_values(s, r.id, r.todo_id, r.remind_at, r.kind, r.label, r.offset_minutes, r.repeat_interval_minutes,
-              r.repeat_remaining, r.status, r.fired_at, r.dismissed_at, r.created_at, r.updated_at);
   return {};
 }
 
@@ -212,24 +254,18 @@ LinkSet wanted_links(const AppSnapshot& snapshot, const std::unordered_map<std::
   return links;
 }
 
-// Inserts the wanted links that are missing and deletes the stored ones no longer wanted.
-StorageResult<void> sync_tag_links(sqlite3* db, const LinkSet& wanted) {
+// Deletes the stored links no longer wanted and inserts the wanted ones that are missing;
+// links already stored cost one lookup and no copy.
+StorageResult<void> sync_tag_links(sqlite3* db, LinkSet missing) {
   auto select = Statement::prepare(db, "SELECT todo_id,tag_id FROM todo_tags");
   if (!select) return std::unexpected(select.error());
   std::vector<std::pair<std::string, std::string>> stale;
-  LinkSet present;
-  std::vector<std::pair<std::string, std::string>> stored;
   while (true) {
     auto row = select->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
-    sqlite::RowReader reader(*select);
-    stored.push_back({reader.text(), reader.text()});
-    if (reader.error()) return std::unexpected(*reader.error());
-  }
-  for (const auto& link : stored) {
-    if (wanted.contains(link)) present.insert(link);
-    else stale.push_back(link);
+    std::pair link(column_view(select->get(), 0), column_view(select->get(), 1));
+    if (missing.erase(link) == 0) stale.emplace_back(link.first, link.second);
   }
   if (!stale.empty()) {
     auto remove = Statement::prepare(db, "DELETE FROM todo_tags WHERE todo_id = ?1 AND tag_id = ?2", true);
@@ -238,12 +274,11 @@ StorageResult<void> sync_tag_links(sqlite3* db, const LinkSet& wanted) {
       if (auto removed = remove->bind(1, todo_id).bind(2, tag_id).run(); !removed) return removed;
     }
   }
-  if (present.size() == wanted.size()) return {};
+  if (missing.empty()) return {};
   auto insert = Statement::prepare(db, "INSERT OR IGNORE INTO todo_tags(todo_id,tag_id) VALUES (?1,?2)", true);
   if (!insert) return std::unexpected(insert.error());
-  for (const auto& link : wanted) {
-    if (present.contains(link)) continue;
-    if (auto inserted = insert->bind(1, link.first).bind(2, link.second).run(); !inserted) return inserted;
+  for (const auto& [todo_id, tag_id] : missing) {
+    if (auto inserted = insert->bind(1, todo_id).bind(2, tag_id).run(); !inserted) return inserted;
   }
   return {};
 }
@@ -258,32 +293,41 @@ StorageResult<void> store_settings(sqlite3* db, const nlohmann::json& settings) 
   return upsert->bind(1, *text).run();
 }
 
-StorageResult<void> delete_missing_records(sqlite3* db, const AppSnapshot& s) {
-  return in_order([&] { return delete_missing(db, kTodosTable.name, s.todos); },
-                  [&] { return delete_missing(db, kTagsTable.name, s.tags); },
-                  [&] { return delete_missing(db, kCategoriesTable.name, s.categories); },
-                  [&] { return delete_missing(db, kNotesTable.name, s.notes); },
-                  [&] { return delete_missing(db, kTemplatesTable.name, s.templates); },
-                  [&] { return delete_missing(db, kPresetsTable.name, s.quick_add_presets); },
-                  [&] { return delete_missing(db, kFiltersTable.name, s.saved_filters); },
-                  [&] { return delete_missing(db, kRemindersTable.name, s.advanced_reminders); });
+// Which records of each list already sit unchanged in their table.
+struct UnchangedRecords {
+  std::vector<bool> todos, tags, categories, notes, templates, presets, filters, reminders;
+};
+
+StorageResult<void> delete_missing_records(sqlite3* db, const AppSnapshot& s, UnchangedRecords& u) {
+  return in_order([&] { return delete_missing_and_find_unchanged(db, kTodosTable, s.todos, u.todos); },
+                  [&] { return delete_missing_and_find_unchanged(db, kTagsTable, s.tags, u.tags); },
+                  [&] { return delete_missing_and_find_unchanged(db, kCategoriesTable, s.categories, u.categories); },
+                  [&] { return delete_missing_and_find_unchanged(db, kNotesTable, s.notes, u.notes); },
+                  [&] { return delete_missing_and_find_unchanged(db, kTemplatesTable, s.templates, u.templates); },
+                  [&] { return delete_missing_and_find_unchanged(db, kPresetsTable, s.quick_add_presets, u.presets); },
+                  [&] { return delete_missing_and_find_unchanged(db, kFiltersTable, s.saved_filters, u.filters); },
+                  [&] {
+                    return delete_missing_and_find_unchanged(db, kRemindersTable, s.advanced_reminders, u.reminders);
+                  });
 }
 
+// Deletes come before every upsert, so that a tag deleted in this save gives up its name.
 StorageResult<void> write_snapshot(sqlite3* db, const AppSnapshot& s) {
   auto tags_before = stored_tag_names(db);
   if (!tags_before) return std::unexpected(tags_before.error());
   LinkSet links = wanted_links(s, *tags_before);
-  return in_order([&] { return delete_missing_records(db, s); },
-                  [&] { return upsert_all(db, kCategoriesTable, s.categories, bind_category); },
+  UnchangedRecords u;
+  return in_order([&] { return delete_missing_records(db, s, u); },
+                  [&] { return upsert_changed(db, kCategoriesTable, s.categories, u.categories); },
                   [&] { return release_changing_tag_names(db, s.tags, *tags_before); },
-                  [&] { return upsert_all(db, kTagsTable, s.tags, bind_tag); },
-                  [&] { return upsert_all(db, kTodosTable, s.todos, bind_todo); },
-                  [&] { return sync_tag_links(db, links); },
-                  [&] { return upsert_all(db, kNotesTable, s.notes, bind_note); },
-                  [&] { return upsert_all(db, kTemplatesTable, s.templates, bind_template); },
-                  [&] { return upsert_all(db, kPresetsTable, s.quick_add_presets, bind_preset); },
-                  [&] { return upsert_all(db, kFiltersTable, s.saved_filters, bind_filter); },
-                  [&] { return upsert_all(db, kRemindersTable, s.advanced_reminders, bind_reminder); },
+                  [&] { return upsert_changed(db, kTagsTable, s.tags, u.tags); },
+                  [&] { return upsert_changed(db, kTodosTable, s.todos, u.todos); },
+                  [&] { return sync_tag_links(db, std::move(links)); },
+                  [&] { return upsert_changed(db, kNotesTable, s.notes, u.notes); },
+                  [&] { return upsert_changed(db, kTemplatesTable, s.templates, u.templates); },
+                  [&] { return upsert_changed(db, kPresetsTable, s.quick_add_presets, u.presets); },
+                  [&] { return upsert_changed(db, kFiltersTable, s.saved_filters, u.filters); },
+                  [&] { return upsert_changed(db, kRemindersTable, s.advanced_reminders, u.reminders); },
                   [&] { return store_settings(db, s.settings); });
 }
 

@@ -1,6 +1,205 @@
-// Advanced reminders, snooze and dismiss.
+// Advanced reminders, snooze and dismiss, and the lists of reminders waiting for the user.
+import { computed } from 'vue';
+import type { AdvancedReminder, AdvancedReminderKind, TodoRecord } from '@/types/snapshot';
+import { newId, nowTimestamp, toLocalTimestamp } from '@/utils/date';
+import { defaultAdvancedReminderLabel, isLiveOpen, timeOf } from '@/reminders/timing';
 import type { StoreContext } from './context';
+import { clampInteger, limits, optionalInteger } from './normalize';
+import { appendRecord, removeWhere } from './ordering';
+import { compareText } from '@/utils/order';
 
-export function useReminderActions(_ctx: StoreContext) {
-  return {};
+export interface AdvancedReminderInput {
+  remindAt: string | Date;
+  kind: AdvancedReminderKind;
+  label: string;
+  offsetMinutes?: number | null;
+  repeatIntervalMinutes?: number | null;
+  repeatRemaining?: number;
+}
+
+export const maxAdvancedRemindersPerTodo = 8;
+/** A new reminder keeps this far from the to-do's own reminder and its other scheduled ones. */
+export const minReminderSpacingMs = 30_000;
+export const defaultSnoozeMinutes = 10;
+const minute = 60_000;
+
+function instantOf(value: string | Date | number): number | null {
+  if (value instanceof Date) return Number.isNaN(value.getTime()) ? null : value.getTime();
+  return typeof value === 'number' ? (Number.isFinite(value) ? value : null) : timeOf(value);
+}
+
+/**
+ * Moves the scheduled "advance" and "follow_up" reminders of a to-do along with its own
+ * reminder; without one nothing moves. The limits of new reminders do not apply here.
+ */
+export function reanchorAdvancedReminders(ctx: StoreContext, todo: TodoRecord): void {
+  const basic = timeOf(todo.remindAt);
+  if (basic === null) return;
+  const now = nowTimestamp();
+  for (const reminder of ctx.snapshot.value.advancedReminders) {
+    if (reminder.todoId !== todo.id || reminder.status !== 'scheduled') continue;
+    if (reminder.kind === 'advance' && reminder.offsetMinutes !== null) {
+      reminder.remindAt = toLocalTimestamp(new Date(basic - reminder.offsetMinutes * minute));
+    } else if (reminder.kind === 'follow_up' && reminder.repeatIntervalMinutes !== null) {
+      reminder.remindAt = toLocalTimestamp(new Date(basic + reminder.repeatIntervalMinutes * minute));
+    }
+    reminder.updatedAt = now;
+  }
+}
+
+export function useReminderActions(ctx: StoreContext) {
+  const reminders = () => ctx.snapshot.value.advancedReminders;
+  const findTodo = (given: TodoRecord) => ctx.snapshot.value.todos.find((todo) => todo.id === given.id) ?? given;
+
+  /** Fired advanced reminders per to-do id. */
+  const firedAdvancedCounts = computed(() => {
+    const counts = new Map<string, number>();
+    for (const reminder of reminders()) {
+      if (reminder.status === 'fired') counts.set(reminder.todoId, (counts.get(reminder.todoId) ?? 0) + 1);
+    }
+    return counts;
+  });
+
+  const hasFiredBasic = (todo: TodoRecord) => todo.reminderFired && !!todo.remindAt;
+
+  /** Live, open to-dos with a fired reminder, latest `remindAt` first (none last). */
+  const pendingReminders = computed(() => {
+    const fired = firedAdvancedCounts.value;
+    return ctx.snapshot.value.todos
+      .filter((todo) => isLiveOpen(todo) && (hasFiredBasic(todo) || fired.has(todo.id)))
+      .sort((a, b) => {
+        if (!a.remindAt || !b.remindAt) return (a.remindAt ? 0 : 1) - (b.remindAt ? 0 : 1);
+        return compareText(b.remindAt, a.remindAt);
+      });
+  });
+
+  /** Fired reminders of the listed to-dos: each to-do's own one and its advanced ones. */
+  const pendingReminderCount = computed(() => {
+    const fired = firedAdvancedCounts.value;
+    return pendingReminders.value.reduce(
+      (count, todo) => count + (hasFiredBasic(todo) ? 1 : 0) + (fired.get(todo.id) ?? 0),
+      0,
+    );
+  });
+
+  function advancedRemindersForTodo(todoId: string): AdvancedReminder[] {
+    return reminders()
+      .filter((reminder) => reminder.todoId === todoId && reminder.status !== 'dismissed')
+      .sort((a, b) => compareText(a.remindAt, b.remindAt) || compareText(a.createdAt, b.createdAt));
+  }
+
+  function isFarEnoughFromOthers(todo: TodoRecord, time: number): boolean {
+    const near = (other: number | null) => other !== null && Math.abs(other - time) < minReminderSpacingMs;
+    if (near(timeOf(todo.remindAt))) return false;
+    return !reminders().some(
+      (reminder) => reminder.todoId === todo.id && reminder.status === 'scheduled' && near(timeOf(reminder.remindAt)),
+    );
+  }
+
+  /** The new reminder, or null when the to-do does not qualify or the time breaks a limit. */
+  function addAdvancedReminder(todoId: string, input: AdvancedReminderInput): AdvancedReminder | null {
+    const todo = ctx.snapshot.value.todos.find((each) => each.id === todoId);
+    const time = instantOf(input.remindAt);
+    if (!todo || !isLiveOpen(todo) || time === null || time <= Date.now()) return null;
+    const kept = reminders().filter((reminder) => reminder.todoId === todoId && reminder.status !== 'dismissed');
+    if (kept.length >= maxAdvancedRemindersPerTodo || !isFarEnoughFromOthers(todo, time)) return null;
+    const now = nowTimestamp();
+    const reminder: AdvancedReminder = {
+      id: newId(),
+      todoId,
+      remindAt: toLocalTimestamp(new Date(time)),
+      kind: input.kind,
+      label: input.label.trim().slice(0, limits.reminderLabel) || defaultAdvancedReminderLabel,
+      offsetMinutes: optionalInteger(input.offsetMinutes, 1, 525_600),
+      repeatIntervalMinutes: optionalInteger(input.repeatIntervalMinutes, 5, 10_080),
+      repeatRemaining: clampInteger(input.repeatRemaining ?? 0, 0, 12, 0),
+      status: 'scheduled',
+      firedAt: null,
+      dismissedAt: null,
+      createdAt: now,
+      updatedAt: now,
+    };
+    ctx.scheduleSave(0);
+    return appendRecord(reminders(), reminder);
+  }
+
+  function deleteAdvancedReminder(id: string): boolean {
+    if (removeWhere(reminders(), (reminder) => reminder.id === id) === 0) return false;
+    ctx.scheduleSave(0);
+    return true;
+  }
+
+  /** Marks a scheduled reminder fired; a follow-up with repeats left schedules its next copy. */
+  function fireAdvancedReminder(id: string, at: Date | number = Date.now()): AdvancedReminder | null {
+    const reminder = reminders().find((each) => each.id === id && each.status === 'scheduled');
+    if (!reminder) return null;
+    const atTime = typeof at === 'number' ? at : at.getTime();
+    const firedAt = toLocalTimestamp(new Date(atTime));
+    reminder.status = 'fired';
+    reminder.firedAt = firedAt;
+    reminder.updatedAt = firedAt;
+    const interval = reminder.repeatIntervalMinutes;
+    if (interval !== null && reminder.repeatRemaining > 0) {
+      // A late firing counts the next interval from when it actually fired.
+      const from = Math.max(atTime, timeOf(reminder.remindAt) ?? atTime);
+      reminders().push({
+        ...reminder,
+        id: newId(),
+        remindAt: toLocalTimestamp(new Date(from + interval * minute)),
+        repeatRemaining: reminder.repeatRemaining - 1,
+        status: 'scheduled',
+        firedAt: null,
+        dismissedAt: null,
+      });
+    }
+    ctx.scheduleSave(0);
+    return reminder;
+  }
+
+  function changeFiredReminders(todo: TodoRecord, change: Partial<AdvancedReminder>): void {
+    const updatedAt = nowTimestamp();
+    for (const reminder of reminders()) {
+      if (reminder.todoId === todo.id && reminder.status === 'fired') Object.assign(reminder, change, { updatedAt });
+    }
+  }
+
+  /** Moves every fired reminder of the to-do to the date; a reminder still waiting stays. */
+  function snoozeTodoReminderUntil(given: TodoRecord, date: string | Date | number): void {
+    const time = instantOf(date);
+    if (time === null) return;
+    const todo = findTodo(given);
+    const until = toLocalTimestamp(new Date(time));
+    if (todo.reminderFired) {
+      todo.remindAt = until;
+      todo.reminderFired = false;
+    }
+    changeFiredReminders(todo, { remindAt: until, status: 'scheduled', firedAt: null, dismissedAt: null });
+    ctx.scheduleSave(0);
+  }
+
+  function snoozeTodoReminder(todo: TodoRecord, minutes: number = defaultSnoozeMinutes): void {
+    snoozeTodoReminderUntil(todo, Date.now() + minutes * minute);
+  }
+
+  function dismissTodoReminder(given: TodoRecord): void {
+    const todo = findTodo(given);
+    if (todo.reminderFired) {
+      todo.remindAt = null;
+      todo.reminderFired = false;
+    }
+    changeFiredReminders(todo, { status: 'dismissed', dismissedAt: nowTimestamp() });
+    ctx.scheduleSave(0);
+  }
+
+  return {
+    pendingReminders,
+    pendingReminderCount,
+    advancedRemindersForTodo,
+    addAdvancedReminder,
+    deleteAdvancedReminder,
+    fireAdvancedReminder,
+    snoozeTodoReminder,
+    snoozeTodoReminderUntil,
+    dismissTodoReminder,
+  };
 }

@@ -2,6 +2,8 @@
 // fields that may be null on the wire are typed `| null`.
 
 export type RepeatRule = 'daily' | 'weekdays' | 'weekly' | 'monthly';
+/** A to-do may also repeat seven days after each completion ("after-week"). */
+export type TodoRepeatRule = RepeatRule | 'after-week';
 
 export interface TodoStep {
   id: string;
@@ -26,7 +28,7 @@ export interface TodoRecord {
   /** Id of the board; every to-do sits on the one to-do board after load. */
   categoryId: string;
   tagIds: string[];
-  repeatRule: RepeatRule | null;
+  repeatRule: TodoRepeatRule | null;
   repeatSeriesId: string | null;
   repeatParentId: string | null;
   steps: TodoStep[];

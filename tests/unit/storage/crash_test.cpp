@@ -73,9 +73,9 @@ int last_reported(int report) {
 TEST(Crash, EveryKillLeavesExactlyOneCommittedSnapshot) {
   TempDir temp;
   std::mt19937 random(20240501);
-  std::uniform_int_distribution<int> delay_us(1000, 25000);
+  std::uniform_int_distribution<int> delay_us(0, 3000);
   int committed = 0;
-  constexpr int kKills = 120;
+  constexpr int kKills = 100;
   for (int kill_number = 0; kill_number < kKills; ++kill_number) {
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
@@ -86,12 +86,15 @@ TEST(Crash, EveryKillLeavesExactlyOneCommittedSnapshot) {
       save_forever(temp.path(), pipe_ends[1]);
     }
     close(pipe_ends[1]);
+    // Kill at a random moment once the saver is saving, however fast this machine is.
+    int first = -1;
+    ASSERT_EQ(read(pipe_ends[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped by itself with " << WEXITSTATUS(status);
-    int reported = last_reported(pipe_ends[0]);
+    int reported = std::max(first, last_reported(pipe_ends[0]));
     close(pipe_ends[0]);
 
     ASSERT_TRUE(quick_check_database(database_path(temp.path()))) << "kill " << kill_number;
@@ -107,7 +110,7 @@ TEST(Crash, EveryKillLeavesExactlyOneCommittedSnapshot) {
     }
     committed = n;
   }
-  EXPECT_GT(committed, kKills / 2);  // kills landed during saves, not only during start-up
+  EXPECT_GE(committed, kKills);  // every saver committed before it was killed
 }
 
 }  // namespace

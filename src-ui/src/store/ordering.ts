@@ -1,0 +1,43 @@
+// Drag-and-drop reordering shared by the to-do list and the note boards.
+
+/**
+ * The list with the dragged entry moved to the target's former position, or null when either id
+ * is missing from it or both are the same.
+ */
+export function moveBefore<T extends { id: string }>(list: readonly T[], draggedId: string, targetId: string): T[] | null {
+  const from = list.findIndex((entry) => entry.id === draggedId);
+  const to = list.findIndex((entry) => entry.id === targetId);
+  if (from < 0 || to < 0 || from === to) return null;
+  const moved = [...list];
+  const [dragged] = moved.splice(from, 1) as [T];
+  moved.splice(to, 0, dragged);
+  return moved;
+}
+
+/** One more than the largest `sortOrder` (and than -1): a place after every entry. */
+export function nextSortOrder(list: readonly { sortOrder: number }[]): number {
+  return list.reduce((largest, entry) => Math.max(largest, entry.sortOrder), -1) + 1;
+}
+
+/**
+ * Appends a record and returns the list's own entry: for a reactive list that is the reactive
+ * proxy, so later changes made through it reach the views.
+ */
+export function appendRecord<T>(list: T[], record: T): T {
+  list.push(record);
+  return list[list.length - 1] as T;
+}
+
+/** Removes the entries that match, keeping the array itself (views may hold it). */
+export function removeWhere<T>(list: T[], matches: (entry: T) => boolean): number {
+  let kept = 0;
+  for (const entry of list) if (!matches(entry)) list[kept++] = entry;
+  const removed = list.length - kept;
+  list.length = kept;
+  return removed;
+}
+
+/** A deep copy of a plain record (also of a reactive one). */
+export function cloneRecord<T>(record: T): T {
+  return JSON.parse(JSON.stringify(record)) as T;
+}

@@ -1,0 +1,69 @@
+// Tags: named colours shared by all to-dos. Names are unique ignoring letter case.
+import type { TagRecord } from '@/types/snapshot';
+import { newId } from '@/utils/date';
+import type { StoreContext } from './context';
+import { appendRecord, nextSortOrder } from './ordering';
+
+export const defaultTagColor = '#E8734A';
+const tagColor = /^#[0-9a-f]{6}$/i;
+
+export interface TagChange {
+  name?: string;
+  color?: string;
+}
+
+export function findTagNamed(tags: readonly TagRecord[], name: string, exceptId?: string): TagRecord | undefined {
+  const key = name.toLowerCase();
+  return tags.find((tag) => tag.id !== exceptId && tag.name.toLowerCase() === key);
+}
+
+/** The new tag, or null when the name is blank or taken. A colour that is not #rrggbb is replaced by the default. */
+export function createTagIn(ctx: StoreContext, name: string, color: string = defaultTagColor): TagRecord | null {
+  const tags = ctx.snapshot.value.tags;
+  const trimmed = name.trim();
+  if (!trimmed || findTagNamed(tags, trimmed)) return null;
+  const tag: TagRecord = {
+    id: newId(),
+    name: trimmed,
+    color: tagColor.test(color) ? color : defaultTagColor,
+    sortOrder: nextSortOrder(tags),
+  };
+  ctx.scheduleSave();
+  return appendRecord(tags, tag);
+}
+
+export function useTagActions(ctx: StoreContext) {
+  function createTag(name: string, color: string = defaultTagColor): TagRecord | null {
+    return createTagIn(ctx, name, color);
+  }
+
+  /** False when the tag is missing or the new name is blank or taken; a bad colour is ignored. */
+  function updateTag(id: string, change: TagChange): boolean {
+    const tags = ctx.snapshot.value.tags;
+    const tag = tags.find((each) => each.id === id);
+    if (!tag) return false;
+    let name = tag.name;
+    if (change.name !== undefined) {
+      name = change.name.trim();
+      if (!name || findTagNamed(tags, name, id)) return false;
+    }
+    tag.name = name;
+    if (change.color !== undefined && tagColor.test(change.color)) tag.color = change.color;
+    ctx.scheduleSave();
+    return true;
+  }
+
+  /** Removes the tag and its id from every to-do, trashed ones too; templates shed it on the next load. */
+  function deleteTag(id: string): void {
+    const { tags, todos } = ctx.snapshot.value;
+    const index = tags.findIndex((tag) => tag.id === id);
+    if (index < 0) return;
+    tags.splice(index, 1);
+    for (const todo of todos) {
+      if (todo.tagIds.includes(id)) todo.tagIds = todo.tagIds.filter((tagId) => tagId !== id);
+    }
+    ctx.scheduleSave();
+  }
+
+  return { createTag, updateTag, deleteTag };
+}
