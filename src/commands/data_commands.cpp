@@ -39,18 +39,18 @@ CommandResult<std::string> backup_now(StorageStatePtr state) {
   });
 }
 
-CommandResult<shell::Json> list_backups(StorageStatePtr state) {
-  return with_storage(*state, [](Storage& storage) -> CommandResult<shell::Json> {
+CommandResult<shell::JsonText> list_backups(StorageStatePtr state) {
+  return with_storage(*state, [](Storage& storage) -> CommandResult<shell::JsonText> {
     auto backups = storage::scan_backups(storage.data_dir);
     if (!backups) return refused(backups.error());
-    shell::Json list = shell::Json::array();
-    for (const auto& backup : *backups) list.push_back(shell::Json(storage::backup_info_json(backup)));
-    return list;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& backup : *backups) list.push_back(storage::backup_info_json(backup));
+    return shell::JsonText{list.dump()};
   });
 }
 
-CommandResult<shell::Json> restore_backup(std::string name, StorageStatePtr state) {
-  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::Json> {
+CommandResult<shell::JsonText> restore_backup(std::string name, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
     auto file = storage::resolve_backup(storage.data_dir, name);
     if (!file) return refused(file.error());
     // Everything is checked before the safety backup and the write; the backup is stored as

@@ -20,7 +20,7 @@ using storage::Storage;
 using storage::StorageError;
 
 // Every import from outside: repaired, checked, a manual backup, then the one save.
-CommandResult<shell::Json> store_import(const Storage& storage, AppSnapshot candidate) {
+CommandResult<shell::JsonText> store_import(const Storage& storage, AppSnapshot candidate) {
   auto normalized = storage::normalize_snapshot(std::move(candidate));
   if (!normalized) return refused(normalized.error());
   if (auto valid = storage::validate_snapshot(*normalized); !valid) return refused(valid.error());
@@ -30,8 +30,8 @@ CommandResult<shell::Json> store_import(const Storage& storage, AppSnapshot cand
 
 }  // namespace
 
-CommandResult<shell::Json> import_snapshot(AppSnapshot snapshot, bool merge, StorageStatePtr state) {
-  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::Json> {
+CommandResult<shell::JsonText> import_snapshot(AppSnapshot snapshot, bool merge, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
     if (snapshot.schema_version > storage::rules::current_schema_version) {
       return refused(StorageError::invalid_import(storage::newer_version_text(snapshot.schema_version)));
     }
@@ -46,8 +46,8 @@ CommandResult<shell::Json> import_snapshot(AppSnapshot snapshot, bool merge, Sto
   });
 }
 
-CommandResult<shell::Json> import_database(std::vector<std::uint8_t> bytes, StorageStatePtr state) {
-  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::Json> {
+CommandResult<shell::JsonText> import_database(std::vector<std::uint8_t> bytes, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
     if (bytes.empty() || bytes.size() > kMaxImportDatabaseBytes) {
       return refused(StorageError::invalid_import("数据库文件大小必须在 1 B 到 32 MB 之间"));
     }
@@ -64,8 +64,8 @@ CommandResult<shell::Json> import_database(std::vector<std::uint8_t> bytes, Stor
   });
 }
 
-CommandResult<shell::Json> import_legacy_data(std::string path, StorageStatePtr state) {
-  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::Json> {
+CommandResult<shell::JsonText> import_legacy_data(std::string path, StorageStatePtr state) {
+  return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
     // The stored data is replaced whole: keep it in a manual backup first.
     auto imported = storage::import_legacy_dir(storage, path, storage::SafetyBackup::manual);
     if (!imported) return refused(imported.error());

@@ -6,11 +6,11 @@
 
 namespace pinlet::commands {
 
-shell::Json snapshot_reply(const storage::AppSnapshot& snapshot) {
-  return shell::Json::parse(storage::serialize_app_snapshot(snapshot));
+shell::JsonText snapshot_reply(const storage::AppSnapshot& snapshot) {
+  return shell::JsonText{storage::serialize_app_snapshot(snapshot)};
 }
 
-std::expected<shell::Json, std::string> store_and_reload(const storage::Storage& storage,
+std::expected<shell::JsonText, std::string> store_and_reload(const storage::Storage& storage,
                                                          const storage::AppSnapshot& snapshot) {
   auto saved = storage::save_all(storage, snapshot);
   if (!saved) return refused(saved.error());

@@ -28,13 +28,13 @@ auto with_storage(storage::StorageState& state, Body body) -> decltype(body(std:
   return body(**guard);
 }
 
-// The snapshot as the JSON value the page adopts.
-shell::Json snapshot_reply(const storage::AppSnapshot& snapshot);
+// The snapshot the page adopts, as JSON text in field order.
+shell::JsonText snapshot_reply(const storage::AppSnapshot& snapshot);
 
 // Saves the snapshot as the whole stored data, then answers it as reloaded from the database.
 // An automatic backup that fails after the commit does not fail the call: the data is stored,
 // and the callers took a manual backup just before.
-std::expected<shell::Json, std::string> store_and_reload(const storage::Storage& storage,
+std::expected<shell::JsonText, std::string> store_and_reload(const storage::Storage& storage,
                                                          const storage::AppSnapshot& snapshot);
 
 }  // namespace pinlet::commands

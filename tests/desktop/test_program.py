@@ -354,6 +354,8 @@ class Recovery(ProgramTest):
     def test_a_damaged_database_is_quarantined_and_the_newest_backup_restored(self):
         first = self.start_and_wait()
         backup = Path(self.value_of("main", "backup_now")["value"])
+        listed = self.value_of("main", "list_backups")["value"]  # the reports keep the page's key order
+        self.assertEqual([list(info) for info in listed], [["name", "createdAt", "sizeBytes", "automatic"]])
         first.send_signal(signal.SIGTERM)
         self.assert_clean_exit(first)
         database = self.desktop.data_dir / "pinlet.db"
