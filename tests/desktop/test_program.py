@@ -276,6 +276,26 @@ class StoredPlace(ProgramTest):
         wait_until(placed, what=f"the strip at {strip}")
 
 
+class StartHidden(ProgramTest):
+    def test_an_autostart_with_start_hidden_stays_in_the_tray_until_its_icon_is_clicked(self):
+        first = self.start_and_wait()
+        snapshot = self.value_of("main", "load_snapshot")["value"]
+        snapshot["settings"] = dict(snapshot["settings"] or {}, startHiddenToTray=True)
+        self.value_of("main", "save_snapshot", {"snapshot": snapshot})
+        first.send_signal(signal.SIGTERM)
+        self.assert_clean_exit(first)
+
+        self.server.reports.clear()
+        self.start_and_wait("--pinlet-autostart")
+        time.sleep(0.6)  # past two watcher ticks
+        self.assertEqual(visible_windows("待办"), [])
+        x, y = wait_until(tray_icon_centre, what="the tray icon to dock")
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        wait_until(lambda: visible_windows("待办"), what="the panel after a click on the tray icon")
+        time.sleep(0.6)  # the watcher no longer hides it
+        self.assertNotEqual(visible_windows("待办"), [])
+
+
 class Shortcuts(ProgramTest):
     def test_quick_add_and_show_panel_shortcuts(self):
         self.start_and_wait()
