@@ -19,7 +19,7 @@ from pathlib import Path
 from urllib.parse import parse_qs, urlparse
 
 ROOT = Path(__file__).resolve().parents[2]
-BUILD = Path(os.environ.get("PINLET_BUILD_DIR", ROOT / "build" / "debug"))
+BUILD = Path(os.environ.get("PINLET_BUILD_DIR", ROOT / "build" / "debug")).resolve()
 PROGRAM = BUILD / "src" / "pinlet"
 FIXTURE_PAGE = ROOT / "tests" / "fixtures" / "program-page" / "index.html"
 IDENTIFIER = "app.pinlet.panel"
@@ -238,6 +238,22 @@ class FirstStart(ProgramTest):
         self.assertEqual((metrics["workWidth"], metrics["workHeight"]), (WORK_WIDTH, WORK_HEIGHT))
         self.assertEqual((metrics["left"] + metrics["width"], metrics["top"], metrics["height"]),
                          (WORK_WIDTH, 0, WORK_HEIGHT))
+
+    def test_collapse_snap_and_autostart_commands(self):
+        self.start_and_wait()
+        self.value_of("main", "dock_window", {"label": "main", "expanded": True, "width": 480, "height": 600})
+        self.assertIsNone(self.value_of("main", "configure_window_policy",
+                                        {"enabled": False, "expandedWidth": 480})["value"])
+        self.assertFalse(self.value_of("main", "auto_collapse_window", {"label": "main", "enabled": False})["value"])
+        self.assertIsNone(self.value_of("main", "snap_collapsed_window", {"label": "main"})["value"])
+        metrics = self.value_of("main", "widget_metrics", {"label": "main"})["value"]
+        self.assertEqual((metrics["width"], metrics["left"]), (58, WORK_WIDTH - 56))
+
+        entry = self.desktop.home / ".config" / "autostart" / f"{IDENTIFIER}.desktop"
+        self.assertFalse(self.value_of("main", "autostart_enabled")["value"])
+        self.value_of("main", "set_autostart", {"enabled": True})
+        self.assertIn(f"Exec={PROGRAM} --pinlet-autostart", entry.read_text())
+        self.assertTrue(self.value_of("main", "autostart_enabled")["value"])
 
     def test_window_commands_refuse_what_they_cannot_do(self):
         self.start_and_wait()
