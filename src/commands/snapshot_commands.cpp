@@ -1,8 +1,8 @@
 #include "commands/snapshot_commands.hpp"
 
+#include "commands/storage_access.hpp"
 #include "diagnostics/event_log.hpp"
 #include "storage/load.hpp"
-#include "storage/record_json.hpp"
 #include "storage/save.hpp"
 
 namespace pinlet::commands {
@@ -15,7 +15,7 @@ CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageSta
     snapshot = storage::load_all(**storage);
   }  // the reply is built without holding the lock
   if (!snapshot) return std::unexpected(storage::format_storage_error(snapshot.error()));
-  return shell::JsonText{storage::serialize_app_snapshot(*snapshot)};
+  return snapshot_reply(*snapshot);
 }
 
 CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, std::shared_ptr<storage::StorageState> state) {
@@ -27,10 +27,7 @@ CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, std::shared_ptr
     return std::unexpected(storage::format_storage_error(saved.error()));
   }
   // The data is committed; the page must not retry for a backup that the next due save makes.
-  if (saved->auto_backup_failure) {
-    diagnostics::log_event(state->data_dir, "storage.auto_backup_failed",
-                           {{"errorKind", "storage"}, {"message", storage::format_storage_error(*saved->auto_backup_failure)}});
-  }
+  log_auto_backup_failure(state->data_dir, *saved);
   return {};
 }
 

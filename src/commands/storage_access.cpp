@@ -1,10 +1,16 @@
 #include "commands/storage_access.hpp"
 
+#include "diagnostics/event_log.hpp"
 #include "storage/load.hpp"
 #include "storage/record_json.hpp"
-#include "storage/save.hpp"
 
 namespace pinlet::commands {
+
+void log_auto_backup_failure(const std::filesystem::path& data_dir, const storage::SaveReport& report) {
+  if (!report.auto_backup_failure) return;
+  diagnostics::log_event(data_dir, "storage.auto_backup_failed",
+                         {{"errorKind", "storage"}, {"message", storage::format_storage_error(*report.auto_backup_failure)}});
+}
 
 shell::JsonText snapshot_reply(const storage::AppSnapshot& snapshot) {
   return shell::JsonText{storage::serialize_app_snapshot(snapshot)};
@@ -14,6 +20,7 @@ std::expected<shell::JsonText, std::string> store_and_reload(const storage::Stor
                                                          const storage::AppSnapshot& snapshot) {
   auto saved = storage::save_all(storage, snapshot);
   if (!saved) return refused(saved.error());
+  log_auto_backup_failure(storage.data_dir, *saved);
   auto stored = storage::load_all(storage);
   if (!stored) return refused(stored.error());
   return snapshot_reply(*stored);

@@ -3,12 +3,14 @@
 // text, and the stored snapshot as a reply.
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "shell/invocation.hpp"
 #include "storage/errors.hpp"
 #include "storage/records.hpp"
+#include "storage/save.hpp"
 #include "storage/storage_state.hpp"
 
 namespace pinlet::commands {
@@ -28,12 +30,15 @@ auto with_storage(storage::StorageState& state, Body body) -> decltype(body(std:
   return body(**guard);
 }
 
+// A committed save whose automatic backup failed is still a success; the failure goes to the log.
+void log_auto_backup_failure(const std::filesystem::path& data_dir, const storage::SaveReport& report);
+
 // The snapshot the page adopts, as JSON text in field order.
 shell::JsonText snapshot_reply(const storage::AppSnapshot& snapshot);
 
 // Saves the snapshot as the whole stored data, then answers it as reloaded from the database.
-// An automatic backup that fails after the commit does not fail the call: the data is stored,
-// and the callers took a manual backup just before.
+// An automatic backup that fails after the commit does not fail the call (the data is stored,
+// and the callers took a manual backup just before); it is logged.
 std::expected<shell::JsonText, std::string> store_and_reload(const storage::Storage& storage,
                                                          const storage::AppSnapshot& snapshot);
 
