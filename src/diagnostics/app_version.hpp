@@ -1,5 +1,5 @@
 #pragma once
-// The program's version as the log and the diagnostics report name it.
+// The program's version: one value for the configuration, the log and the diagnostics report.
 
 #include <string_view>
 

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/app_version.hpp"
 #include "shell/app.hpp"
 
 namespace pinlet {
 
 inline constexpr std::string_view product_name = "待办";
-inline constexpr std::string_view product_version = "2.0.0-alpha.48.0";
+inline constexpr std::string_view product_version = diagnostics::kAppVersion;
 inline constexpr std::string_view app_identifier = "app.pinlet.panel";
 inline constexpr std::string_view package_authors = "Pinlet";
 inline constexpr std::string_view package_description = "停靠在屏幕右侧的轻量待办与便签面板";
