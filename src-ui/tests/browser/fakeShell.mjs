@@ -1,0 +1,112 @@
+// A stand-in for the desktop shell's injected bridge, for browser tests of the page's native
+// paths. `installFakeShell(page, options)` runs before the page's own script; the test then reads
+// what the page asked of the shell and plays the native side through `window.__fakeShell`:
+//   calls      every invoke, in order: {command, args}
+//   emitted    every emit / emitTo: {target, event, payload}
+//   saved      the last snapshot `save_snapshot` received
+//   deliver(event, payload)   an event of the shell's event bus, as the native side sends it
+//   respond(command, answer)  changes a command's answer from then on (see `answers` below)
+//
+// `options.answers` maps a command to its answer: {value} resolves with the value, {error}
+// rejects with the text, {delayMs} first waits; any command without an answer resolves with the
+// defaults below, and one without a default rejects as the shell does ("unknown command …").
+
+const defaultAnswers = {
+  get_startup_health: { value: { previousExitUnclean: false, databaseStatus: 'healthy', recoveredBackup: null,
+    quarantinedDatabase: null } },
+  set_desktop_layer: { value: true },
+  configure_window_policy: { value: null },
+  hide_main: { value: null },
+  show_quick_add: { value: null },
+  focus_main: { value: null },
+  exit_app: { value: null },
+  'window.hide': { value: null },
+  'window.show': { value: null },
+  'window.set_focus': { value: null },
+  'window.center': { value: null },
+  'window.is_focused': { value: true },
+  'window.is_visible': { value: true },
+  'window.scale_factor': { value: 1 },
+  'window.outer_size': { value: { width: 480, height: 680 } },
+  'window.outer_position': { value: { x: 780, y: 40 } },
+  'window.set_size': { value: null },
+  'window.set_min_size': { value: null },
+  'window.set_position': { value: null },
+  'window.start_dragging': { value: null },
+  'window.start_resize_dragging': { value: null },
+  'window.destroy': { value: null },
+  'notification.permission_granted': { value: true },
+  'notification.request_permission': { value: 'granted' },
+  'notification.notify': { value: null },
+};
+
+const emptySnapshot = { schemaVersion: 8, todos: [], categories: [], settings: {} };
+
+function fakeShellScript({ label, snapshot, answers }) {
+  const table = { ...answers };
+  const listeners = new Map();
+  const state = {
+    calls: [],
+    emitted: [],
+    saved: null,
+    deliver(event, payload) {
+      for (const handler of listeners.get(event) ?? []) handler(payload);
+    },
+    respond(command, answer) {
+      table[command] = answer;
+    },
+  };
+  const answer = async (command, args) => {
+    if (command === 'load_snapshot' && !(command in table)) return structuredClone(state.saved ?? snapshot);
+    if (command === 'save_snapshot' && !(command in table)) {
+      state.saved = structuredClone(args.snapshot);
+      return null;
+    }
+    const entry = table[command];
+    if (!entry) throw `unknown command ${command}`;
+    if (entry.delayMs) await new Promise((resolve) => setTimeout(resolve, entry.delayMs));
+    if ('error' in entry) throw entry.error;
+    return structuredClone(entry.value);
+  };
+  window.__fakeShell = state;
+  window.__PINLET_SHELL__ = {
+    label,
+    async invoke(command, args) {
+      state.calls.push({ command, args: args === undefined ? undefined : structuredClone(args) });
+      return answer(command, args);
+    },
+    async listen(event, handler) {
+      const set = listeners.get(event) ?? new Set();
+      set.add(handler);
+      listeners.set(event, set);
+      return () => set.delete(handler);
+    },
+    async emit(event, payload) {
+      state.emitted.push({ target: '*', event, payload });
+      state.deliver(event, payload);
+    },
+    async emitTo(target, event, payload) {
+      state.emitted.push({ target, event, payload });
+    },
+  };
+}
+
+/**
+ * Installs the fake before the page loads. `snapshot` is what `load_snapshot` answers (by default
+ * an empty one, which the page repairs into a first run); `label` is the window's label ("main" or
+ * "quick-add").
+ */
+export async function installFakeShell(page, { label = 'main', snapshot = emptySnapshot, answers = {} } = {}) {
+  await page.addInitScript(fakeShellScript, { label, snapshot, answers: { ...defaultAnswers, ...answers } });
+}
+
+/** What the page asked of the shell so far. */
+export const shellCalls = (page, command) =>
+  page.evaluate((name) => window.__fakeShell.calls.filter((c) => !name || c.command === name), command);
+
+/** The last snapshot the page saved. */
+export const savedSnapshot = (page) => page.evaluate(() => window.__fakeShell.saved);
+
+/** Plays an event of the shell's event bus. */
+export const deliverShellEvent = (page, event, payload) =>
+  page.evaluate(([e, p]) => window.__fakeShell.deliver(e, p), [event, payload]);
