@@ -129,11 +129,8 @@ export function useReminderActions(ctx: StoreContext) {
     return true;
   }
 
-  /** Marks a scheduled reminder fired; a follow-up with repeats left schedules its next copy. */
-  function fireAdvancedReminder(id: string, at: Date | number = Date.now()): AdvancedReminder | null {
-    const reminder = reminders().find((each) => each.id === id && each.status === 'scheduled');
-    if (!reminder) return null;
-    const atTime = typeof at === 'number' ? at : at.getTime();
+  /** Marks a scheduled reminder fired; a follow-up with repeats left gets its next copy. */
+  function markFired(reminder: AdvancedReminder, atTime: number): void {
     const firedAt = toLocalTimestamp(new Date(atTime));
     reminder.status = 'fired';
     reminder.firedAt = firedAt;
@@ -152,8 +149,28 @@ export function useReminderActions(ctx: StoreContext) {
         dismissedAt: null,
       });
     }
+  }
+
+  const timeOfFiring = (at: Date | number) => (typeof at === 'number' ? at : at.getTime());
+
+  function fireAdvancedReminder(id: string, at: Date | number = Date.now()): AdvancedReminder | null {
+    const reminder = reminders().find((each) => each.id === id && each.status === 'scheduled');
+    if (!reminder) return null;
+    markFired(reminder, timeOfFiring(at));
     ctx.scheduleSave(0);
     return reminder;
+  }
+
+  /** Fires many at once in one pass over the list, as the reminder loop does after a long sleep. */
+  function fireAdvancedReminders(ids: readonly string[], at: Date | number = Date.now()): number {
+    if (ids.length === 0) return 0;
+    const wanted = new Set(ids);
+    const atTime = timeOfFiring(at);
+    // Copies pushed while firing are new and scheduled: they are not in `wanted`.
+    const due = reminders().filter((each) => each.status === 'scheduled' && wanted.has(each.id));
+    for (const reminder of due) markFired(reminder, atTime);
+    if (due.length > 0) ctx.scheduleSave(0);
+    return due.length;
   }
 
   function changeFiredReminders(todo: TodoRecord, change: Partial<AdvancedReminder>): void {
@@ -198,6 +215,7 @@ export function useReminderActions(ctx: StoreContext) {
     addAdvancedReminder,
     deleteAdvancedReminder,
     fireAdvancedReminder,
+    fireAdvancedReminders,
     snoozeTodoReminder,
     snoozeTodoReminderUntil,
     dismissTodoReminder,
