@@ -3,13 +3,13 @@
 import { nextTick, ref } from 'vue';
 import { exitApp, hideMainWindow, setDesktopLayer, showQuickAdd, startWindowResize } from '@/bridge/native';
 import { errorText } from '@/bridge/withTimeout';
+import type { DockController } from '@/dock/dockController';
 import type { ResizeDirection } from '@/shell/bridge';
 import type { AppStore } from '@/store/app';
 import type { OverlayKey } from '@/store/overlays';
 import type { TodoRecord } from '@/types/snapshot';
 import { scrollBehavior } from '@/ui/motion';
 import type { PanelNotices } from './notices';
-import { dockCall, type PanelDock } from './panelDock';
 import { createQuitter } from './quitting';
 
 export type RailExpandKind = 'add' | 'archive' | 'reminders' | 'notes';
@@ -27,7 +27,7 @@ type Timer = ReturnType<typeof setTimeout> | undefined;
 export interface PanelActionDeps {
   store: AppStore;
   notices: PanelNotices;
-  dock(): PanelDock | null;
+  dock(): DockController | null;
 }
 
 export function createPanelActions({ store, notices, dock }: PanelActionDeps) {
@@ -37,9 +37,9 @@ export function createPanelActions({ store, notices, dock }: PanelActionDeps) {
   let resizeGuard: Timer;
   let focusPulse: Timer;
 
+  /** Docking is best effort: a failed dock call leaves the panel working as it is. */
   async function expand(): Promise<void> {
-    const controller = dock();
-    if (controller) await dockCall(() => controller.expand());
+    await dock()?.expand().catch(() => {});
   }
 
   function activateTodoList(): void {
@@ -141,7 +141,7 @@ export function createPanelActions({ store, notices, dock }: PanelActionDeps) {
 
   async function setAutoCollapse(on: boolean): Promise<void> {
     const controller = dock();
-    if (controller) await dockCall(() => controller.setAutoCollapse(on));
+    if (controller) await controller.setAutoCollapse(on).catch(() => {});
     else {
       // Outside the desktop host there is no controller to store the choice.
       store.settings.isAutoSideCollapseEnabled = on;
@@ -166,25 +166,19 @@ export function createPanelActions({ store, notices, dock }: PanelActionDeps) {
 
   async function resetPanelLayout(): Promise<void> {
     store.appMenuOpen = false;
-    const controller = dock();
-    if (controller) await dockCall(() => controller.resetLayout());
+    await dock()?.resetLayout().catch(() => {});
     notices.showNotice('面板已复位', '已恢复默认大小并停靠到当前屏幕右侧');
   }
 
-  function setInteractionBlocked(blocked: boolean): void {
-    const controller = dock();
-    if (controller) void dockCall(() => controller.setInteractionBlocked(blocked));
-  }
-
   async function startPanelResize(direction: ResizeDirection): Promise<void> {
-    setInteractionBlocked(true);
+    dock()?.setInteractionBlocked(true);
     clearTimeout(resizeGuard);
-    resizeGuard = setTimeout(() => setInteractionBlocked(false), resizeGuardMs);
+    resizeGuard = setTimeout(() => dock()?.setInteractionBlocked(false), resizeGuardMs);
     try {
       await startWindowResize(direction);
     } catch {
       clearTimeout(resizeGuard);
-      setInteractionBlocked(false);
+      dock()?.setInteractionBlocked(false);
       store.lastError = resizeFailedText;
     }
   }

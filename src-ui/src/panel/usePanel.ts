@@ -2,6 +2,8 @@
 // listeners, the pointer and focus news for the dock controller, and tear-down.
 import { nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue';
 import { emitToWindow, getStartupHealth, isNativeHost, listenShellEvent, setDesktopLayer } from '@/bridge/native';
+import { createDockController, type DockController } from '@/dock/dockController';
+import { hasBlockingOverlay } from '@/dock/overlays';
 import { quickAddRequestEvent, quickAddResultEvent } from '@/quickAdd/messages';
 import { startReminderLoop, type ReminderLoop } from '@/reminders/reminderLoop';
 import type { AppStore } from '@/store/app';
@@ -11,22 +13,15 @@ import { createItemMenuForwarding } from './itemMenuForwarding';
 import { createPanelKeydown } from './keyboardMap';
 import { createPanelNotices } from './notices';
 import { createPanelActions } from './panelActions';
-import { dockCall, type PanelDock } from './panelDock';
 import { createQuickAddResponder } from './quickAddAnswers';
 import { watchSavingAnnouncement } from './savingAnnouncement';
 import { startupNotice } from './startupNotice';
 import { listenForThemeChanges } from './themeListeners';
 
-export interface PanelHooks {
-  /** Focuses the composer's input (nothing in a note). */
-  focusComposer(): void;
-  /** The dock controller, created once the panel shows; null outside the desktop host. */
-  createDock(store: AppStore): Promise<PanelDock | null>;
-}
-
-export function usePanel(store: AppStore, hooks: PanelHooks) {
+/** Focuses the composer's input (nothing in a note). */
+export function usePanel(store: AppStore, focusComposer: () => void) {
   const notices = createPanelNotices();
-  let dock: PanelDock | null = null;
+  let dock: DockController | null = null;
   const actions = createPanelActions({ store, notices, dock: () => dock });
   const liveText = ref('');
   const teardown: Array<() => void> = [notices.dispose, actions.dispose];
@@ -55,35 +50,40 @@ export function usePanel(store: AppStore, hooks: PanelHooks) {
   async function focusDraft(): Promise<void> {
     await actions.expand();
     await nextTick();
-    hooks.focusComposer();
+    focusComposer();
   }
 
   async function showPanel(): Promise<void> {
     store.settings.desktopLayer = store.settings.alwaysOnTop !== false;
     // The first layer call is what shows the panel.
     await setDesktopLayer(store.settings.desktopLayer).catch(() => {});
-    dock = await hooks.createDock(store).catch(() => null);
-    if (unmounted) dock?.dispose();
-    if (dock) teardown.push(() => dock?.dispose());
+    dock = await createDockController(store.settings, () => store.scheduleSave(), () => hasBlockingOverlay())
+      .catch(() => null);
+    const controller = dock;
+    if (!controller) return;
+    if (unmounted) return controller.dispose();
+    teardown.push(() => controller.dispose());
+    // Blocking overlays come and go with the views; the controller must know at once.
+    const observer = new MutationObserver(() => controller.setUiBlocked(hasBlockingOverlay()));
+    observer.observe(document.body, { childList: true, subtree: true });
+    teardown.push(() => observer.disconnect());
+    controller.setUiBlocked(hasBlockingOverlay());
   }
 
   function evaluateEditing(element: EventTarget | null): void {
-    const blocked = pointerInside && isEditableElement(element);
-    if (dock) void dockCall(() => dock?.setEditingBlocked(blocked));
+    dock?.setEditingBlocked(pointerInside && isEditableElement(element));
   }
 
   const pointer = {
     enter(): void {
       pointerInside = true;
-      if (dock) void dockCall(() => dock?.pointerEntered());
+      dock?.pointerEntered();
       evaluateEditing(document.activeElement);
     },
     leave(): void {
       pointerInside = false;
-      if (dock) {
-        void dockCall(() => dock?.setEditingBlocked(false));
-        void dockCall(() => dock?.pointerLeft());
-      }
+      dock?.setEditingBlocked(false);
+      dock?.pointerLeft();
     },
     focusIn(event: FocusEvent): void {
       evaluateEditing(event.target);
@@ -141,7 +141,7 @@ export function usePanel(store: AppStore, hooks: PanelHooks) {
     });
     teardown.push(reminderLoop.stop);
     await nextTick();
-    hooks.focusComposer();
+    focusComposer();
   });
 
   onBeforeUnmount(() => {
