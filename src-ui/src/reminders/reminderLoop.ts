@@ -1,6 +1,6 @@
 // The only reminder timer of the program: finds what is due, marks it fired, saves, and tells the
 // user in the panel when they are looking at it, else through a system notification.
-import { watch } from 'vue';
+import { reactive, toRaw, watch } from 'vue';
 import { isNativeHost, showSystemNotification } from '@/bridge/native';
 import { appWindow } from '@/shell/window';
 import type { AppStore } from '@/store/app';
@@ -29,14 +29,10 @@ export function reminderText(entry: DueReminder): string {
   return label && label !== basicReminderLabel ? `${entry.todo.title} · ${label}` : entry.todo.title;
 }
 
-/** Every input of the reminder timing, as one comparable value. */
-function reminderInputs(store: AppStore): string {
-  const { todos, advancedReminders } = store.snapshot;
-  const { quietHoursEnabled, quietHoursStart, quietHoursEnd } = store.settings;
-  const parts: unknown[] = [quietHoursEnabled, quietHoursStart, quietHoursEnd];
-  for (const t of todos) parts.push(t.id, t.remindAt, t.reminderFired, t.isDone, t.deletedAt);
-  for (const r of advancedReminders) parts.push(r.id, r.remindAt, r.status);
-  return JSON.stringify(parts);
+/** The records as plain objects: the timing reads them all, and reactive reads cost many times more. */
+function plainRecords(store: AppStore) {
+  const snapshot = toRaw(store.snapshot);
+  return { todos: snapshot.todos, advanced: snapshot.advancedReminders };
 }
 
 async function windowFocused(): Promise<boolean> {
@@ -79,11 +75,13 @@ export function startReminderLoop(deps: ReminderLoopDeps) {
 
   function checkDueReminders(): void {
     const now = Date.now();
-    const due = dueReminders(store.snapshot.todos, store.snapshot.advancedReminders, now, quietHoursSettings(store));
+    const { todos, advanced } = plainRecords(store);
+    const due = dueReminders(todos, advanced, now, quietHoursSettings(store));
     if (due.length === 0) return;
     const advancedIds: string[] = [];
     for (const entry of due) {
-      if (entry.reminderId === null) entry.todo.reminderFired = true;
+      // Changed through the reactive view, so that the views follow.
+      if (entry.reminderId === null) reactive(entry.todo).reminderFired = true;
       else advancedIds.push(entry.reminderId);
     }
     store.fireAdvancedReminders(advancedIds, now);
@@ -94,7 +92,8 @@ export function startReminderLoop(deps: ReminderLoopDeps) {
   function armReminderTimer(): void {
     clearTimeout(timer);
     timer = undefined;
-    const delay = nextReminderDelay(store.snapshot.todos, Date.now(), store.snapshot.advancedReminders, quietHoursSettings(store));
+    const { todos, advanced } = plainRecords(store);
+    const delay = nextReminderDelay(todos, Date.now(), advanced, quietHoursSettings(store));
     if (delay === null) return;
     timer = setTimeout(() => {
       checkDueReminders();
@@ -108,7 +107,9 @@ export function startReminderLoop(deps: ReminderLoopDeps) {
     armReminderTimer();
   }
 
-  const stopWatch = watch(() => reminderInputs(store), armReminderTimer);
+  // Every edit bumps the revision: watching it and the snapshot itself catches each change of a
+  // reminder's inputs (times, states, quiet hours) without tracking every field of every record.
+  const stopWatch = watch(() => [store.editRevision, store.snapshot], armReminderTimer);
   window.addEventListener('focus', onReturn);
   document.addEventListener('visibilitychange', onReturn);
   checkDueReminders();

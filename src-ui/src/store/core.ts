@@ -113,7 +113,14 @@ export function createStoreCore() {
     }
   }
 
+  /**
+   * Bumps with every edit (each edit asks for a save), so that a watcher over many records can
+   * learn of a change without tracking every field of every record.
+   */
+  const editRevision = ref(0);
+
   function scheduleSave(delay: number = defaultSaveDelayMs): void {
+    editRevision.value += 1;
     pipeline.scheduleSave(delay);
   }
 
@@ -147,6 +154,7 @@ export function createStoreCore() {
     initialize,
     replaceSnapshot,
     replaceSnapshotFrom,
+    editRevision,
     scheduleSave,
     saveNow: pipeline.saveNow,
     flushBeforeExit: pipeline.flush,

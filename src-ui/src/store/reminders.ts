@@ -1,5 +1,5 @@
 // Advanced reminders, snooze and dismiss, and the lists of reminders waiting for the user.
-import { computed } from 'vue';
+import { computed, reactive, toRaw } from 'vue';
 import type { AdvancedReminder, AdvancedReminderKind, TodoRecord } from '@/types/snapshot';
 import { newId, nowTimestamp, toLocalTimestamp } from '@/utils/date';
 import { defaultAdvancedReminderLabel, isLiveOpen, timeOf } from '@/reminders/timing';
@@ -167,8 +167,10 @@ export function useReminderActions(ctx: StoreContext) {
     const wanted = new Set(ids);
     const atTime = timeOfFiring(at);
     // Copies pushed while firing are new and scheduled: they are not in `wanted`.
-    const due = reminders().filter((each) => each.status === 'scheduled' && wanted.has(each.id));
-    for (const reminder of due) markFired(reminder, atTime);
+    // Found on the plain records (a pass over reactive ones is many times slower), changed
+    // through their reactive views so that the views follow.
+    const due = toRaw(reminders()).filter((each) => each.status === 'scheduled' && wanted.has(each.id));
+    for (const reminder of due) markFired(reactive(reminder), atTime);
     if (due.length > 0) ctx.scheduleSave(0);
     return due.length;
   }
