@@ -9,6 +9,7 @@ import type { AppStore } from '@/store/app';
 import type { OverlayKey } from '@/store/overlays';
 import type { TodoRecord } from '@/types/snapshot';
 import { scrollBehavior } from '@/ui/motion';
+import type { SettingsPage } from '@/views/SettingsDialog.vue';
 import type { PanelNotices } from './notices';
 import { createQuitter } from './quitting';
 
@@ -31,7 +32,7 @@ export interface PanelActionDeps {
 }
 
 export function createPanelActions({ store, notices, dock }: PanelActionDeps) {
-  const settingsPage = ref('general');
+  const settingsPage = ref<SettingsPage>('general');
   let hiding = false;
   let quickAddPending = false;
   let resizeGuard: Timer;

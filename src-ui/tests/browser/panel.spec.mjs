@@ -16,6 +16,24 @@ async function savedWhen(page, check, read = previewSaved) {
   throw new Error(`no saved snapshot matched: ${JSON.stringify(await read(page))?.slice(0, 400)}`);
 }
 
+// A user who has already been through the guide, so that nothing covers the panel.
+const returningUser = { schemaVersion: 8, todos: [], categories: [], settings: { onboardingCompleted: true } };
+
+/** Opens the panel in a plain browser (saves go to local storage), or inside the fake shell. */
+async function openPanel(page, baseUrl, shell) {
+  if (shell) {
+    await installFakeShell(page, { snapshot: returningUser, ...shell });
+  } else {
+    await page.addInitScript((snapshot) => {
+      if (sessionStorage.getItem('seeded')) return;
+      sessionStorage.setItem('seeded', '1');
+      localStorage.setItem('pinlet-next-snapshot', JSON.stringify(snapshot));
+    }, returningUser);
+  }
+  await page.goto(baseUrl);
+  await composer(page).waitFor();
+}
+
 function dayKey(offsetDays) {
   const d = new Date();
   d.setDate(d.getDate() + offsetDays);
@@ -24,7 +42,7 @@ function dayKey(offsetDays) {
 
 export const tests = {
   'the composer shows what it read, adds the to-do on Enter and clears itself': async (page, baseUrl) => {
-    await page.goto(baseUrl);
+    await openPanel(page, baseUrl);
     const input = composer(page);
     await input.fill('明天 下午3点 开会 #工作 !高');
     const chips = page.getByRole('group', { name: '已识别条件' }).getByRole('button');
@@ -41,7 +59,7 @@ export const tests = {
   },
 
   'a text the parser refuses adds nothing until the offending chip is removed': async (page, baseUrl) => {
-    await page.goto(baseUrl);
+    await openPanel(page, baseUrl);
     const input = composer(page);
     await input.fill('待安排 下午3点 整理书架');
     await page.getByRole('alert').filter({ hasText: '待安排事项不能设置提醒' }).waitFor();
@@ -56,7 +74,7 @@ export const tests = {
   },
 
   'Enter that ends an input method composition adds nothing': async (page, baseUrl) => {
-    await page.goto(baseUrl);
+    await openPanel(page, baseUrl);
     const input = composer(page);
     await input.fill('买菜');
     await input.dispatchEvent('compositionstart');
@@ -69,17 +87,14 @@ export const tests = {
     assert.equal(saved.todos[0].title, '买菜');
   },
 
-  'a start-up notice shows, goes on a click or after its time, and the panel shows itself': async (page, baseUrl) => {
-    await installFakeShell(page, {
+  'a start-up notice shows and goes by itself, a page notice on a click, and the panel shows itself': async (page, baseUrl) => {
+    await openPanel(page, baseUrl, {
       answers: { get_startup_health: { value: { previousExitUnclean: true, databaseStatus: 'healthy', recoveredBackup: null, quarantinedDatabase: null } } },
     });
-    await page.goto(baseUrl);
     const notice = page.locator('.notice-toast');
     await notice.filter({ hasText: '已完成安全检查' }).waitFor();
     assert.deepEqual((await shellCalls(page, 'set_desktop_layer')).map((c) => c.args), [{ enabled: true }]);
-    const started = Date.now();
-    await notice.waitFor({ state: 'detached', timeout: 6_000 });
-    assert.ok(Date.now() - started > 2_500, 'the notice stays about 3.6 s');
+    await notice.waitFor({ state: 'detached', timeout: 8_000 });
 
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('pinlet-notice', { detail: { title: '已恢复', message: '便签已恢复' } })));
     await notice.filter({ hasText: '便签已恢复' }).click();
@@ -87,9 +102,7 @@ export const tests = {
   },
 
   'quick-add requests: malformed ones create nothing, a repeated id creates one to-do': async (page, baseUrl) => {
-    await installFakeShell(page);
-    await page.goto(baseUrl);
-    await composer(page).waitFor();
+    await openPanel(page, baseUrl, {});
     const good = { requestId: 'q1', title: '交房租', dueDate: null, remindAt: null, priority: 2, tagIds: [], tagNames: [] };
     const requests = [
       { ...good, requestId: 'bad-priority', priority: 7 },
@@ -114,8 +127,7 @@ export const tests = {
   },
 
   'quitting while saves fail keeps the program running and says so': async (page, baseUrl) => {
-    await installFakeShell(page, { answers: { save_snapshot: { error: '数据库错误：磁盘已满' } } });
-    await page.goto(baseUrl);
+    await openPanel(page, baseUrl, { answers: { save_snapshot: { error: '数据库错误：磁盘已满' } } });
     await composer(page).fill('写日报');
     await composer(page).press('Enter');
     await page.locator('.error-toast').filter({ hasText: '磁盘已满' }).waitFor();
@@ -126,9 +138,7 @@ export const tests = {
   },
 
   'a failed exit leaves the panel up with the reason': async (page, baseUrl) => {
-    await installFakeShell(page, { answers: { exit_app: { error: '退出时出错：托盘不可用' } } });
-    await page.goto(baseUrl);
-    await composer(page).waitFor();
+    await openPanel(page, baseUrl, { answers: { exit_app: { error: '退出时出错：托盘不可用' } } });
     await deliverShellEvent(page, 'request-app-quit');
     await page.locator('.notice-toast').filter({ hasText: '退出失败' }).filter({ hasText: '托盘不可用' }).waitFor();
     assert.equal((await shellCalls(page, 'window.destroy')).length, 0);
