@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import uuid
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -135,8 +136,29 @@ class Account:
         with self.database() as db:
             return db.execute(sql, params).fetchall()
 
+    def settings(self):
+        """The stored settings object ({} before the first save)."""
+        rows = self.query("SELECT json FROM app_settings WHERE id = 1")
+        return json.loads(rows[0][0]) if rows else {}
+
+    def todos(self, *columns):
+        """The stored to-dos as dicts of the named columns (all by default), in list order."""
+        with self.database() as db:
+            db.row_factory = sqlite3.Row
+            rows = db.execute("SELECT * FROM todos ORDER BY sort_order, created_at").fetchall()
+        return [{k: row[k] for k in (columns or row.keys())} for row in rows]
+
     def quick_check(self):
         return self.query("PRAGMA quick_check")
+
+    def seed_todos(self, count, title="待办"):
+        """Stores `count` open to-dos in the to-do list of an existing pinlet.db, as if typed."""
+        with sqlite3.connect(self.database_path) as db:
+            (category,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
+            db.executemany(
+                "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
+                " priority, category_id) VALUES (?, ?, 0, '2026-12-01T09:00:00.000', NULL, 0, '', ?, 0, ?)",
+                [(uuid.uuid4().hex, f"{title} {n + 1}", n, category) for n in range(count)])
 
     def log(self):
         path = self.data_dir / "logs" / "pinlet.log"
