@@ -211,6 +211,16 @@ class Program:
             time.sleep(0.5)
         return self.wait_for_panel(timeout)
 
+    def add_todo(self, text):
+        """Types a line into the composer and presses Enter, as a person adding a to-do does."""
+        self.focus_composer()
+        type_text(text)
+        press("Return")
+
+    def focus_composer(self):
+        press("ctrl+shift+space")  # the show-panel shortcut focuses the composer's input
+        time.sleep(0.3)
+
     def assert_running(self):
         if self.process.poll() is not None:
             raise AssertionError(f"the program ended with {self.process.returncode}:\n{self.output.read_text()}")
@@ -280,6 +290,18 @@ class DesktopTest(unittest.TestCase):
         program = self.start(*args)
         program.show_panel()
         return program
+
+    def start_ready(self, *args):
+        """Starts the panel and gets past the first-run guide (Escape finishes it)."""
+        program = self.start_panel(*args)
+        if self.account.settings().get("onboardingCompleted") is not True:
+            press("Escape")
+            wait_until(lambda: self.account.settings().get("onboardingCompleted") is True,
+                       what="the first-run guide to finish")
+        return program
+
+    def titles(self):
+        return [todo["title"] for todo in self.account.todos("title")]
 
     def assert_clean_exit(self, program, timeout=15.0):
         code = program.process.wait(timeout)
