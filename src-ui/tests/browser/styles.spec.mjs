@@ -163,11 +163,7 @@ export const tests = {
     for (const composited of [true, false]) {
       await installFakeShell(page, { label: 'quick-add', composited });
       await page.goto(`${baseUrl}?quick-add=1`);
-      await page.locator('.quick-add-root').waitFor({ state: 'attached' });
-      await page.evaluate(() => {
-        const root = document.querySelector('.quick-add-root');
-        if (!root.querySelector('.quick-add-card')) root.innerHTML = '<section class="quick-add-card"><header></header></section>';
-      });
+      await page.locator('.quick-add-card').waitFor();
       const shot = decodePng(await page.screenshot({ omitBackground: true }));
       const corners = [[0, 0], [459, 0], [0, 217], [459, 217]].map(([x, y]) => shot.alpha(x, y));
       assert.deepEqual(corners, composited ? [0, 0, 0, 0] : [255, 255, 255, 255], `composited ${composited}`);
