@@ -28,8 +28,10 @@ async function panelWith(titles: string[]) {
   const actions = { hidePanel: vi.fn(), openSearch: vi.fn() };
   const handle = createPanelKeydown(store, actions);
 
-  function press(key: string, init: KeyboardEventInit = {}, target: EventTarget = document.body): KeyboardEvent {
-    const event = new KeyboardEvent('keydown', { key, cancelable: true, ...init });
+  function press(
+    key: string, init: KeyboardEventInit = {}, target: EventTarget = document.body,
+    event = new KeyboardEvent('keydown', { key, cancelable: true, ...init }),
+  ): KeyboardEvent {
     Object.defineProperty(event, 'target', { value: target });
     handle(event);
     return event;
@@ -83,6 +85,9 @@ describe('the keyboard map', () => {
     expect(store.searchOpen).toBe(false);
     press('Enter');
     press('F10', { shiftKey: true });
+    const handledByTheMenu = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true });
+    handledByTheMenu.preventDefault();
+    press('Escape', {}, document.body, handledByTheMenu);
     press('Escape');
     expect(commands.map((c) => c.action)).toEqual(['toggle-details', 'open-menu', 'escape']);
   });

@@ -79,6 +79,8 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
   }
 
   return function handlePanelKeydown(event: KeyboardEvent): void {
+    // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word.
+    if (event.defaultPrevented) return;
     const editable = isEditableElement(event.target);
     const letter = event.key.length === 1 ? event.key.toLowerCase() : '';
     const toastShowing = store.undoNotice !== null || store.completionToastTodoId !== null;
