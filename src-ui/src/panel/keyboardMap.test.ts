@@ -51,6 +51,19 @@ describe('the keyboard map', () => {
     expect(cursor()).toBe('c');
   });
 
+  it('leaves Enter and Space to a focused button or check box, with the cursor set', async () => {
+    const { press, store } = await panelWith(['a']);
+    press('ArrowDown');
+    const button = document.createElement('button');
+    const box = Object.assign(document.createElement('input'), { type: 'checkbox' });
+    expect(press('Enter', {}, button).defaultPrevented).toBe(false);
+    expect(press(' ', {}, box).defaultPrevented).toBe(false);
+    expect(commands).toEqual([]);
+    expect(store.openTodos.length).toBe(1);
+    press('Enter');
+    expect(commands.map((c) => c.action)).toEqual(['toggle-details']);
+  });
+
   it('keeps the cursor at the same place after Space or Delete takes the item out of the list', async () => {
     const { press, cursor, store } = await panelWith(['a', 'b', 'c']);
     press('ArrowUp');

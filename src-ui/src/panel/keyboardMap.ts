@@ -29,6 +29,13 @@ function drawerOpen(store: AppStore): boolean {
   );
 }
 
+/** Enter and Space on a button or a check box press it; they are not the list's keys there. */
+function pressesControl(event: KeyboardEvent): boolean {
+  if (event.key !== 'Enter' && event.key !== ' ') return false;
+  const target = event.target instanceof Element ? event.target : null;
+  return target?.closest('button, a[href], input, [role="button"], [role="menuitem"], [role="checkbox"]') != null;
+}
+
 function closeMenus(store: AppStore): void {
   store.appMenuOpen = false;
   store.addMenuOpen = false;
@@ -62,7 +69,7 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
       moveCursor(list, index, key === 'ArrowDown' ? 1 : -1);
       return;
     }
-    if (!todo) return;
+    if (!todo || pressesControl(event)) return;
     if (key === 'Enter') command(event, todo.id, 'toggle-details');
     else if (key === 'F2') command(event, todo.id, 'rename');
     else if (key === 'ContextMenu' || (key === 'F10' && event.shiftKey)) command(event, todo.id, 'open-menu');

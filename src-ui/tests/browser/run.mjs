@@ -6,7 +6,9 @@ import { preview } from 'vite';
 import { chromium } from 'playwright-core';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const specs = (await readdir(here)).filter((f) => f.endsWith('.spec.mjs')).sort();
+// BROWSER_SPECS=board,panel runs only those files.
+const only = process.env.BROWSER_SPECS?.split(',').map((name) => `${name}.spec.mjs`);
+const specs = (await readdir(here)).filter((f) => f.endsWith('.spec.mjs') && (!only || only.includes(f))).sort();
 
 const server = await preview({ preview: { port: 0, strictPort: false }, logLevel: 'error' });
 const address = server.httpServer.address();
