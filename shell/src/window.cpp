@@ -97,10 +97,13 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
   return FALSE;
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
+void on_destroy(GtkWidget* gtk, gpointer data) {
   Window& window = window_of(data);
+  g_signal_handler_disconnect(gtk_widget_get_screen(gtk), window.impl().compositing_watch);
   window.app().impl().forget(&window);
 }
+
+void on_composited_changed(GdkScreen*, gpointer data) { refresh_compositing(window_of(data)); }
 
 // Navigation stays on the app origin: a dropped file or a link never takes the page away.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -145,6 +148,9 @@ WebKitWebView* make_web_view(App::Impl& app, WebKitUserContentManager* content) 
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, !g_strcmp0(g_getenv("PINLET_DEVTOOLS"), "1"));
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // Software rendering: a small panel gains nothing from the GPU process, whose memory cost is
+  // about a quarter of the program's; transparency, shadows and motion draw the same without it.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifndef NDEBUG
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
@@ -362,6 +368,8 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
   g_signal_connect(gtk, "focus-in-event", G_CALLBACK(on_focus), &window);
   g_signal_connect(gtk, "focus-out-event", G_CALLBACK(on_focus), &window);
   g_signal_connect(gtk, "destroy", G_CALLBACK(on_destroy), &window);
+  window.impl().compositing_watch = g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(gtk)), "composited-changed",
+                                                     G_CALLBACK(on_composited_changed), &window);
   g_signal_connect(window.impl().view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
   g_signal_connect(window.impl().view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &window);
   g_signal_connect(window.impl().view, "load-changed", G_CALLBACK(on_load_changed), &window);
