@@ -1,0 +1,380 @@
+// Keeps the panel's dock mode in step with where the main window stands: docks it at the right
+// edge, collapses it to the strip when the pointer leaves, expands it on demand, and tells the
+// native watcher when it may collapse the panel by itself. The window's size, position and dock
+// state live in the snapshot's settings, so the native side restores them at the next start.
+import { isNativeHost, listenShellEvent } from '@/bridge/native';
+import { errorText } from '@/bridge/withTimeout';
+import { dispatchNotice } from '@/panel/events';
+import type { Unlisten } from '@/shell/bridge';
+import { appWindow, type LogicalSize } from '@/shell/window';
+import type { AppSettings } from '@/types/snapshot';
+import { installWatcherPause } from '@/ui/confirm';
+import { dockCommands, nativeWindowCollapsedEvent, type WidgetMetrics } from './dockCommands';
+
+export type DockMode = 'free' | 'docked-expanded' | 'docked-collapsed';
+
+export const minExpandedWidth = 360;
+export const minPanelHeight = 300;
+export const collapseDelayMs = 420;
+export const defaultPanelSize: LogicalSize = { width: 480, height: 680 };
+const collapsedWidth = 56;
+const collapsedMinSize: LogicalSize = { width: collapsedWidth, height: 200 };
+const expandedMinSize: LogicalSize = { width: minExpandedWidth, height: minPanelHeight };
+/** Wider than this counts as expanded. */
+const expandedThreshold = 64;
+/** The watcher's strip is believed only at this width or less. */
+const nativelyCollapsedWidth = 60;
+const sizeTolerance = 0.75;
+/** The controller's own placements move and resize the window; those events are not the user's. */
+const moveGuardMs = 400;
+const settleDelayMs = 260;
+const pollIntervalMs = 260;
+const resizeUnblockMs = 600;
+const outsidePollsToCollapse = 2;
+
+export interface DockController {
+  /** True when the panel was collapsed and is now expanded. */
+  expand(): Promise<boolean>;
+  resetLayout(): Promise<void>;
+  setAutoCollapse(on: boolean): Promise<void>;
+  setUiBlocked(blocked: boolean): void;
+  setEditingBlocked(blocked: boolean): void;
+  /** A resize drag by the edges is running. */
+  setInteractionBlocked(blocked: boolean): void;
+  pointerEntered(): void;
+  pointerLeft(): void;
+  dispose(): void;
+}
+
+const modeKeys: Record<DockMode, Pick<AppSettings, 'isSideDocked' | 'isSideDockExpanded' | 'isCollapsed'>> = {
+  free: { isSideDocked: false, isSideDockExpanded: false, isCollapsed: false },
+  'docked-expanded': { isSideDocked: true, isSideDockExpanded: true, isCollapsed: false },
+  'docked-collapsed': { isSideDocked: true, isSideDockExpanded: false, isCollapsed: true },
+};
+
+export function storedDockMode(settings: AppSettings): DockMode {
+  if (!settings.isSideDocked) return 'free';
+  return settings.isSideDockExpanded === false ? 'docked-collapsed' : 'docked-expanded';
+}
+
+/** A stored size or position that is set: a finite number, and for sizes not zero. */
+function storedSize(value: unknown): number | undefined {
+  return typeof value === 'number' && Number.isFinite(value) && value !== 0 ? value : undefined;
+}
+
+function storedPosition(value: unknown): number | undefined {
+  return typeof value === 'number' && Number.isFinite(value) ? value : undefined;
+}
+
+const differs = (a: number, b: number) => Math.abs(a - b) > sizeTolerance;
+
+async function logicalOuterSize(scale: number): Promise<LogicalSize> {
+  const outer = await appWindow.outerSize();
+  return { width: outer.width / scale, height: outer.height / scale };
+}
+
+/** Handler failures end that run silently: the next event or poll tries again. */
+function quietly(run: () => Promise<unknown>): void {
+  run().catch(() => {});
+}
+
+class Timer {
+  private id: ReturnType<typeof setTimeout> | undefined;
+  restart(ms: number, run: () => void): void {
+    this.cancel();
+    this.id = setTimeout(() => {
+      this.id = undefined;
+      run();
+    }, ms);
+  }
+  cancel(): void {
+    clearTimeout(this.id);
+    this.id = undefined;
+  }
+}
+
+/**
+ * Null outside the desktop host. `onChange` is called after the controller changed `settings`;
+ * `isUiBusy` answers whether a blocking overlay is shown. Rejects only when the watcher cannot be
+ * told the first policy; every other start step is best effort.
+ */
+export async function createDockController(
+  settings: AppSettings,
+  onChange: () => void,
+  isUiBusy: () => boolean,
+): Promise<DockController | null> {
+  if (!isNativeHost()) return null;
+
+  let mode = storedDockMode(settings);
+  let guardUntil = 0;
+  let outsidePolls = 0;
+  let pollBusy = false;
+  let disposed = false;
+  const blocks = { interaction: false, editing: false, ui: false, question: false };
+  const moveSettle = new Timer();
+  const resizeSettle = new Timer();
+  const interactionUnblock = new Timer();
+  const pointerCollapse = new Timer();
+  const pollTimer = new Timer();
+  const unlisteners: Unlisten[] = [];
+
+  const autoCollapseOn = () => settings.isAutoSideCollapseEnabled !== false;
+  const suspended = () => blocks.interaction || blocks.editing || blocks.ui || blocks.question;
+  const guardMoves = () => {
+    guardUntil = Date.now() + moveGuardMs;
+  };
+  const guarded = () => Date.now() < guardUntil;
+
+  function policyWidth(): number {
+    return Math.max(storedSize(settings.expandedWidth) ?? storedSize(settings.width) ?? defaultPanelSize.width,
+      minExpandedWidth);
+  }
+
+  function pushWindowPolicy(expandedWidth = policyWidth()): Promise<void> {
+    return dockCommands.configureWindowPolicy({ enabled: autoCollapseOn(), expandedWidth, suspended: suspended() });
+  }
+
+  function cancelCollapse(): void {
+    pointerCollapse.cancel();
+    outsidePolls = 0;
+  }
+
+  function setBlock(flag: keyof typeof blocks, blocked: boolean): void {
+    blocks[flag] = blocked;
+    if (blocked) cancelCollapse();
+    quietly(() => pushWindowPolicy());
+  }
+
+  function rememberPosition(metrics: WidgetMetrics): void {
+    settings.left = metrics.left;
+    settings.top = metrics.top;
+    settings.physicalLeft = metrics.physicalLeft;
+    settings.physicalTop = metrics.physicalTop;
+  }
+
+  function rememberSize(size: LogicalSize): void {
+    settings.width = size.width;
+    settings.height = size.height;
+    settings.expandedWidth = size.width;
+    settings.expandedHeight = size.height;
+  }
+
+  function modeDiffers(next: DockMode): boolean {
+    const keys = modeKeys[next];
+    return next !== mode || settings.isSideDocked !== keys.isSideDocked
+      || settings.isSideDockExpanded !== keys.isSideDockExpanded || settings.isCollapsed !== keys.isCollapsed;
+  }
+
+  /** Answers whether anything changed. */
+  function setDockMode(next: DockMode): boolean {
+    const changed = modeDiffers(next);
+    mode = next;
+    Object.assign(settings, modeKeys[next]);
+    return changed;
+  }
+
+  /** Docks at the right edge, expanded or as the strip; the mode and geometry change only once placed. */
+  async function applyDock(expanded: boolean, remember = true): Promise<void> {
+    const metrics = await dockCommands.widgetMetrics();
+    const current = await logicalOuterSize(metrics.scaleFactor);
+    const expandedWidth = Math.max(storedSize(settings.expandedWidth) ?? storedSize(settings.width)
+      ?? (current.width > expandedThreshold ? current.width : defaultPanelSize.width), minExpandedWidth);
+    const width = expanded ? expandedWidth : collapsedWidth;
+    const height = Math.min(Math.max(storedSize(settings.expandedHeight) ?? storedSize(settings.height)
+      ?? current.height, minPanelHeight), metrics.workHeight);
+    const next: DockMode = expanded ? 'docked-expanded' : 'docked-collapsed';
+    const mustPlace = differs(current.width, width) || differs(current.height, height) || !metrics.nearRightEdge;
+
+    if (!mustPlace && !modeDiffers(next)) {
+      rememberPosition(metrics);
+      return;
+    }
+    guardMoves();
+    if (!expanded) await appWindow.setMinSize(collapsedMinSize);
+    let placed: WidgetMetrics;
+    try {
+      placed = await dockCommands.dockWindow(expanded, width, height);
+    } catch (error) {
+      dispatchNotice('停靠失败', `面板未能停靠到屏幕右侧：${errorText(error)}`);
+      throw error;
+    }
+    if (remember && current.width > expandedThreshold) {
+      settings.expandedWidth = current.width;
+      settings.expandedHeight = current.height;
+    }
+    setDockMode(next);
+    rememberPosition(placed);
+    onChange();
+    if (expanded) await appWindow.setMinSize(expandedMinSize);
+  }
+
+  async function collapseAfterPointerLeft(): Promise<void> {
+    if (!autoCollapseOn() || mode !== 'docked-expanded' || settings.isPinnedExpanded || suspended() || isUiBusy()) {
+      return;
+    }
+    const metrics = await dockCommands.widgetMetrics();
+    if (!metrics.cursorInside) await applyDock(false);
+  }
+
+  async function settleMove(): Promise<void> {
+    if (blocks.interaction || guarded()) return;
+    const metrics = await dockCommands.widgetMetrics();
+    const size = await logicalOuterSize(metrics.scaleFactor);
+    if (mode === 'free') {
+      if (metrics.nearRightEdge) return applyDock(true);
+      rememberPosition(metrics);
+      onChange();
+    } else if (!metrics.nearRightEdge) {
+      setDockMode('free');
+      rememberPosition(metrics);
+      if (size.width > expandedThreshold) rememberSize(size);
+      onChange();
+    }
+  }
+
+  async function settleResize(): Promise<void> {
+    const size = await logicalOuterSize(await appWindow.scaleFactor());
+    if (size.width <= expandedThreshold) return;
+    rememberSize(size);
+    await pushWindowPolicy(size.width);
+    onChange();
+  }
+
+  function windowMoved(): void {
+    if (guarded()) return;
+    moveSettle.restart(settleDelayMs, () => quietly(settleMove));
+  }
+
+  function windowResized(): void {
+    if (blocks.interaction) interactionUnblock.restart(resizeUnblockMs, () => controller.setInteractionBlocked(false));
+    if (guarded() || mode === 'docked-collapsed') return;
+    resizeSettle.restart(settleDelayMs, () => quietly(settleResize));
+  }
+
+  async function nativelyCollapsed(): Promise<void> {
+    const metrics = await dockCommands.widgetMetrics();
+    if (metrics.width > nativelyCollapsedWidth) return;
+    const changed = setDockMode('docked-collapsed');
+    rememberPosition(metrics);
+    if (changed) onChange();
+  }
+
+  async function poll(): Promise<void> {
+    if (!(await appWindow.isVisible())) return;
+    const busy = isUiBusy();
+    if (busy !== blocks.ui) setBlock('ui', busy);
+    if (pollBusy || mode !== 'docked-expanded' || suspended() || !autoCollapseOn()) return;
+    pollBusy = true;
+    try {
+      if (await dockCommands.autoCollapseWindow(!settings.isPinnedExpanded)) {
+        const metrics = await dockCommands.widgetMetrics();
+        setDockMode('docked-collapsed');
+        rememberPosition(metrics);
+        onChange();
+        return;
+      }
+      if (settings.isPinnedExpanded) return;
+      const metrics = await dockCommands.widgetMetrics();
+      outsidePolls = metrics.cursorInside ? 0 : outsidePolls + 1;
+      if (outsidePolls >= outsidePollsToCollapse) {
+        outsidePolls = 0;
+        await applyDock(false);
+      }
+    } finally {
+      pollBusy = false;
+    }
+  }
+
+  // A chain of single timeouts: a hidden page throttles repeating timers but not these.
+  function schedulePoll(): void {
+    pollTimer.restart(pollIntervalMs, () => {
+      if (disposed) return;
+      quietly(poll);
+      schedulePoll();
+    });
+  }
+
+  const controller: DockController = {
+    async expand() {
+      const metrics = await dockCommands.widgetMetrics();
+      if (mode !== 'docked-collapsed' && metrics.width > expandedThreshold) return false;
+      await applyDock(true);
+      return true;
+    },
+    async resetLayout() {
+      rememberSize(defaultPanelSize);
+      await applyDock(true, false);
+      onChange();
+    },
+    async setAutoCollapse(on) {
+      settings.isAutoSideCollapseEnabled = on;
+      if (!on) cancelCollapse();
+      await pushWindowPolicy();
+      onChange();
+      if (on) return;
+      const metrics = await dockCommands.widgetMetrics();
+      if (mode === 'docked-collapsed' || metrics.width <= expandedThreshold) await applyDock(true);
+    },
+    setUiBlocked(blocked) {
+      if (blocked !== blocks.ui) setBlock('ui', blocked);
+    },
+    setEditingBlocked(blocked) {
+      if (blocked !== blocks.editing) setBlock('editing', blocked);
+    },
+    setInteractionBlocked(blocked) {
+      setBlock('interaction', blocked);
+    },
+    pointerEntered() {
+      cancelCollapse();
+    },
+    pointerLeft() {
+      pointerCollapse.cancel();
+      if (autoCollapseOn() && !suspended()) {
+        pointerCollapse.restart(collapseDelayMs, () => quietly(collapseAfterPointerLeft));
+      }
+    },
+    dispose() {
+      disposed = true;
+      for (const timer of [moveSettle, resizeSettle, interactionUnblock, pointerCollapse, pollTimer]) timer.cancel();
+      for (const unlisten of unlisteners.splice(0)) unlisten();
+    },
+  };
+
+  const { width, height, physicalLeft, physicalTop, left, top } = settings;
+  if (storedSize(width) !== undefined && storedSize(height) !== undefined) {
+    guardMoves();
+    await appWindow.setSize({ width: width as number, height: height as number }).catch(() => {});
+    const physical = storedPosition(physicalLeft) !== undefined && storedPosition(physicalTop) !== undefined;
+    const logical = storedPosition(left) !== undefined && storedPosition(top) !== undefined;
+    if (physical) await appWindow.setPosition(physicalLeft as number, physicalTop as number, true).catch(() => {});
+    else if (logical) await appWindow.setPosition(left as number, top as number, false).catch(() => {});
+  }
+  await pushWindowPolicy();
+  if (mode === 'free') {
+    const near = await dockCommands.widgetMetrics().then((metrics) => metrics.nearRightEdge, () => false);
+    if (near) await applyDock(true).catch(() => {});
+  } else {
+    await applyDock(mode === 'docked-expanded').catch(() => {});
+  }
+  if (mode !== 'docked-collapsed') await appWindow.setMinSize(expandedMinSize).catch(() => {});
+
+  // The question of a confirmation counts as a block: the watcher must not collapse around it.
+  const uninstallPause = installWatcherPause(async (paused) => {
+    blocks.question = paused;
+    if (paused) cancelCollapse();
+    await pushWindowPolicy();
+  });
+  unlisteners.push(uninstallPause);
+  const listen = async (subscribe: Promise<Unlisten>) => {
+    const unlisten = await subscribe;
+    if (disposed) unlisten();
+    else unlisteners.push(unlisten);
+  };
+  await Promise.all([
+    listen(listenShellEvent(nativeWindowCollapsedEvent, () => quietly(nativelyCollapsed))),
+    listen(appWindow.onMoved(windowMoved)),
+    listen(appWindow.onResized(windowResized)),
+  ]);
+  schedulePoll();
+  return controller;
+}
