@@ -85,7 +85,11 @@ export const focusTrap: Directive<HTMLElement, FocusTrapOptions> = {
   },
   updated(container, binding) {
     const trap = traps.get(container);
-    if (trap) trap.options = binding.value;
+    if (!trap) return;
+    trap.options = binding.value;
+    // The focused element went away with this render (a finished card, an ended rename): keep
+    // the focus inside, where Escape and Tab still work.
+    if (document.activeElement === document.body) focusContainer(container);
   },
   unmounted(container) {
     const trap = traps.get(container);
