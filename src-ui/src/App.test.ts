@@ -48,10 +48,12 @@ describe('App start-up', () => {
   it('loads nothing in the quick-add window', async () => {
     window.history.replaceState(null, '', '/?quick-add=1');
     const load = vi.fn();
-    installFakeShell({ load_snapshot: load });
+    const shell = installFakeShell({ load_snapshot: load, quick_add_ready: () => null });
     const { wrapper } = mountApp();
     await flushPromises();
-    expect(load).not.toHaveBeenCalled();
+    // The quick-add view reads the snapshot once for its tags; no store loads or saves it.
+    expect(load).toHaveBeenCalledOnce();
+    expect(shell.calls.map((call) => call.command)).toEqual(['load_snapshot', 'quick_add_ready']);
     expect(wrapper.find('.quick-add-root').exists()).toBe(true);
   });
 });

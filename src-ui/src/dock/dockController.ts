@@ -9,6 +9,7 @@ import type { Unlisten } from '@/shell/bridge';
 import { appWindow, type LogicalSize } from '@/shell/window';
 import type { AppSettings } from '@/types/snapshot';
 import { installWatcherPause } from '@/ui/confirm';
+import { RestartableTimer } from '@/utils/timer';
 import { dockCommands, nativeWindowCollapsedEvent, type WidgetMetrics } from './dockCommands';
 
 export type DockMode = 'free' | 'docked-expanded' | 'docked-collapsed';
@@ -78,21 +79,6 @@ function quietly(run: () => Promise<unknown>): void {
   run().catch(() => {});
 }
 
-class Timer {
-  private id: ReturnType<typeof setTimeout> | undefined;
-  restart(ms: number, run: () => void): void {
-    this.cancel();
-    this.id = setTimeout(() => {
-      this.id = undefined;
-      run();
-    }, ms);
-  }
-  cancel(): void {
-    clearTimeout(this.id);
-    this.id = undefined;
-  }
-}
-
 /**
  * Null outside the desktop host. `onChange` is called after the controller changed `settings`;
  * `isUiBusy` answers whether a blocking overlay is shown. Rejects only when the watcher cannot be
@@ -111,11 +97,11 @@ export async function createDockController(
   let pollBusy = false;
   let disposed = false;
   const blocks = { interaction: false, editing: false, ui: false, question: false };
-  const moveSettle = new Timer();
-  const resizeSettle = new Timer();
-  const interactionUnblock = new Timer();
-  const pointerCollapse = new Timer();
-  const pollTimer = new Timer();
+  const moveSettle = new RestartableTimer();
+  const resizeSettle = new RestartableTimer();
+  const interactionUnblock = new RestartableTimer();
+  const pointerCollapse = new RestartableTimer();
+  const pollTimer = new RestartableTimer();
   const unlisteners: Unlisten[] = [];
 
   const autoCollapseOn = () => settings.isAutoSideCollapseEnabled !== false;

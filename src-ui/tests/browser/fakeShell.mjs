@@ -18,6 +18,7 @@ const defaultAnswers = {
   configure_window_policy: { value: null },
   hide_main: { value: null },
   show_quick_add: { value: null },
+  quick_add_ready: { value: null },
   focus_main: { value: null },
   exit_app: { value: null },
   'window.hide': { value: null },
