@@ -5,7 +5,8 @@
 // context parameters come after them: `const shell::Invocation&` (the calling window),
 // `shell::App&` (the application) and `std::shared_ptr<T>` (state the shell manages). R is void (answered
 // as JSON null), shell::JsonText (JSON written in record order, passed on as it stands) or
-// anything convertible to JSON.
+// anything convertible to JSON; a body that answers through the responder itself returns
+// AnswerLater.
 
 #include <algorithm>
 #include <array>
@@ -109,7 +110,7 @@ CommandReply to_reply(CommandResult<R> result) {
   if (!result) return CommandOutcome(std::unexpected(std::move(result.error())));
   if constexpr (std::is_void_v<R>) {
     return CommandOutcome(shell::Json(nullptr));
-  } else if constexpr (std::is_same_v<R, shell::JsonText>) {
+  } else if constexpr (std::is_same_v<R, shell::JsonText> || std::is_same_v<R, AnswerLater>) {
     return std::move(*result);
   } else {
     return CommandOutcome(shell::Json(std::move(*result)));

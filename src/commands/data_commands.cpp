@@ -17,17 +17,25 @@ using storage::Storage;
 
 CommandResult<std::string> data_directory(StorageStatePtr state) { return storage::path_text(state->data_dir); }
 
-CommandResult<void> open_data_directory(StorageStatePtr state) {
-  if (auto opened = open_in_file_manager(state->data_dir); !opened) {
-    return std::unexpected("无法打开数据目录：" + opened.error());
-  }
-  return {};
+// The page says the folder was opened only when the opener exited 0, so the answer waits for it.
+CommandResult<AnswerLater> open_data_directory(const shell::Invocation& call, StorageStatePtr state) {
+  constexpr std::string_view failed = "无法打开数据目录：";
+  auto opened = open_in_file_manager(state->data_dir, [responder = call.responder, failed](auto status) {
+    if (status) responder.resolve(shell::Json(nullptr));
+    else responder.reject(std::string(failed) + status.error());
+  });
+  if (!opened) return std::unexpected(std::string(failed) + opened.error());
+  return AnswerLater{};
 }
 
+// The export folder is opened from inside the data page's busy guard; an opener that stays in
+// the foreground with its file manager would hold every button there, so this answers at once.
 CommandResult<void> open_export_directory(StorageStatePtr state) {
   const fs::path exports = storage::exports_dir(state->data_dir);
   if (auto created = storage::create_folders(exports); !created) return std::unexpected(created.error().detail);
-  if (auto opened = open_in_file_manager(exports); !opened) return std::unexpected("无法打开导出目录：" + opened.error());
+  if (auto opened = open_in_file_manager(exports, [](auto) {}); !opened) {
+    return std::unexpected("无法打开导出目录：" + opened.error());
+  }
   return {};
 }
 

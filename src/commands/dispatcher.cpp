@@ -34,6 +34,7 @@ CommandOutcome checked_for_serialisation(CommandOutcome outcome) {
 
 void answer(const CommandEntry& entry, const shell::Invocation& call) {
   CommandReply reply = run_guarded(entry, call);
+  if (std::holds_alternative<AnswerLater>(reply)) return;
   if (auto* text = std::get_if<shell::JsonText>(&reply)) return call.responder.resolve(std::move(*text));
   call.responder.respond(checked_for_serialisation(std::get<CommandOutcome>(std::move(reply))));
 }

@@ -12,8 +12,12 @@ namespace pinlet::commands {
 
 // A command's outcome as the page sees it: a JSON value, or the text its call rejects with.
 using CommandOutcome = shell::Responder::Outcome;
-// What a command's run gives: an outcome, or the JSON text of records it wrote in field order.
-using CommandReply = std::variant<CommandOutcome, shell::JsonText>;
+// A body that answers later through the invocation's responder (it waits for something on the
+// main loop) returns this; the dispatcher then leaves the answer to it.
+struct AnswerLater {};
+// What a command's run gives: an outcome, the JSON text of records it wrote in field order, or
+// the promise of a later answer.
+using CommandReply = std::variant<CommandOutcome, shell::JsonText, AnswerLater>;
 
 enum class RunsOn {
   MainThread,  // runs to its end on the thread that delivered the invocation

@@ -2,12 +2,15 @@
 // A throw-away data directory with a real database, and the program's commands called on it
 // the way the shell calls them.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "commands/dispatcher.hpp"
@@ -72,16 +75,37 @@ class CommandHarness {
   const fs::path& data_dir() const { return dir_.path(); }
   storage::StorageState& state() { return *state_; }
 
-  commands::CommandOutcome call(std::string command, shell::Json payload = shell::Json::object()) {
-    commands::CommandOutcome outcome = std::unexpected(std::string("not answered"));
+  // A call in flight: commands that wait on the main loop answer while it is iterated.
+  struct PendingCall {
+    std::shared_ptr<commands::CommandOutcome> outcome;
+    shell::Responder responder;
+
+    bool answered() const { return responder.answered(); }
+    // Iterates the default main context until the answer arrives (or 5 s have passed).
+    commands::CommandOutcome wait() const {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!answered() && std::chrono::steady_clock::now() < deadline) {
+        if (!g_main_context_iteration(nullptr, false)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      return *outcome;
+    }
+  };
+
+  PendingCall start(std::string command, shell::Json payload = shell::Json::object()) {
+    auto outcome = std::make_shared<commands::CommandOutcome>(std::unexpected(std::string("not answered")));
     shell::Invocation invocation;
     invocation.command = std::move(command);
     invocation.payload = std::move(payload);
     invocation.window = "main";
     invocation.state = &managed_;
-    invocation.responder = shell::Responder([&](commands::CommandOutcome answer) { outcome = std::move(answer); });
+    invocation.responder = shell::Responder([outcome](commands::CommandOutcome answer) { *outcome = std::move(answer); });
+    PendingCall pending{outcome, invocation.responder};
     EXPECT_TRUE(commands::invoke_handler(std::move(invocation)));
-    return outcome;
+    return pending;
+  }
+
+  commands::CommandOutcome call(std::string command, shell::Json payload = shell::Json::object()) {
+    return start(std::move(command), std::move(payload)).wait();
   }
 
   // The stored data, read under the lock as a command would.
