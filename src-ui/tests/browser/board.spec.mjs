@@ -1,0 +1,248 @@
+// The to-do board, its rows, the item menu, the date-time picker and the advanced reminders, driven
+// by clicks and keys over the fake shell, with the clock standing at Wednesday 2025-03-12 10:00.
+import assert from 'node:assert/strict';
+import { installFakeShell } from './fakeShell.mjs';
+
+const now = new Date(2025, 2, 12, 10, 0);
+
+let serial = 0;
+function todo(fields) {
+  serial += 1;
+  return {
+    id: `t${serial}`, title: '待办', isDone: false, createdAt: '2025-03-01T08:00:00.000', completedAt: null,
+    dueDate: '2025-03-12T00:00:00', remindAt: null, reminderFired: false, notes: '', sortOrder: serial,
+    priority: 0, categoryId: '', tagIds: [], repeatRule: null, repeatSeriesId: null, repeatParentId: null,
+    steps: [], deletedAt: null, ...fields,
+  };
+}
+
+async function openBoard(page, baseUrl, { todos = [], advancedReminders = [], settings = {} } = {}) {
+  await page.clock.setFixedTime(now);
+  await installFakeShell(page, { snapshot: { schemaVersion: 8, todos, advancedReminders, categories: [], settings } });
+  await page.goto(baseUrl);
+  await page.locator('.todo-board').waitFor();
+}
+
+/** The saved to-do with `id` once `check` holds for it (the save is debounced). */
+async function savedTodo(page, id, check) {
+  const handle = await page.waitForFunction(
+    ([wanted, source]) => {
+      const found = window.__fakeShell.saved?.todos.find((each) => each.id === wanted);
+      return found && new Function('todo', `return (${source})(todo)`)(found) ? found : null;
+    },
+    [id, check.toString()],
+  );
+  return handle.jsonValue();
+}
+
+const row = (page, title) => page.locator('.todo-item', { hasText: title });
+const menu = (page) => page.locator('.item-menu');
+const field = (page, label) => page.getByRole('textbox', { name: label, exact: true });
+
+async function openMenuPage(page, title, entry) {
+  await row(page, title).hover();
+  await row(page, title).locator('.item-more').click();
+  await menu(page).getByRole('menuitem', { name: entry }).click();
+}
+
+export const tests = {
+  'the picker makes whole times of typed input, and its reminder is stored': async (page, baseUrl) => {
+    const rent = todo({ title: '交房租' });
+    await openBoard(page, baseUrl, { todos: [rent] });
+    await openMenuPage(page, '交房租', '设置提醒');
+    const hour = field(page, '小时');
+    const minute = field(page, '分钟');
+    for (const [typedHour, typedMinute, shown] of [
+      ['7', '30', '07:30'],
+      ['99', '5', '23:05'],
+      ['12', '', '12:00'],
+      ['a5', '5a', '05:05'],
+    ]) {
+      await hour.fill(typedHour);
+      await minute.fill(typedMinute);
+      await minute.press('Tab');
+      assert.equal(`${await hour.inputValue()}:${await minute.inputValue()}`, shown, `${typedHour}:${typedMinute}`);
+    }
+    await menu(page).getByRole('button', { name: '2025-03-14' }).click();
+    await hour.fill('8');
+    await hour.press('Enter');
+    await menu(page).getByRole('button', { name: '确定提醒' }).click();
+    const saved = await savedTodo(page, rent.id, (t) => t.remindAt !== null);
+    assert.equal(saved.remindAt, '2025-03-14T08:05:00.000');
+    assert.equal(saved.dueDate, '2025-03-12T00:00:00');
+    assert.equal(await menu(page).count(), 0);
+    assert.match(await row(page, '交房租').locator('.todo-meta').innerText(), /^今天 · 提醒 /);
+  },
+
+  'dragging row B onto row A stores the order B, A; completed rows cannot be dragged': async (page, baseUrl) => {
+    const a = todo({ title: '甲事项' });
+    const b = todo({ title: '乙事项' });
+    const done = todo({ title: '丙事项', isDone: true, completedAt: '2025-03-12T09:00:00.000' });
+    await openBoard(page, baseUrl, { todos: [a, b, done] });
+    await row(page, '乙事项').dragTo(row(page, '甲事项'));
+    await page.waitForFunction(
+      ([first, second]) => {
+        const todos = window.__fakeShell.saved?.todos ?? [];
+        const order = (id) => todos.find((each) => each.id === id)?.sortOrder;
+        return order(second) < order(first);
+      },
+      [a.id, b.id],
+    );
+    const titles = await page.locator('.todo-list > .todo-item .todo-title').allInnerTexts();
+    assert.deepEqual(titles, ['乙事项', '甲事项']);
+    await page.getByRole('button', { name: /已完成（1）/ }).click();
+    assert.equal(await row(page, '丙事项').getAttribute('draggable'), null);
+    assert.equal(await row(page, '甲事项').getAttribute('draggable'), 'true');
+  },
+
+  'the item menu works by keyboard alone': async (page, baseUrl) => {
+    const report = todo({ title: '写周报' });
+    await openBoard(page, baseUrl, { todos: [report] });
+    await row(page, '写周报').locator('.item-more').focus();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.textContent?.includes('编辑标题'));
+    // Down to "优先级" (编辑标题, 编辑详情, 安排日期, 移到待安排, 设置提醒, 重复, 优先级), into it, down to 中优先级.
+    for (let i = 0; i < 6; i += 1) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => document.querySelector('.item-menu')?.getAttribute('role') === 'dialog');
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForFunction(() => document.querySelector('.item-menu')?.getAttribute('role') === 'menu');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => document.querySelector('.item-menu strong')?.textContent === '优先级');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    assert.equal((await savedTodo(page, report.id, (t) => t.priority === 2)).priority, 2);
+    await page.waitForFunction(() => document.activeElement?.classList.contains('todo-item'));
+    assert.equal(await row(page, '写周报').locator('b.priority.p2').innerText(), '!!');
+
+    // Escape closes the menu and gives the focus back to the row.
+    await row(page, '写周报').locator('.item-more').focus();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.item-menu')?.contains(document.activeElement));
+    await page.keyboard.press('Escape');
+    assert.equal(await menu(page).count(), 0);
+    await page.waitForFunction(() => document.activeElement?.classList.contains('todo-item'));
+  },
+
+  'steps are added, ticked and removed in the details': async (page, baseUrl) => {
+    const trip = todo({ title: '准备出差', notes: '带上合同和发票' });
+    await openBoard(page, baseUrl, { todos: [trip] });
+    assert.equal(await row(page, '准备出差').locator('.notes-preview').innerText(), '详情　带上合同和发票');
+    await row(page, '准备出差').locator('.todo-title').click();
+    const composer = page.getByRole('textbox', { name: '添加步骤' });
+    await composer.fill('订机票');
+    await composer.press('Enter');
+    await composer.fill('   ');
+    await composer.press('Enter');
+    await composer.fill('订酒店');
+    await composer.press('Enter');
+    await page.getByRole('checkbox', { name: '订机票' }).check();
+    let saved = await savedTodo(page, trip.id, (t) => t.steps.length === 2 && t.steps[0].isDone);
+    assert.deepEqual(saved.steps.map((s) => [s.title, s.isDone]), [['订机票', true], ['订酒店', false]]);
+    assert.match(await row(page, '准备出差').locator('.todo-meta').innerText(), /1\/2步/);
+    await page.locator('.todo-steps li', { hasText: '订机票' }).getByRole('button', { name: '删除步骤' }).click();
+    saved = await savedTodo(page, trip.id, (t) => t.steps.length === 1);
+    assert.equal(saved.steps[0].title, '订酒店');
+    assert.equal(await row(page, '准备出差').locator('.notes-preview').count(), 0);
+    await page.getByRole('button', { name: '收起' }).click();
+    assert.equal(await page.locator('.todo-details').count(), 0);
+  },
+
+  'a rename is committed on Enter, kept when blank, and committed when the row loses focus': async (page, baseUrl) => {
+    const call = todo({ title: '打电话' });
+    await openBoard(page, baseUrl, { todos: [call, todo({ title: '别的事' })] });
+    await row(page, '打电话').locator('.todo-title').dblclick();
+    await page.locator('.title-editor').fill('   ');
+    await page.locator('.title-editor').press('Enter');
+    assert.equal(await row(page, '打电话').count(), 1);
+    await row(page, '打电话').locator('.todo-title').dblclick();
+    await page.locator('.title-editor').fill('给妈妈打电话');
+    await row(page, '别的事').locator('.todo-title').click();
+    assert.equal((await savedTodo(page, call.id, (t) => t.title === '给妈妈打电话')).title, '给妈妈打电话');
+  },
+
+  'the advanced reminders keep their limits and say why': async (page, baseUrl) => {
+    // The to-do's own reminder at 10:10 while it is 10:00.
+    const meeting = todo({ title: '开会', remindAt: '2025-03-12T10:10:00.000' });
+    const undated = todo({ title: '无提醒', remindAt: null });
+    await openBoard(page, baseUrl, { todos: [meeting, undated] });
+    const dialog = page.locator('.advanced-reminder-dialog');
+    const status = dialog.getByRole('status');
+    const openDialog = async (title) => {
+      await openMenuPage(page, title, '设置提醒');
+      await menu(page).getByRole('button', { name: '打开' }).click();
+      await dialog.waitFor();
+    };
+
+    await openDialog('无提醒');
+    await dialog.getByRole('button', { name: '提前15分钟' }).click();
+    assert.equal(await status.innerText(), '请先设置一个基础到点提醒');
+    await dialog.getByRole('button', { name: '设置', exact: true }).click();
+    assert.equal(await status.innerText(), '请先设置一个基础到点提醒');
+    await dialog.getByRole('button', { name: '2025-03-13' }).click();
+    await dialog.getByRole('button', { name: '添加这个时间' }).click();
+    assert.equal(await status.innerText(), '已添加额外提醒');
+    await page.keyboard.press('Escape');
+    assert.equal(await dialog.count(), 0);
+
+    await openDialog('开会');
+    await dialog.getByRole('button', { name: '提前15分钟' }).click();
+    assert.equal(await status.innerText(), '提前后的时间已经过去，请缩短提前量');
+    await dialog.getByRole('spinbutton', { name: '提前量' }).fill('5');
+    await dialog.getByRole('button', { name: '添加', exact: true }).click();
+    assert.equal(await status.innerText(), '已添加提前提醒');
+    await dialog.getByRole('spinbutton', { name: '间隔分钟' }).fill('60');
+    await dialog.getByRole('spinbutton', { name: '最多次数' }).fill('9');
+    await dialog.getByRole('button', { name: '设置', exact: true }).click();
+    assert.equal(await status.innerText(), '已设置最多 6 次后续提醒');
+    await dialog.getByRole('button', { name: '设置', exact: true }).click();
+    assert.equal(await status.innerText(), '该时间已有提醒');
+    assert.deepEqual(await dialog.locator('.advanced-reminder-list strong').allInnerTexts(), [
+      '提前5分钟提醒',
+      '未完成时每1小时提醒',
+    ]);
+    assert.match(await dialog.locator('.advanced-reminder-list li').nth(1).innerText(), /还会重复 5 次/);
+
+    await dialog.getByRole('button', { name: '删除提前5分钟提醒' }).click();
+    assert.equal(await status.innerText(), '提醒已删除');
+
+    // Quiet hours: an emptied time keeps the stored one.
+    await dialog.getByRole('button', { name: '未开启' }).click();
+    assert.equal(await status.innerText(), '勿扰时段已更新');
+    await dialog.getByLabel('勿扰开始').fill('23:15');
+    assert.equal(await status.innerText(), '勿扰时段已更新');
+    await dialog.getByLabel('勿扰开始').fill('');
+    assert.equal(await status.innerText(), '请填写完整的时间，勿扰时段未更改');
+    await page.waitForFunction(() => window.__fakeShell.saved?.settings.quietHoursStart === '23:15');
+    const settings = await page.evaluate(() => window.__fakeShell.saved.settings);
+    assert.equal(settings.quietHoursEnabled, true);
+    await dialog.getByRole('button', { name: '已开启' }).click();
+    assert.equal(await status.innerText(), '勿扰时段已关闭');
+    await dialog.getByRole('button', { name: '完成', exact: true }).click();
+    assert.equal(await dialog.count(), 0);
+    assert.match(await row(page, '开会').locator('.todo-meta').innerText(), /另有 1 条提醒/);
+  },
+
+  'eight advanced reminders fill the list': async (page, baseUrl) => {
+    const busy = todo({ title: '忙碌', remindAt: '2025-03-14T10:00:00.000' });
+    const advancedReminders = Array.from({ length: 8 }, (_, i) => ({
+      id: `r${i}`, todoId: busy.id, remindAt: `2025-03-13T0${i}:00:00.000`, kind: 'custom', label: `额外${i}`,
+      offsetMinutes: null, repeatIntervalMinutes: null, repeatRemaining: 0, status: 'scheduled', firedAt: null,
+      dismissedAt: null, createdAt: '2025-03-01T08:00:00.000', updatedAt: '2025-03-01T08:00:00.000',
+    }));
+    await openBoard(page, baseUrl, { todos: [busy], advancedReminders });
+    await openMenuPage(page, '忙碌', '设置提醒');
+    await menu(page).getByRole('button', { name: '打开' }).click();
+    const dialog = page.locator('.advanced-reminder-dialog');
+    assert.match(await dialog.locator('.advanced-section-title').first().innerText(), /8\/8/);
+    assert.equal(await dialog.getByRole('button', { name: '添加', exact: true }).isDisabled(), true);
+    assert.equal(await dialog.getByRole('button', { name: '添加这个时间' }).isDisabled(), true);
+    await dialog.getByRole('button', { name: '提前1天' }).click();
+    assert.equal(await dialog.getByRole('status').innerText(), '一个待办最多设置 8 条高级提醒');
+  },
+};

@@ -1,0 +1,310 @@
+"""Shared helpers for desktop tests of the real program with its embedded page, run under
+scripts/test-desktop: one person's account, the program started and stopped as a person would,
+real input with xdotool, and everything the program leaves behind read from outside (pinlet.db
+with sqlite3, the log, the notifications dunst received, the X clipboard, screenshots)."""
+
+import json
+import os
+import signal
+import shutil
+import sqlite3
+import subprocess
+import tempfile
+import time
+import unittest
+import uuid
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("PINLET_BUILD_DIR", ROOT / "build" / "debug")).resolve()
+PROGRAM = BUILD / "src" / "pinlet"
+IDENTIFIER = "app.pinlet.panel"
+PANEL_TITLE = "待办"
+QUICK_ADD_TITLE = "快速添加待办"
+SCREEN_WIDTH = int(os.environ.get("PINLET_TEST_SCREEN_WIDTH", "1280"))
+SCREEN_HEIGHT = int(os.environ.get("PINLET_TEST_SCREEN_HEIGHT", "800"))
+WORK_HEIGHT = SCREEN_HEIGHT - int(os.environ.get("PINLET_TEST_PANEL_HEIGHT", "30"))
+# Where test artefacts (screenshots) go: the test desktop's run folder when there is one.
+ARTEFACTS = Path(os.environ.get("PINLET_TEST_DESKTOP", tempfile.gettempdir())) / "artefacts"
+NOTIFICATION_LOG = os.environ.get("PINLET_TEST_NOTIFICATION_LOG")
+
+# xdotool types a character outside the keyboard map by remapping a spare key for it; the
+# web view loses such characters when they come faster than about one per 150 ms.
+ASCII_KEY_DELAY_MS = 12
+REMAPPED_KEY_DELAY_MS = 150
+
+
+def wait_until(condition, timeout=15.0, what="condition", interval=0.05):
+    """Polls until `condition()` is truthy and returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+def xdotool(*args, check=True):
+    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, check=check).stdout
+
+
+def visible_windows(title):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def press(*keys):
+    """Presses key combinations in turn, e.g. press("ctrl+shift+space") or press("Down", "Return")."""
+    xdotool("key", "--clearmodifiers", *keys)
+
+
+def type_text(text):
+    delay = ASCII_KEY_DELAY_MS if text.isascii() else REMAPPED_KEY_DELAY_MS
+    xdotool("type", "--clearmodifiers", "--delay", delay, "--", text)
+
+
+def clipboard():
+    """The X clipboard's text, or None when nothing owns it."""
+    read = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=5)
+    return read.stdout.decode() if read.returncode == 0 else None
+
+
+def set_clipboard(text):
+    # xclip stays behind to serve the selection until another owner takes it.
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), check=True, timeout=5)
+
+
+def tray_icon_centre():
+    """Where the program's icon sits in the panel's system tray, once it has docked."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        # e.g.  0x600023 "pinlet": ("pinlet" "Pinlet")  22x22+0+0  +1254+774
+        if '"pinlet": ("pinlet" "Pinlet")' in line:
+            relative, absolute = line.split()[-2:]
+            width, height = (int(n) for n in relative.split("+")[0].split("x"))
+            x, y = (int(n) for n in absolute.lstrip("+").split("+"))
+            if y >= WORK_HEIGHT:  # inside the panel, not one of the program's own windows
+                return x + width // 2, y + height // 2
+    return None
+
+
+class Notifications:
+    """What the test desktop's notification service received since this object was made."""
+
+    def __init__(self):
+        self.path = Path(NOTIFICATION_LOG) if NOTIFICATION_LOG else None
+        self.start = self.path.stat().st_size if self.path and self.path.exists() else 0
+
+    def received(self):
+        if not self.path or not self.path.exists():
+            return []
+        with self.path.open("rb") as log:
+            log.seek(self.start)
+            return [json.loads(line) for line in log.read().decode().splitlines()]
+
+    def wait_for(self, timeout=15.0, **fields):
+        def matching():
+            return [n for n in self.received() if all(n.get(k) == v for k, v in fields.items())]
+        return wait_until(matching, timeout, what=f"a notification with {fields}")[0]
+
+
+class Account:
+    """One person's account: a fresh HOME with its XDG folders, and the program's data folder."""
+
+    def __init__(self):
+        self.home = Path(tempfile.mkdtemp(prefix="pinlet-journey-"))
+        self.runtime = self.home / "runtime"
+        self.runtime.mkdir(mode=0o700)
+        self.data_dir = self.home / ".local" / "share" / IDENTIFIER
+        env = {k: v for k, v in os.environ.items() if k != "PINLET_DEV_URL"}  # the embedded page
+        self.env = dict(env, HOME=str(self.home), XDG_DATA_HOME=str(self.home / ".local" / "share"),
+                        XDG_CONFIG_HOME=str(self.home / ".config"), XDG_CACHE_HOME=str(self.home / ".cache"),
+                        XDG_RUNTIME_DIR=str(self.runtime))
+
+    @property
+    def database_path(self):
+        return self.data_dir / "pinlet.db"
+
+    def database(self):
+        """A read-only connection to pinlet.db; use it as a context manager."""
+        return sqlite3.connect(f"file:{self.database_path}?mode=ro", uri=True)
+
+    def query(self, sql, *params):
+        with self.database() as db:
+            return db.execute(sql, params).fetchall()
+
+    def settings(self):
+        """The stored settings object ({} before the first save)."""
+        rows = self.query("SELECT json FROM app_settings WHERE id = 1")
+        return json.loads(rows[0][0]) if rows else {}
+
+    def todos(self, *columns):
+        """The stored to-dos as dicts of the named columns (all by default), in list order."""
+        with self.database() as db:
+            db.row_factory = sqlite3.Row
+            rows = db.execute("SELECT * FROM todos ORDER BY sort_order, created_at").fetchall()
+        return [{k: row[k] for k in (columns or row.keys())} for row in rows]
+
+    def quick_check(self):
+        return self.query("PRAGMA quick_check")
+
+    def seed_todos(self, count, title="待办"):
+        """Stores `count` open to-dos in the to-do list of an existing pinlet.db, as if typed."""
+        with sqlite3.connect(self.database_path) as db:
+            (category,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
+            db.executemany(
+                "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
+                " priority, category_id) VALUES (?, ?, 0, '2026-12-01T09:00:00.000', NULL, 0, '', ?, 0, ?)",
+                [(uuid.uuid4().hex, f"{title} {n + 1}", n, category) for n in range(count)])
+
+    def log(self):
+        path = self.data_dir / "logs" / "pinlet.log"
+        return [json.loads(line) for line in path.read_text().splitlines()] if path.exists() else []
+
+    def log_events(self):
+        return [line["event"] for line in self.log()]
+
+    def remove(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Program:
+    """The real program run for an account, its output kept in the account's home."""
+
+    def __init__(self, account, *args):
+        self.account = account
+        self.output = account.home / f"program-{time.monotonic_ns()}.out"
+        with self.output.open("wb") as out:
+            self.process = subprocess.Popen([str(PROGRAM), *args], env=account.env, stdout=out,
+                                            stderr=subprocess.STDOUT)
+        self.window = None
+
+    def wait_for_panel(self, timeout=20.0):
+        """Waits until the panel is mapped and holds still (page ready, docked); returns its id."""
+        def mapped():
+            self.assert_running()
+            found = visible_windows(PANEL_TITLE)
+            return found[0] if found else None
+        self.window = wait_until(mapped, timeout, what="the panel to show")
+        last = [None, time.monotonic()]
+
+        def settled():
+            now = self.geometry()
+            if now != last[0]:
+                last[:] = [now, time.monotonic()]
+            return time.monotonic() - last[1] >= 0.5
+        wait_until(settled, timeout, what="the panel to hold still")
+        return self.window
+
+    def show_panel(self, timeout=20.0):
+        """Brings the panel up with its input focused as a person does, with the show-panel
+        shortcut (pressed again until the program has grabbed it); waits for it to settle."""
+        deadline = time.monotonic() + timeout
+        while not visible_windows(PANEL_TITLE):
+            self.assert_running()
+            if time.monotonic() > deadline:
+                raise AssertionError("the show-panel shortcut never brought the panel up")
+            press("ctrl+shift+space")
+            time.sleep(0.5)
+        return self.wait_for_panel(timeout)
+
+    def add_todo(self, text):
+        """Types a line into the composer and presses Enter, as a person adding a to-do does."""
+        self.focus_composer()
+        type_text(text)
+        press("Return")
+
+    def focus_composer(self):
+        press("ctrl+shift+space")  # the show-panel shortcut focuses the composer's input
+        time.sleep(0.3)
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"the program ended with {self.process.returncode}:\n{self.output.read_text()}")
+
+    def geometry(self, window=None):
+        """(x, y, width, height) of a window, the panel by default, in screen pixels."""
+        values = dict(line.split("=", 1) for line in
+                      xdotool("getwindowgeometry", "--shell", window or self.window).split())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def focus(self, window=None):
+        xdotool("windowactivate", "--sync", window or self.window)
+
+    def click(self, x, y, button=1, window=None):
+        """Clicks at (x, y) measured from the window's top-left corner."""
+        xdotool("mousemove", "--window", window or self.window, x, y, "click", button)
+
+    def screenshot(self, name, window=None):
+        """Saves what the screen shows of the window (compositing included) as ARTEFACTS/name.png."""
+        x, y, width, height = self.geometry(window)
+        ARTEFACTS.mkdir(parents=True, exist_ok=True)
+        path = ARTEFACTS / f"{name}.png"
+        subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", str(path)],
+                       check=True, timeout=15)
+        return path
+
+    def quit_from_tray(self):
+        x, y = wait_until(tray_icon_centre, what="the tray icon to dock")
+        xdotool("mousemove", x, y, "click", 3)
+        time.sleep(0.5)
+        press("Up")  # from no selection, Up picks the menu's last item, "退出"
+        time.sleep(0.3)
+        press("Return")
+
+    def stop(self, sig=signal.SIGTERM, timeout=15.0):
+        """Sends the signal and waits for the end; returns the exit code."""
+        if self.process.poll() is None:
+            self.process.send_signal(sig)
+        return self.process.wait(timeout)
+
+    def kill(self):
+        return self.stop(signal.SIGKILL)
+
+
+class DesktopTest(unittest.TestCase):
+    """A test with its own account; every program it starts is ended when it finishes."""
+
+    def setUp(self):
+        if not os.environ.get("DISPLAY"):
+            self.skipTest("needs the test desktop (scripts/test-desktop)")
+        self.account = Account()
+        self.notifications = Notifications()
+        self.programs = []
+        self.addCleanup(self.account.remove)
+        self.addCleanup(self.kill_all)
+
+    def kill_all(self):
+        for program in self.programs:
+            program.kill()
+
+    def start(self, *args):
+        program = Program(self.account, *args)
+        self.programs.append(program)
+        return program
+
+    def start_panel(self, *args):
+        program = self.start(*args)
+        program.show_panel()
+        return program
+
+    def start_ready(self, *args):
+        """Starts the panel and gets past the first-run guide (Escape finishes it)."""
+        program = self.start_panel(*args)
+        if self.account.settings().get("onboardingCompleted") is not True:
+            press("Escape")
+            wait_until(lambda: self.account.settings().get("onboardingCompleted") is True,
+                       what="the first-run guide to finish")
+        return program
+
+    def titles(self):
+        return [todo["title"] for todo in self.account.todos("title")]
+
+    def assert_clean_exit(self, program, timeout=15.0):
+        code = program.process.wait(timeout)
+        self.assertEqual(code, 0, program.output.read_text())
+        self.assertEqual(self.account.log_events()[-1], "app.clean_shutdown")
+        self.assertFalse((self.account.data_dir / "session-active").exists())
