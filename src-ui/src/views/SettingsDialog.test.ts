@@ -136,6 +136,7 @@ describe('DataManagement', () => {
         throw '文件错误：只读';
       },
     });
+    (button(wrapper, '立即备份').element as HTMLButtonElement).focus();
     await button(wrapper, '立即备份').trigger('click');
     await flushPromises();
     await button(wrapper, '导出诊断报告').trigger('click');
@@ -145,6 +146,7 @@ describe('DataManagement', () => {
     finish('/d/backups/pinlet-2.db');
     await flushPromises();
     expect(status(wrapper)).toBe('备份完成：/d/backups/pinlet-2.db');
+    expect(document.activeElement).toBe(button(wrapper, '立即备份').element);
 
     await button(wrapper, '导出诊断报告').trigger('click');
     await flushPromises();
