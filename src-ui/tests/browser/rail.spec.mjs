@@ -102,7 +102,8 @@ export const tests = {
     await trigger.click();
     const menu = page.getByRole('menu', { name: '应用菜单' });
     assert.deepEqual(await texts(menu.locator('.system-menu-label')), ['快速操作', '整理与管理', '应用']);
-    assert.deepEqual(await texts(menu.getByRole('menuitem')), [
+    const itemTexts = await menu.getByRole('menuitem').evaluateAll((all) => all.map((item) => item.textContent.trim()));
+    assert.deepEqual(itemTexts, [
       '快速添加待办Ctrl+Shift+Enter', '搜索待办Ctrl+K', '待安排1', '提醒中心', '标签管理', '待办模板',
       '待办回收站1', '设置', '退出',
     ]);
