@@ -141,7 +141,8 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     });
     teardown.push(reminderLoop.stop);
     await nextTick();
-    focusComposer();
+    // The first-run guide is modal and holds the focus itself.
+    if (store.settings.onboardingCompleted !== false) focusComposer();
   });
 
   onBeforeUnmount(() => {
