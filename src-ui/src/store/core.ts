@@ -127,9 +127,16 @@ export function createStoreCore() {
     return true;
   }
 
-  /** A theme chosen in the other window: shown and remembered, saved with the next edit. */
+  /**
+   * A theme chosen in the other window: shown, remembered and saved, since the quick-add window
+   * can choose one too and has no store of its own to keep it. An echo of our own choice saves nothing.
+   */
   function applyExternalTheme(themeId: unknown): boolean {
-    settings.value.themeId = applyTheme(themeId);
+    const id = applyTheme(themeId);
+    if (id !== settings.value.themeId) {
+      settings.value.themeId = id;
+      scheduleSave(0);
+    }
     return true;
   }
 
