@@ -60,6 +60,15 @@ export function useReminderActions(ctx: StoreContext) {
     return counts;
   });
 
+  /** Scheduled advanced reminders per to-do id, counted once for every row that shows them. */
+  const scheduledAdvancedCounts = computed(() => {
+    const counts = new Map<string, number>();
+    for (const reminder of reminders()) {
+      if (reminder.status === 'scheduled') counts.set(reminder.todoId, (counts.get(reminder.todoId) ?? 0) + 1);
+    }
+    return counts;
+  });
+
   const hasFiredBasic = (todo: TodoRecord) => todo.reminderFired && !!todo.remindAt;
 
   /** Live, open to-dos with a fired reminder, latest `remindAt` first (none last). */
@@ -214,6 +223,7 @@ export function useReminderActions(ctx: StoreContext) {
     pendingReminders,
     pendingReminderCount,
     advancedRemindersForTodo,
+    scheduledAdvancedCounts,
     addAdvancedReminder,
     deleteAdvancedReminder,
     fireAdvancedReminder,
