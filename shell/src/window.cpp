@@ -210,10 +210,18 @@ void Window::center() {
   int width = logical(outer.width, scale);
   int height = logical(outer.height, scale);
   if (const auto& requested = impl_->requested_size) {
-    // X still reports the old size: centre the size asked for, with the frame around it.
-    PhysicalSize inner = inner_size();
-    width += static_cast<int>(std::lround(requested->width)) - logical(inner.width, scale);
-    height += static_cast<int>(std::lround(requested->height)) - logical(inner.height, scale);
+    // The size asked for may not have reached the server yet, or reached it before GTK heard of
+    // it: centre that size, with the frame the window manager draws around the window now, both
+    // measured from the server in one go.
+    GdkRectangle frame{};
+    int client_width = 0;
+    int client_height = 0;
+    if (native && gtk_widget_get_mapped(GTK_WIDGET(impl_->gtk))) {
+      gdk_window_get_frame_extents(native, &frame);
+      gdk_window_get_geometry(native, nullptr, nullptr, &client_width, &client_height);
+    }
+    width = static_cast<int>(std::lround(requested->width)) + frame.width - client_width;
+    height = static_cast<int>(std::lround(requested->height)) + frame.height - client_height;
   }
   gtk_window_move(impl_->gtk, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }

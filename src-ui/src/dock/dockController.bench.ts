@@ -23,7 +23,7 @@ installFakeShell({
   'window.set_min_size': () => null,
 });
 const settings = { isSideDocked: true, isSideDockExpanded: true, isCollapsed: false } as AppSettings;
-await createDockController(settings, () => {}, () => false);
+await createDockController(() => settings, () => {}, () => false);
 
 describe('dock controller', () => {
   bench('one docking poll (target: under 1 ms)', async () => {

@@ -83,7 +83,7 @@ async function start(keys: Partial<AppSettings>, place: Partial<Desk>): Promise<
   settings = { ...keys } as AppSettings;
   saves = 0;
   uiBusy = false;
-  const created = await createDockController(settings, () => saves++, () => uiBusy);
+  const created = await createDockController(() => settings, () => saves++, () => uiBusy);
   if (!created) throw new Error('no controller');
   controller = created;
 }
@@ -116,7 +116,7 @@ describe('overlay registry', () => {
 
 describe('creation', () => {
   it('is not made outside the desktop host', async () => {
-    expect(await createDockController({} as AppSettings, () => {}, () => false)).toBeNull();
+    expect(await createDockController(() => ({}) as AppSettings, () => {}, () => false)).toBeNull();
   });
 
   it('restores the stored size and physical position, then tells the watcher', async () => {
@@ -127,7 +127,7 @@ describe('creation', () => {
 
   it('fails only when the first policy cannot be told', async () => {
     installFakeShell({ configure_window_policy: () => { throw 'no watcher'; } });
-    await expect(createDockController({} as AppSettings, () => {}, () => false)).rejects.toThrow('no watcher');
+    await expect(createDockController(() => ({}) as AppSettings, () => {}, () => false)).rejects.toThrow('no watcher');
   });
 });
 
@@ -359,6 +359,16 @@ describe('geometry', () => {
     expect(saves).toBeGreaterThan(0);
   });
 
+  it('gives the strip the watcher placed its own minimum size', async () => {
+    await start({ ...stored.expanded }, dockedAt(480));
+    shell.calls.length = 0;
+    Object.assign(desk, dockedAt(56));
+    shell.deliver('native-window-collapsed', null);
+    await pass(0);
+    expect(shell.calls.filter((call) => call.command === 'window.set_min_size').map((call) => call.args))
+      .toEqual([{ width: 56, height: 200 }]);
+  });
+
   it('ignores its own placement events', async () => {
     await start({ ...stored.expanded, expandedWidth: 480 }, dockedAt(480));
     desk.cursorInside = false;
@@ -368,6 +378,27 @@ describe('geometry', () => {
     await pass(600);
     expect(modeOf(settings)).toBe('docked-collapsed');
     expect(settings.expandedWidth).toBe(480);
+  });
+});
+
+describe('the settings it keeps', () => {
+  // A restore or an import replaces the store's settings object while the panel runs.
+  it('writes into the settings object in place now', async () => {
+    await start({ ...stored.expanded, expandedWidth: 480 }, dockedAt(480));
+    settings = { ...stored.expanded, expandedWidth: 400 } as AppSettings;
+    desk.cursorInside = false;
+    controller.pointerLeft();
+    await pass(420);
+    expect(settings).toMatchObject({ ...stored.collapsed, expandedWidth: 480, left: 1920 - 56 });
+  });
+
+  it('reads the settings object in place now', async () => {
+    await start({ ...stored.expanded }, dockedAt(480));
+    settings = { ...stored.expanded, isAutoSideCollapseEnabled: false } as AppSettings;
+    desk.cursorInside = false;
+    controller.pointerLeft();
+    await pass(2000);
+    expect(placements()).toEqual([]);
   });
 });
 

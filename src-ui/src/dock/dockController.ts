@@ -80,18 +80,19 @@ function quietly(run: () => Promise<unknown>): void {
 }
 
 /**
- * Null outside the desktop host. `onChange` is called after the controller changed `settings`;
+ * Null outside the desktop host. `settings` answers the store's settings object as it is now: a
+ * restore or an import replaces it. `onChange` is called after the controller changed them;
  * `isUiBusy` answers whether a blocking overlay is shown. Rejects only when the watcher cannot be
  * told the first policy; every other start step is best effort.
  */
 export async function createDockController(
-  settings: AppSettings,
+  settings: () => AppSettings,
   onChange: () => void,
   isUiBusy: () => boolean,
 ): Promise<DockController | null> {
   if (!isNativeHost()) return null;
 
-  let mode = storedDockMode(settings);
+  let mode = storedDockMode(settings());
   let guardUntil = 0;
   let outsidePolls = 0;
   let pollBusy = false;
@@ -104,7 +105,7 @@ export async function createDockController(
   const pollTimer = new RestartableTimer();
   const unlisteners: Unlisten[] = [];
 
-  const autoCollapseOn = () => settings.isAutoSideCollapseEnabled !== false;
+  const autoCollapseOn = () => settings().isAutoSideCollapseEnabled !== false;
   const suspended = () => blocks.interaction || blocks.editing || blocks.ui || blocks.question;
   const guardMoves = () => {
     guardUntil = Date.now() + moveGuardMs;
@@ -112,7 +113,7 @@ export async function createDockController(
   const guarded = () => Date.now() < guardUntil;
 
   function policyWidth(): number {
-    return Math.max(storedSize(settings.expandedWidth) ?? storedSize(settings.width) ?? defaultPanelSize.width,
+    return Math.max(storedSize(settings().expandedWidth) ?? storedSize(settings().width) ?? defaultPanelSize.width,
       minExpandedWidth);
   }
 
@@ -132,30 +133,30 @@ export async function createDockController(
   }
 
   function rememberPosition(metrics: WidgetMetrics): void {
-    settings.left = metrics.left;
-    settings.top = metrics.top;
-    settings.physicalLeft = metrics.physicalLeft;
-    settings.physicalTop = metrics.physicalTop;
+    settings().left = metrics.left;
+    settings().top = metrics.top;
+    settings().physicalLeft = metrics.physicalLeft;
+    settings().physicalTop = metrics.physicalTop;
   }
 
   function rememberSize(size: LogicalSize): void {
-    settings.width = size.width;
-    settings.height = size.height;
-    settings.expandedWidth = size.width;
-    settings.expandedHeight = size.height;
+    settings().width = size.width;
+    settings().height = size.height;
+    settings().expandedWidth = size.width;
+    settings().expandedHeight = size.height;
   }
 
   function modeDiffers(next: DockMode): boolean {
     const keys = modeKeys[next];
-    return next !== mode || settings.isSideDocked !== keys.isSideDocked
-      || settings.isSideDockExpanded !== keys.isSideDockExpanded || settings.isCollapsed !== keys.isCollapsed;
+    return next !== mode || settings().isSideDocked !== keys.isSideDocked
+      || settings().isSideDockExpanded !== keys.isSideDockExpanded || settings().isCollapsed !== keys.isCollapsed;
   }
 
   /** Answers whether anything changed. */
   function setDockMode(next: DockMode): boolean {
     const changed = modeDiffers(next);
     mode = next;
-    Object.assign(settings, modeKeys[next]);
+    Object.assign(settings(), modeKeys[next]);
     return changed;
   }
 
@@ -163,10 +164,10 @@ export async function createDockController(
   async function applyDock(expanded: boolean, remember = true): Promise<void> {
     const metrics = await dockCommands.widgetMetrics();
     const current = await logicalOuterSize(metrics.scaleFactor);
-    const expandedWidth = Math.max(storedSize(settings.expandedWidth) ?? storedSize(settings.width)
+    const expandedWidth = Math.max(storedSize(settings().expandedWidth) ?? storedSize(settings().width)
       ?? (current.width > expandedThreshold ? current.width : defaultPanelSize.width), minExpandedWidth);
     const width = expanded ? expandedWidth : collapsedWidth;
-    const height = Math.min(Math.max(storedSize(settings.expandedHeight) ?? storedSize(settings.height)
+    const height = Math.min(Math.max(storedSize(settings().expandedHeight) ?? storedSize(settings().height)
       ?? current.height, minPanelHeight), metrics.workHeight);
     const next: DockMode = expanded ? 'docked-expanded' : 'docked-collapsed';
     const mustPlace = differs(current.width, width) || differs(current.height, height) || !metrics.nearRightEdge;
@@ -185,8 +186,8 @@ export async function createDockController(
       throw error;
     }
     if (remember && current.width > expandedThreshold) {
-      settings.expandedWidth = current.width;
-      settings.expandedHeight = current.height;
+      settings().expandedWidth = current.width;
+      settings().expandedHeight = current.height;
     }
     setDockMode(next);
     rememberPosition(placed);
@@ -195,7 +196,7 @@ export async function createDockController(
   }
 
   async function collapseAfterPointerLeft(): Promise<void> {
-    if (!autoCollapseOn() || mode !== 'docked-expanded' || settings.isPinnedExpanded || suspended() || isUiBusy()) {
+    if (!autoCollapseOn() || mode !== 'docked-expanded' || settings().isPinnedExpanded || suspended() || isUiBusy()) {
       return;
     }
     const metrics = await dockCommands.widgetMetrics();
@@ -237,12 +238,20 @@ export async function createDockController(
     resizeSettle.restart(settleDelayMs, () => quietly(settleResize));
   }
 
+  /** The native side placed the strip; answers whether the mode changed. */
+  function collapsedNatively(metrics: WidgetMetrics): boolean {
+    const changed = setDockMode('docked-collapsed');
+    rememberPosition(metrics);
+    // The strip's own minimum, as when the page collapses it, so that expanding sets the
+    // expanded one anew.
+    appWindow.setMinSize(collapsedMinSize).catch(() => {});
+    return changed;
+  }
+
   async function nativelyCollapsed(): Promise<void> {
     const metrics = await dockCommands.widgetMetrics();
     if (metrics.width > nativelyCollapsedWidth) return;
-    const changed = setDockMode('docked-collapsed');
-    rememberPosition(metrics);
-    if (changed) onChange();
+    if (collapsedNatively(metrics)) onChange();
   }
 
   async function poll(): Promise<void> {
@@ -252,14 +261,12 @@ export async function createDockController(
     if (pollBusy || mode !== 'docked-expanded' || suspended() || !autoCollapseOn()) return;
     pollBusy = true;
     try {
-      if (await dockCommands.autoCollapseWindow(!settings.isPinnedExpanded)) {
-        const metrics = await dockCommands.widgetMetrics();
-        setDockMode('docked-collapsed');
-        rememberPosition(metrics);
+      if (await dockCommands.autoCollapseWindow(!settings().isPinnedExpanded)) {
+        collapsedNatively(await dockCommands.widgetMetrics());
         onChange();
         return;
       }
-      if (settings.isPinnedExpanded) return;
+      if (settings().isPinnedExpanded) return;
       const metrics = await dockCommands.widgetMetrics();
       outsidePolls = metrics.cursorInside ? 0 : outsidePolls + 1;
       if (outsidePolls >= outsidePollsToCollapse) {
@@ -293,7 +300,7 @@ export async function createDockController(
       onChange();
     },
     async setAutoCollapse(on) {
-      settings.isAutoSideCollapseEnabled = on;
+      settings().isAutoSideCollapseEnabled = on;
       if (!on) cancelCollapse();
       await pushWindowPolicy();
       onChange();
@@ -326,7 +333,7 @@ export async function createDockController(
     },
   };
 
-  const { width, height, physicalLeft, physicalTop, left, top } = settings;
+  const { width, height, physicalLeft, physicalTop, left, top } = settings();
   if (storedSize(width) !== undefined && storedSize(height) !== undefined) {
     guardMoves();
     await appWindow.setSize({ width: width as number, height: height as number }).catch(() => {});

@@ -57,7 +57,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     store.settings.desktopLayer = store.settings.alwaysOnTop !== false;
     // The first layer call is what shows the panel.
     await setDesktopLayer(store.settings.desktopLayer).catch(() => {});
-    dock = await createDockController(store.settings, () => store.scheduleSave(), () => hasBlockingOverlay())
+    dock = await createDockController(() => store.settings, () => store.scheduleSave(), () => hasBlockingOverlay())
       .catch(() => null);
     const controller = dock;
     if (!controller) return;

@@ -9,6 +9,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <gdk/gdkx.h>
 
@@ -278,6 +279,21 @@ bool viewable(const Native& native) {
   return trap.finish() == 0 && read && attributes.map_state == IsViewable;
 }
 
+// A placement by the program is not held to the window's minimum size, as on the platform the
+// program came from: the strip is far narrower than the expanded panel's minimum. The window
+// manager enforces the size hints on every request, so they are lowered to the size placed.
+void allow_size(const Native& native, const Rect& client) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(native.display, native.xid, &hints, &supplied) || !(hints.flags & PMinSize)) return;
+  const auto width = static_cast<int>(client.width());
+  const auto height = static_cast<int>(client.height());
+  if (hints.min_width <= width && hints.min_height <= height) return;
+  hints.min_width = std::min(hints.min_width, width);
+  hints.min_height = std::min(hints.min_height, height);
+  XSetWMNormalHints(native.display, native.xid, &hints);
+}
+
 // GTK counts a window as mapped as soon as it asks for it; the window manager then frames and
 // places it. Geometry read or set before it has done so is undone by it.
 void await_managed(const Native& native) {
@@ -361,6 +377,7 @@ PlatformResult<void> X11WindowSystem::place(const Placement& placement) {
                       static_cast<int>(client.height() / scale));
   }
   ErrorTrap trap(native->gdk_display);
+  allow_size(*native, client);
   // With the default north-west gravity the position is that of the frame's outer corner.
   XMoveResizeWindow(native->display, native->xid, outer.left, outer.top, static_cast<unsigned>(client.width()),
                     static_cast<unsigned>(client.height()));

@@ -3,6 +3,8 @@
 #include "platform/window_watcher.hpp"
 #include "platform/x11/x11_window_system.hpp"
 
+#include <X11/Xutil.h>
+
 namespace pinlet::platform {
 namespace {
 
@@ -72,6 +74,23 @@ TEST_F(X11WindowSystemTest, TheCollapsedStripIsExactOnceTheWindowManagerAnswers)
   for (int n = 0; n < 3; ++n) EXPECT_EQ(watcher_tick(panel, flags, state), WatcherEvent::none);
   EXPECT_FALSE(state.last_strip);
   EXPECT_EQ(panel.window_rect(), before);
+}
+
+TEST_F(X11WindowSystemTest, TheStripIsPlacedBelowTheExpandedMinimumSize) {
+  auto panel = shown_panel(600, 120, 400, 500);
+  GdkGeometry expanded_minimum{};
+  expanded_minimum.min_width = 360;
+  expanded_minimum.min_height = 300;
+  gtk_window_set_geometry_hints(panel.gtk_window(), nullptr, &expanded_minimum, GDK_HINT_MIN_SIZE);
+  ASSERT_TRUE(testing::wait_until([&] {
+    XSizeHints hints{};
+    long supplied = 0;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(panel.gtk_window()));
+    XGetWMNormalHints(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &hints, &supplied);
+    return (hints.flags & PMinSize) && hints.min_width == 360;
+  }));
+  ASSERT_TRUE(dock_window_right(panel, true, false, 400, 500, true));
+  EXPECT_TRUE(is_exact_strip(panel)) << panel.client_rect()->width();
 }
 
 TEST_F(X11WindowSystemTest, AHiddenWindowSnappedToTheStripEndsExactOnceShown) {

@@ -308,6 +308,25 @@ TEST_F(ShellApp, CentringRightAfterAResizeUsesTheNewSize) {
   }, std::chrono::seconds(3))) << other->outer_position().x << "," << other->outer_position().y;
 }
 
+TEST_F(ShellApp, CentringWhileTheServerHasTheNewSizeButGtkNotYet) {
+  shell::Window* other = app->window("other");
+  ASSERT_NE(other, nullptr);
+  const int height = other->outer_size().height == 500 ? 520 : 500;
+  other->set_size({460, static_cast<double>(height)});
+  // One main-loop turn at a time until the server reports the new size: its configure event is
+  // then read but, most often, not yet handled.
+  ASSERT_TRUE(pump_until([&] { return other->outer_size().height == height; }));
+  other->center();
+  ASSERT_TRUE(pump_until([&] { return other->inner_size() == shell::PhysicalSize{460, height}; }));
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(gdk_display_get_monitor(gdk_display_get_default(), 0), &work);
+  const shell::PhysicalPosition centred{work.x + (work.width - 460) / 2, work.y + (work.height - height) / 2};
+  EXPECT_TRUE(pump_until([&] {
+    const auto at = other->outer_position();
+    return std::abs(at.x - centred.x) <= 2 && std::abs(at.y - centred.y) <= 2;
+  }, std::chrono::seconds(3))) << other->outer_position().x << "," << other->outer_position().y;
+}
+
 TEST_F(ShellApp, CloseRequestCanBeRefused) {
   shell::Window* main = app->window("main");
   GdkEvent* event = gdk_event_new(GDK_DELETE);

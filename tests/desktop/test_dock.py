@@ -1,0 +1,127 @@
+"""Docking of the real program's panel as a person meets it: a panel left near the right edge
+docks there, the docked panel collapses to its strip once the pointer leaves it and opens again
+from the strip, a modal view keeps it open, and a start hidden to the tray never shows it."""
+
+import select
+import sqlite3
+import subprocess
+import time
+import unittest
+
+from tests.desktop.harness import (PANEL_TITLE, SCREEN_WIDTH, DesktopTest, press, visible_windows, wait_until,
+                                   xdotool)
+
+EXPANDED = (480, 680)
+STRIP_WIDTH = 56
+# The strip stands 2 px beyond the work area's right edge (the window manager's frame allowance).
+STRIP_OVERHANG = 2
+DOCKED_LEFT = SCREEN_WIDTH - EXPANDED[0]
+TOP = 40
+DOCKED = dict(isSideDocked=True, isSideDockExpanded=True, isCollapsed=False)
+COLLAPSED = dict(isSideDocked=True, isSideDockExpanded=False, isCollapsed=True)
+# Where a docked, expanded panel has its middle, and a place far from it.
+ON_PANEL = (DOCKED_LEFT + EXPANDED[0] // 2, TOP + EXPANDED[1] // 2)
+AWAY = (200, 400)
+# The strip's to-do tab, the first of its rail, from the strip's top-left corner.
+STRIP_TODO_TAB = (STRIP_WIDTH // 2, 70)
+# Longer than the page's collapse delay and several native watcher ticks.
+COLLAPSE_WINDOW_S = 2.0
+
+
+def stored_place(left, **keys):
+    return dict(width=EXPANDED[0], height=EXPANDED[1], expandedWidth=EXPANDED[0], expandedHeight=EXPANDED[1],
+                left=left, top=TOP, physicalLeft=left, physicalTop=TOP, **keys)
+
+
+def move_pointer(x, y):
+    xdotool("mousemove", x, y)
+
+
+class Docking(DesktopTest):
+    def start_with_pointer_on_panel(self, **settings):
+        """A returning person's panel stored as `settings`, started with the pointer resting where
+        the docked panel stands, as it does for someone who just used it."""
+        self.returning_account(**settings)
+        move_pointer(*ON_PANEL)
+        program = self.start()
+        program.wait_for_panel()
+        return program
+
+    def is_strip(self, program):
+        x, _, width, _ = program.geometry()
+        return width <= STRIP_WIDTH + STRIP_OVERHANG and x == SCREEN_WIDTH - STRIP_WIDTH
+
+    def test_a_free_panel_left_near_the_right_edge_docks_there_after_start(self):
+        program = self.start_with_pointer_on_panel(**stored_place(DOCKED_LEFT - 40, isSideDocked=False,
+                                                                  isSideDockExpanded=False, isCollapsed=False))
+        self.assertEqual(program.geometry(), (DOCKED_LEFT, TOP, *EXPANDED))
+        wait_until(lambda: self.account.settings().get("isSideDocked") is True, what="the docked mode stored")
+        self.assertEqual({k: self.account.settings()[k] for k in DOCKED}, DOCKED)
+
+    def test_the_pointer_leaving_collapses_the_panel_and_a_click_on_the_strip_opens_it(self):
+        program = self.start_with_pointer_on_panel(**stored_place(DOCKED_LEFT, **DOCKED))
+        self.assertEqual(program.geometry()[2:], EXPANDED)
+
+        move_pointer(*AWAY)
+        wait_until(lambda: self.is_strip(program), what="the panel to collapse to the strip")
+        wait_until(lambda: self.account.settings().get("isCollapsed") is True, what="the collapsed mode stored")
+
+        # Back on the strip: its to-do tab opens the panel at its stored size.
+        program.click(*STRIP_TODO_TAB)
+        wait_until(lambda: program.geometry()[2:] == EXPANDED, what="the panel to expand")
+        self.assertEqual(program.geometry()[0], DOCKED_LEFT)
+        wait_until(lambda: self.account.settings().get("isCollapsed") is False, what="the expanded mode stored")
+
+    def test_a_modal_view_keeps_the_panel_open_when_the_pointer_leaves(self):
+        # The first-run guide is a modal view: it shows while onboarding is not completed.
+        program = self.start_with_pointer_on_panel(**stored_place(DOCKED_LEFT, **DOCKED, onboardingCompleted=False))
+        move_pointer(*AWAY)
+        time.sleep(COLLAPSE_WINDOW_S)
+        self.assertEqual(program.geometry(), (DOCKED_LEFT, TOP, *EXPANDED))
+        self.assertFalse(self.account.settings().get("isCollapsed"))
+
+    def test_a_hidden_autostart_with_a_collapsed_panel_never_maps_it(self):
+        self.returning_account(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED), startHiddenToTray=True)
+        # Every top-level window the window manager maps is announced on the root window.
+        with MapWatch() as maps, sqlite3.connect(f"file:{self.account.database_path}?mode=ro", uri=True) as db:
+            data_version = lambda: db.execute("PRAGMA data_version").fetchone()[0]
+            before = data_version()
+            program = self.start("--pinlet-autostart")
+            # The page's first save follows its load; it places the strip right after.
+            wait_until(lambda: program.assert_running() or data_version() != before, timeout=30,
+                       what="the page's first save")
+            time.sleep(COLLAPSE_WINDOW_S)
+            self.assertEqual(visible_windows(PANEL_TITLE), [])
+            self.assertEqual(maps.count(), 0, "a window was mapped during the hidden start")
+
+            # The watch sees a map when there is one: the show-panel shortcut brings the strip up.
+            press("ctrl+shift+space")
+            wait_until(maps.count, what="the panel's map to be seen")
+
+
+class MapWatch:
+    """Counts the MapNotify events of the root window's children while inside."""
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
+                                        stdout=subprocess.PIPE, text=True)
+        self.lines = []
+        # xev prints nothing until something happens: wait until it has selected the events.
+        time.sleep(0.5)
+        return self
+
+    def count(self):
+        while select.select([self.process.stdout], [], [], 0)[0]:
+            line = self.process.stdout.readline()
+            if not line:
+                break
+            self.lines.append(line)
+        return sum(line.startswith("MapNotify") for line in self.lines)
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,61 @@
+"""The quick-add window of the real program as a person meets it: the global shortcut brings it
+up in front, a line typed into it becomes a stored to-do with the day and reminder read out of
+the text, and it keeps its size and place as its options open."""
+
+import datetime
+import unittest
+
+from tests.desktop.harness import (QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, press, type_text,
+                                   visible_windows, wait_until, xdotool)
+
+WIDTH = 460
+OPTIONS_WITH_CALENDAR_HEIGHT = 670
+
+
+class QuickAdd(DesktopTest):
+    def setUp(self):
+        super().setUp()
+        self.returning_account()
+        self.program = self.start()
+        self.program.wait_for_panel()
+
+    def open_quick_add(self):
+        """The quick-add shortcut; answers the window once it is shown and has the keyboard."""
+        press("ctrl+shift+Return")
+        window = wait_until(lambda: next(iter(visible_windows(QUICK_ADD_TITLE)), None), what="the quick-add window")
+        wait_until(lambda: xdotool("getwindowfocus", check=False).strip() == window,
+                   what="the quick-add window to hold the keyboard focus")
+        return window
+
+    def test_a_typed_line_becomes_a_to_do_due_tomorrow_with_its_reminder(self):
+        self.open_quick_add()
+        type_text("明晚八点半打电话")
+        press("Return")
+        rows = wait_until(lambda: self.account.query("SELECT title, due_date, remind_at FROM todos WHERE title = '打电话'"),
+                          what="the to-do in pinlet.db")
+        tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).isoformat()
+        [(title, due, remind)] = rows
+        self.assertEqual((due, remind[:16]), (f"{tomorrow}T00:00:00", f"{tomorrow}T20:30"))
+        wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), what="the quick-add window to hide")
+
+    def test_with_options_and_calendar_open_the_window_is_460_wide_and_centred(self):
+        window = self.open_quick_add()
+        # From the empty input: the options toggle, then past the disabled add button to the
+        # day choices 今天, 明天, 待安排 and 选择日期, which opens the calendar.
+        press("Tab", "space")
+        press("Tab", "Tab", "Tab", "Tab", "space")
+        expected = ((SCREEN_WIDTH - WIDTH) // 2, (WORK_HEIGHT - OPTIONS_WITH_CALENDAR_HEIGHT) // 2,
+                    WIDTH, OPTIONS_WITH_CALENDAR_HEIGHT)
+
+        def placed():
+            x, y, width, height = self.program.geometry(window)
+            return ((width, height) == expected[2:] and abs(x - expected[0]) <= 2
+                    and abs(y - expected[1]) <= 2)
+        try:
+            wait_until(placed, timeout=5, what=f"the window at {expected}")
+        except AssertionError:
+            self.fail(f"the window stands at {self.program.geometry(window)}, not {expected}")
+
+
+if __name__ == "__main__":
+    unittest.main()
