@@ -15,8 +15,6 @@ import unittest
 import uuid
 from pathlib import Path
 
-from tests.desktop.keymap import map_characters
-
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("PINLET_BUILD_DIR", ROOT / "build" / "debug")).resolve()
 PROGRAM = BUILD / "src" / "pinlet"
@@ -30,7 +28,10 @@ WORK_HEIGHT = SCREEN_HEIGHT - int(os.environ.get("PINLET_TEST_PANEL_HEIGHT", "30
 ARTEFACTS = Path(os.environ.get("PINLET_TEST_DESKTOP", tempfile.gettempdir())) / "artefacts"
 NOTIFICATION_LOG = os.environ.get("PINLET_TEST_NOTIFICATION_LOG")
 
-KEY_DELAY_MS = 40
+# xdotool types a character outside the keyboard map by remapping a spare key for it; the
+# web view loses such characters when they come faster than about one per 150 ms.
+ASCII_KEY_DELAY_MS = 40
+REMAPPED_KEY_DELAY_MS = 150
 
 
 def wait_until(condition, timeout=15.0, what="condition", interval=0.05):
@@ -61,9 +62,8 @@ def press(*keys):
 
 
 def type_text(text):
-    """Types `text` as key presses; characters the keyboard lacks get keys of their own first."""
-    map_characters(text)
-    xdotool("type", "--clearmodifiers", "--delay", KEY_DELAY_MS, "--", text)
+    delay = ASCII_KEY_DELAY_MS if text.isascii() else REMAPPED_KEY_DELAY_MS
+    xdotool("type", "--clearmodifiers", "--delay", delay, "--", text)
 
 
 def clipboard():
@@ -316,14 +316,12 @@ class DesktopTest(unittest.TestCase):
         program.show_panel()
         return program
 
-    def become_returning(self):
+    def become_returning(self, **settings):
         """Makes the account a person's who has used the panel before: their data stored, the
-        first-run guide behind them. The program is started once for it and stopped."""
+        first-run guide behind them, and `settings` stored. The program is started once for it
+        and stopped."""
         self.start_panel().stop()
-        with sqlite3.connect(self.account.database_path) as db:
-            (stored,) = db.execute("SELECT json FROM app_settings WHERE id = 1").fetchone()
-            db.execute("UPDATE app_settings SET json = ? WHERE id = 1",
-                       (json.dumps({**json.loads(stored), "onboardingCompleted": True}),))
+        self.account.update_settings(**{"onboardingCompleted": True, **settings})
 
     def start_returning(self):
         """The panel of a returning person (`become_returning`), started as at log-in, so that
@@ -338,12 +336,6 @@ class DesktopTest(unittest.TestCase):
         program = self.start_panel(*args)
         press("Escape")
         return program
-
-    def returning_account(self, **settings):
-        """A person who has used the program before: a data folder made by one run, the first-run
-        guide behind them and `settings` stored. The program is not running afterwards."""
-        self.start_panel().stop()
-        self.account.update_settings(**{"onboardingCompleted": True, **settings})
 
     def titles(self):
         return [todo["title"] for todo in self.account.todos("title")]

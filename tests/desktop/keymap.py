@@ -29,7 +29,13 @@ def keysym(character):
 
 def _ours(symbols):
     """A key that holds one character beyond Latin-1 and nothing else: one this module mapped."""
-    return symbols[0] >= 0x01000000 and len(set(symbols)) == 1
+    return 0x01000000 <= symbols[0] <= 0x0110FFFF and len(set(symbols)) == 1
+
+
+def _vendor(symbols):
+    """A key for a vendor function (media, launch, brightness ...), which no test presses: the
+    empty keys of the test display's map are too few for a line of Chinese text."""
+    return any(symbols) and all(symbol == 0 or 0x10080000 <= symbol <= 0x1008FFFF for symbol in symbols)
 
 
 def map_characters(text):
@@ -54,6 +60,7 @@ def map_characters(text):
         wanted = [c for c in characters if keysym(c) not in known]
         keep = {keysym(c) for c in characters}
         free = [key for key, symbols in keys.items() if not any(symbols)]
+        free += [key for key, symbols in keys.items() if _vendor(symbols)]
         free += [key for key, symbols in keys.items() if _ours(symbols) and symbols[0] not in keep]
         if len(wanted) > len(free):
             raise RuntimeError(f"{len(wanted)} characters to type but only {len(free)} keys to put them on")

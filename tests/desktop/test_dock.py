@@ -41,7 +41,7 @@ class Docking(DesktopTest):
     def start_with_pointer_on_panel(self, **settings):
         """A returning person's panel stored as `settings`, started with the pointer resting where
         the docked panel stands, as it does for someone who just used it."""
-        self.returning_account(**settings)
+        self.become_returning(**settings)
         move_pointer(*ON_PANEL)
         program = self.start()
         program.wait_for_panel()
@@ -81,7 +81,7 @@ class Docking(DesktopTest):
         self.assertFalse(self.account.settings().get("isCollapsed"))
 
     def test_a_hidden_autostart_with_a_collapsed_panel_never_maps_it(self):
-        self.returning_account(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED), startHiddenToTray=True)
+        self.become_returning(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED), startHiddenToTray=True)
         # Every top-level window the window manager maps is announced on the root window.
         with MapWatch() as maps, sqlite3.connect(f"file:{self.account.database_path}?mode=ro", uri=True) as db:
             data_version = lambda: db.execute("PRAGMA data_version").fetchone()[0]

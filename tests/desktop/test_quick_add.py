@@ -7,6 +7,7 @@ import unittest
 
 from tests.desktop.harness import (QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, press, type_text,
                                    visible_windows, wait_until, xdotool)
+from tests.desktop.keymap import map_characters
 
 WIDTH = 460
 OPTIONS_WITH_CALENDAR_HEIGHT = 670
@@ -15,9 +16,7 @@ OPTIONS_WITH_CALENDAR_HEIGHT = 670
 class QuickAdd(DesktopTest):
     def setUp(self):
         super().setUp()
-        self.returning_account()
-        self.program = self.start()
-        self.program.wait_for_panel()
+        self.program = self.start_returning()
 
     def open_quick_add(self):
         """The quick-add shortcut; answers the window once it is shown and has the keyboard."""
@@ -29,7 +28,11 @@ class QuickAdd(DesktopTest):
 
     def test_a_typed_line_becomes_a_to_do_due_tomorrow_with_its_reminder(self):
         self.open_quick_add()
-        type_text("明晚八点半打电话")
+        line = "明晚八点半打电话"
+        # Each character on a key of its own: a scratch key remapped between presses loses
+        # characters whenever the program reads the key map late.
+        map_characters(line)
+        type_text(line)
         press("Return")
         rows = wait_until(lambda: self.account.query("SELECT title, due_date, remind_at FROM todos WHERE title = '打电话'"),
                           what="the to-do in pinlet.db")
