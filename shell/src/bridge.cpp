@@ -352,19 +352,38 @@ std::string injection_pattern(std::string_view origin) {
   return std::string(origin.substr(0, port)) + "/*";
 }
 
-}  // namespace
+bool screen_composited(Window& window) {
+  return gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(window.impl().gtk)));
+}
 
-void attach_bridge(Window& window, WebKitUserContentManager* content) {
+void inject_bridge_script(Window& window, WebKitUserContentManager* content) {
   const std::string& origin = window.app().impl().origin;
   std::string allowed = injection_pattern(origin);
   const char* allow_list[] = {allowed.c_str(), nullptr};
-  std::string source = bridge_script(window.label(), origin);
+  std::string source = bridge_script(window.label(), origin, screen_composited(window));
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+void attach_bridge(Window& window, WebKitUserContentManager* content) {
+  inject_bridge_script(window, content);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::pinlet", G_CALLBACK(on_message), &window);
+}
+
+void refresh_compositing(Window& window) {
+  WebKitWebView* view = window.impl().view;
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_remove_all_scripts(content);  // the bridge is its only script
+  inject_bridge_script(window, content);
+  std::string script = std::string("window.__PINLET_SHELL__&&window.__PINLET_SHELL__.__setComposited(") +
+                       (screen_composited(window) ? "true" : "false") + ")";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 }  // namespace shell

@@ -6,7 +6,8 @@ namespace {
 
 // Injected at document start into pages of the app origin only. Byte arguments (a Uint8Array
 // or ArrayBuffer as an argument value) travel as base64 texts beside the JSON text, which marks
-// their places, instead of as JSON arrays of numbers.
+// their places, instead of as JSON arrays of numbers. `composited` tells the page whether the
+// desktop can show its transparency; the shell updates it when a compositor comes or goes.
 constexpr std::string_view script_template = R"js((() => {
   'use strict';
   if (window.__PINLET_SHELL__ || location.protocol + '//' + location.host !== __ORIGIN__) return;
@@ -14,6 +15,7 @@ constexpr std::string_view script_template = R"js((() => {
   if (!port) return;
   const post = port.postMessage.bind(port);
   const listeners = new Map();
+  let composited = __COMPOSITED__;
   const chunk = 0x8000;
   const toBase64 = (bytes) => {
     if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
@@ -83,7 +85,12 @@ constexpr std::string_view script_template = R"js((() => {
     emit: (event, payload) => invoke('event.emit', { event: String(event), payload: payloadOf(payload) }).then(() => undefined),
     emitTo: (label, event, payload) =>
       invoke('event.emit_to', { label: String(label), event: String(event), payload: payloadOf(payload) }).then(() => undefined),
+    get composited() { return composited; },
     __deliver: deliver,
+    __setComposited: (value) => {
+      composited = value;
+      deliver('shell:composited-changed', { composited: value });
+    },
   });
   Object.defineProperty(window, '__PINLET_SHELL__', { value: shell, writable: false, configurable: false, enumerable: false });
 })();)js";
@@ -96,8 +103,9 @@ void replace_all(std::string& text, std::string_view placeholder, const std::str
 
 }  // namespace
 
-std::string bridge_script(std::string_view label, std::string_view origin) {
+std::string bridge_script(std::string_view label, std::string_view origin, bool composited) {
   std::string script(script_template);
+  replace_all(script, "__COMPOSITED__", composited ? "true" : "false");
   replace_all(script, "__LABEL__", Json(label).dump());
   replace_all(script, "__ORIGIN__", Json(origin).dump());
   return script;

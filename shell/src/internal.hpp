@@ -77,6 +77,7 @@ struct Window::Impl {
   std::optional<LogicalSize> max_size;
   PhysicalPosition last_position{-1, -1};
   PhysicalSize last_size;
+  gulong compositing_watch = 0;  // on the window's screen
 };
 
 struct App::Impl {
@@ -104,9 +105,11 @@ struct App::Impl {
 void run_when_idle(std::function<void()> work);
 
 // The bridge script for one window's page.
-std::string bridge_script(std::string_view label, std::string_view origin);
+std::string bridge_script(std::string_view label, std::string_view origin, bool composited);
 // Wires the bridge's message handler into a window's content manager.
 void attach_bridge(Window& window, WebKitUserContentManager* content);
+// Tells a window's page, now and at its next load, whether the screen composites.
+void refresh_compositing(Window& window);
 // Serves the embedded assets under the app scheme.
 void register_app_scheme(App::Impl& app);
 inline constexpr const char* app_scheme = "pinlet";

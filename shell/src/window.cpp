@@ -93,10 +93,13 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
   return FALSE;
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
+void on_destroy(GtkWidget* gtk, gpointer data) {
   Window& window = window_of(data);
+  g_signal_handler_disconnect(gtk_widget_get_screen(gtk), window.impl().compositing_watch);
   window.app().impl().forget(&window);
 }
+
+void on_composited_changed(GdkScreen*, gpointer data) { refresh_compositing(window_of(data)); }
 
 // Navigation stays on the app origin: a dropped file or a link never takes the page away.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -355,6 +358,8 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
   g_signal_connect(gtk, "focus-in-event", G_CALLBACK(on_focus), &window);
   g_signal_connect(gtk, "focus-out-event", G_CALLBACK(on_focus), &window);
   g_signal_connect(gtk, "destroy", G_CALLBACK(on_destroy), &window);
+  window.impl().compositing_watch = g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(gtk)), "composited-changed",
+                                                     G_CALLBACK(on_composited_changed), &window);
   g_signal_connect(window.impl().view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
   g_signal_connect(window.impl().view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &window);
   g_signal_connect(window.impl().view, "load-changed", G_CALLBACK(on_load_changed), &window);

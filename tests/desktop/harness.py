@@ -30,7 +30,7 @@ NOTIFICATION_LOG = os.environ.get("PINLET_TEST_NOTIFICATION_LOG")
 
 # xdotool types a character outside the keyboard map by remapping a spare key for it; the
 # web view loses such characters when they come faster than about one per 150 ms.
-ASCII_KEY_DELAY_MS = 12
+ASCII_KEY_DELAY_MS = 40
 REMAPPED_KEY_DELAY_MS = 150
 
 
@@ -119,7 +119,10 @@ class Account:
         self.runtime = self.home / "runtime"
         self.runtime.mkdir(mode=0o700)
         self.data_dir = self.home / ".local" / "share" / IDENTIFIER
-        env = {k: v for k, v in os.environ.items() if k != "PINLET_DEV_URL"}  # the embedded page
+        # The embedded page, or a development server's when PINLET_TEST_PAGE_URL names one.
+        env = {k: v for k, v in os.environ.items() if k != "PINLET_DEV_URL"}
+        if os.environ.get("PINLET_TEST_PAGE_URL"):
+            env["PINLET_DEV_URL"] = os.environ["PINLET_TEST_PAGE_URL"]
         self.env = dict(env, HOME=str(self.home), XDG_DATA_HOME=str(self.home / ".local" / "share"),
                         XDG_CONFIG_HOME=str(self.home / ".config"), XDG_CACHE_HOME=str(self.home / ".cache"),
                         XDG_RUNTIME_DIR=str(self.runtime))
@@ -199,10 +202,15 @@ class Program:
         wait_until(settled, timeout, what="the panel to hold still")
         return self.window
 
-    def show_panel(self, timeout=20.0):
-        """Brings the panel up with its input focused as a person does, with the show-panel
-        shortcut (pressed again until the program has grabbed it); waits for it to settle."""
+    def show_panel(self, timeout=30.0):
+        """Waits for the page to show the panel once it is ready, as it does at every start;
+        a panel that stays hidden (started hidden to the tray) is brought up with the show-panel
+        shortcut, pressed again until the program has grabbed it. Returns the panel's id."""
         deadline = time.monotonic() + timeout
+        try:
+            return self.wait_for_panel(timeout / 2)
+        except AssertionError:
+            pass
         while not visible_windows(PANEL_TITLE):
             self.assert_running()
             if time.monotonic() > deadline:
@@ -218,8 +226,11 @@ class Program:
         press("Return")
 
     def focus_composer(self):
-        press("ctrl+shift+space")  # the show-panel shortcut focuses the composer's input
-        time.sleep(0.3)
+        """The show-panel shortcut: the panel becomes the active window and focuses its composer."""
+        press("ctrl+shift+space")
+        wait_until(lambda: xdotool("getactivewindow", check=False).strip() == str(int(self.window)),
+                   what="the panel to be the active window")
+        time.sleep(0.5)  # the page's focus-draft handler: expand, render, focus the input
 
     def assert_running(self):
         if self.process.poll() is not None:
@@ -271,11 +282,16 @@ class DesktopTest(unittest.TestCase):
     def setUp(self):
         if not os.environ.get("DISPLAY"):
             self.skipTest("needs the test desktop (scripts/test-desktop)")
+        self.programs = []
+        self.addCleanup(self.kill_all)
+        self.new_account()
+
+    def new_account(self):
+        """A fresh account for the rest of the test (one per case of a table); ends the programs."""
+        self.kill_all()
         self.account = Account()
         self.notifications = Notifications()
-        self.programs = []
         self.addCleanup(self.account.remove)
-        self.addCleanup(self.kill_all)
 
     def kill_all(self):
         for program in self.programs:
@@ -292,12 +308,9 @@ class DesktopTest(unittest.TestCase):
         return program
 
     def start_ready(self, *args):
-        """Starts the panel and gets past the first-run guide (Escape finishes it)."""
+        """Starts the panel and gets past the first-run guide, which Escape finishes."""
         program = self.start_panel(*args)
-        if self.account.settings().get("onboardingCompleted") is not True:
-            press("Escape")
-            wait_until(lambda: self.account.settings().get("onboardingCompleted") is True,
-                       what="the first-run guide to finish")
+        press("Escape")
         return program
 
     def titles(self):

@@ -8,6 +8,8 @@ export type Unlisten = () => void;
 
 export interface PinletShell {
   readonly label: WindowLabel;
+  /** Whether the desktop composites, so that the window's transparent parts show what lies behind. */
+  readonly composited: boolean;
   /**
    * Runs a program command (a name without a dot) or a permitted shell operation ("window.hide").
    * Rejects with the error text. A Uint8Array argument is passed as is.

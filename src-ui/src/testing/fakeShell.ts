@@ -4,6 +4,7 @@ import type { PinletShell } from '@/shell/bridge';
 export type CommandHandler = (args?: object) => unknown;
 
 export interface FakeShell extends PinletShell {
+  composited: boolean;
   calls: Array<{ command: string; args: object | undefined }>;
   emitted: Array<{ target: string; event: string; payload: unknown }>;
   /** Delivers an event as the shell's event bus would. */
@@ -15,6 +16,7 @@ export function installFakeShell(commands: Record<string, CommandHandler> = {}, 
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const shell: FakeShell = {
     label,
+    composited: true,
     calls: [],
     emitted: [],
     async invoke(command, args) {

@@ -43,7 +43,7 @@ const defaultAnswers = {
 
 const emptySnapshot = { schemaVersion: 8, todos: [], categories: [], settings: {} };
 
-function fakeShellScript({ label, snapshot, answers }) {
+function fakeShellScript({ label, composited, snapshot, answers }) {
   const table = { ...answers };
   const listeners = new Map();
   const state = {
@@ -72,6 +72,7 @@ function fakeShellScript({ label, snapshot, answers }) {
   window.__fakeShell = state;
   window.__PINLET_SHELL__ = {
     label,
+    composited,
     async invoke(command, args) {
       state.calls.push({ command, args: args === undefined ? undefined : structuredClone(args) });
       return answer(command, args);
@@ -95,10 +96,10 @@ function fakeShellScript({ label, snapshot, answers }) {
 /**
  * Installs the fake before the page loads. `snapshot` is what `load_snapshot` answers (by default
  * an empty one, which the page repairs into a first run); `label` is the window's label ("main" or
- * "quick-add").
+ * "quick-add"); `composited` false plays a desktop without a compositing manager.
  */
-export async function installFakeShell(page, { label = 'main', snapshot = emptySnapshot, answers = {} } = {}) {
-  await page.addInitScript(fakeShellScript, { label, snapshot, answers: { ...defaultAnswers, ...answers } });
+export async function installFakeShell(page, { label = 'main', composited = true, snapshot = emptySnapshot, answers = {} } = {}) {
+  await page.addInitScript(fakeShellScript, { label, composited, snapshot, answers: { ...defaultAnswers, ...answers } });
 }
 
 /** What the page asked of the shell so far. */

@@ -236,6 +236,35 @@ TEST_F(ShellApp, NavigationStaysOnTheAppOrigin) {
   EXPECT_EQ(run("main", "label").at("value"), "main");
 }
 
+// The page knows whether the desktop composites, also after a compositor comes or goes and after
+// a reload.
+TEST_F(ShellApp, PagesFollowTheScreensCompositing) {
+  GdkScreen* screen = gdk_screen_get_default();
+  EXPECT_EQ(run("other", "composited").at("value"), gdk_screen_is_composited(screen) == TRUE);
+  if (gdk_screen_is_composited(screen)) GTEST_SKIP() << "this desktop already composites";
+
+  run("other", "listen", {{"event", "shell:composited-changed"}});
+  const char* argv[] = {"xcompmgr", nullptr};
+  GPid compositor = 0;
+  ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &compositor,
+                            nullptr));
+  bool composited = pump_until([screen] { return gdk_screen_is_composited(screen) == TRUE; });
+  if (composited) {
+    EXPECT_EQ(run("other", "composited").at("value"), true);
+    EXPECT_EQ(run("other", "received").at("value"),
+              Json::array({{{"event", "shell:composited-changed"}, {"payload", {{"composited", true}}}}}));
+    observed.ready.erase("other");
+    (void)app->emit_to("other", "test:run", Json{{"id", 0}, {"scenario", "reload"}});
+    EXPECT_TRUE(pump_until([] { return observed.ready.contains("other"); }));
+    EXPECT_EQ(run("other", "composited").at("value"), true);
+  }
+  ::kill(compositor, SIGTERM);
+  g_spawn_close_pid(compositor);
+  ASSERT_TRUE(composited) << "xcompmgr did not start compositing";
+  ASSERT_TRUE(pump_until([screen] { return gdk_screen_is_composited(screen) == FALSE; }));
+  EXPECT_EQ(run("other", "composited").at("value"), false);
+}
+
 TEST_F(ShellApp, WindowOperationsAndMoveEvents) {
   run("other", "listen", {{"event", "shell:window-moved"}});
   EXPECT_EQ(run("other", "call", {{"command", "window.set_size"}, {"args", {{"width", 300}, {"height", 200}}}}),

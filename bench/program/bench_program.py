@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The whole program's cost, each figure a ratio measured side by side in one run:
+- the built page's size against the original page's asset table;
+- start-up with 1,000 stored to-dos, exec to the panel shown, against a bare WebKitGTK window
+  painting a static page (bench_shell's floor), alternating runs, medians;
+- memory (PSS of the whole process tree, both windows loaded) against that bare window;
+- an edit with 10,000 stored to-dos, from the key press to the save committed in SQLite.
+Usage: bench_program.py BUILD_DIR (a release build); runs itself under the test desktop."""
+
+import os
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT))
+
+RUNS = 5
+SETTLE_S = 1.0  # as the floor: processes settle for a second before memory is read
+SAVE_DELAY_MS = 420
+
+# The original page's embedded assets (served bytes, brotli-stored bytes).
+ORIGINAL = {"script": (295_179, 86_177), "stylesheet": (120_599, 16_178)}
+ORIGINAL_SERVED_TOTAL = 1_309_888
+
+
+def tree_pss_kb(root_pid):
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            children.setdefault(int(fields[1]), []).append(int(entry.name))
+    total, pending = 0, [root_pid]
+    while pending:
+        pid = pending.pop()
+        try:
+            for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+        pending.extend(children.get(pid, []))
+    return total
+
+
+def brotli_size(path):
+    return len(subprocess.run(["brotli", "-c", "-q", "11", str(path)], capture_output=True, check=True).stdout)
+
+
+def page_sizes():
+    assets = ROOT / "dist-ui"
+    files = [p for p in assets.rglob("*") if p.is_file()]
+    print("== the built page against the original asset table")
+    for kind, suffix in (("script", ".js"), ("stylesheet", ".css")):
+        served = sum(p.stat().st_size for p in files if p.suffix == suffix)
+        stored = sum(brotli_size(p) for p in files if p.suffix == suffix)
+        original_served, original_stored = ORIGINAL[kind]
+        print(f"{kind}: {served:,} bytes ({served / original_served:.0%} of {original_served:,}), "
+              f"compressed {stored:,} ({stored / original_stored:.0%} of {original_stored:,}) (target <= 80%)")
+    total = sum(p.stat().st_size for p in files)
+    print(f"whole embedded set: {total:,} bytes served ({total / ORIGINAL_SERVED_TOTAL:.0%} of "
+          f"{ORIGINAL_SERVED_TOTAL:,}) (target <= 25%)")
+
+
+def floor_sample(build):
+    """exec to the bare window's first painted frame, and its PSS after the settle second."""
+    started = time.monotonic()
+    run = subprocess.run([str(build / "bench" / "shell" / "bench_shell"), "floor"], capture_output=True, text=True,
+                         check=True, timeout=60)
+    elapsed = (time.monotonic() - started - SETTLE_S) * 1000
+    line = next(line for line in run.stdout.splitlines() if line.startswith("painted "))
+    return elapsed, int(line.split()[1])
+
+
+def program_sample(program, data_dir):
+    from tests.desktop.harness import Account, PANEL_TITLE, visible_windows, wait_until
+    account = Account()
+    try:
+        shutil.copytree(data_dir, account.data_dir)
+        started = time.monotonic()
+        process = subprocess.Popen([str(program)], env=account.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        wait_until(lambda: visible_windows(PANEL_TITLE), timeout=60, what="the panel", interval=0.005)
+        elapsed = (time.monotonic() - started) * 1000
+        time.sleep(SETTLE_S)
+        pss = tree_pss_kb(process.pid)
+        process.kill()
+        process.wait()
+        return elapsed, pss
+    finally:
+        account.remove()
+
+
+def seeded_data_dir(program, todos):
+    """A data folder whose pinlet.db holds `todos` open to-dos, made by one run of the program."""
+    from tests.desktop.harness import Account, wait_until
+    account = Account()
+    process = subprocess.Popen([str(program)], env=account.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def has_to_do_list():
+        try:
+            return account.query("SELECT count(*) FROM categories WHERE kind = 1")[0][0] == 1
+        except sqlite3.OperationalError:  # not created yet
+            return False
+    wait_until(has_to_do_list, timeout=60, what="the first-run data")
+    process.kill()
+    process.wait()
+    account.seed_todos(todos)
+    (account.data_dir / "session-active").unlink(missing_ok=True)
+    kept = Path(tempfile.mkdtemp(prefix="pinlet-bench-data-")) / "data"
+    shutil.copytree(account.data_dir, kept)
+    account.remove()
+    return kept
+
+
+def start_up_and_memory(build):
+    program = build / "src" / "pinlet"
+    data_dir = seeded_data_dir(program, 1000)
+    floor_ms, floor_kb, ours_ms, ours_kb = [], [], [], []
+    for _ in range(RUNS):
+        ms, kb = floor_sample(build)
+        floor_ms.append(ms), floor_kb.append(kb)
+        ms, kb = program_sample(program, data_dir)
+        ours_ms.append(ms), ours_kb.append(kb)
+    shutil.rmtree(data_dir.parent, ignore_errors=True)
+    floor_t, ours_t = statistics.median(floor_ms), statistics.median(ours_ms)
+    floor_m, ours_m = statistics.median(floor_kb) / 1024, statistics.median(ours_kb) / 1024
+    print(f"== start-up and memory, {RUNS} runs each, medians")
+    print(f"start-up with 1,000 to-dos, exec to the panel shown: bare window {floor_t:.0f} ms, program "
+          f"{ours_t:.0f} ms, ratio {ours_t / floor_t:.2f} (target <= 1.5)")
+    print(f"memory, whole process tree (PSS), both windows: bare window {floor_m:.1f} MB, program {ours_m:.1f} MB, "
+          f"ratio {ours_m / floor_m:.2f} (target <= 0.9)")
+
+
+def edit_to_commit(build):
+    """Enter in the composer to the new row committed in SQLite, with 10,000 to-dos stored."""
+    from tests.desktop.harness import Account, Program, press, type_text, wait_until
+    program_path = build / "src" / "pinlet"
+    data_dir = seeded_data_dir(program_path, 10_000)
+    account = Account()
+    shutil.copytree(data_dir, account.data_dir)
+    shutil.rmtree(data_dir.parent, ignore_errors=True)
+    program = Program(account)
+    try:
+        program.wait_for_panel(timeout=60)
+        stored = account.query("SELECT count(*) FROM todos")[0][0]
+        times = []
+        for n in range(RUNS):
+            program.focus_composer()
+            type_text(f"edit {n}")
+            started = time.monotonic()
+            press("Return")
+            stored += 1
+            wait_until(lambda: account.query("SELECT count(*) FROM todos")[0][0] == stored, timeout=30,
+                       what="the edit to be committed", interval=0.002)
+            times.append((time.monotonic() - started) * 1000)
+        total = statistics.median(times)
+        print(f"== an edit with 10,000 to-dos stored, {RUNS} edits, median")
+        print(f"Enter to the save committed: {total:.0f} ms, {total - SAVE_DELAY_MS:.0f} ms beyond the "
+              f"{SAVE_DELAY_MS} ms save delay (aim < 150 ms); its parts at this size: the page's save copy "
+              f"(store bench), the message (bench_shell invoke), the native write (bench_storage SaveFull/10000)")
+    finally:
+        program.kill()
+        account.remove()
+
+
+def main():
+    build = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "release").resolve()
+    if not os.environ.get("DISPLAY"):
+        os.execv(str(ROOT / "scripts" / "test-desktop"), [str(ROOT / "scripts" / "test-desktop"), sys.executable,
+                                                           __file__, str(build)])
+    page_sizes()
+    start_up_and_memory(build)
+    edit_to_commit(build)
+
+
+if __name__ == "__main__":
+    main()
