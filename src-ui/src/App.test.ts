@@ -53,7 +53,9 @@ describe('App start-up', () => {
     await flushPromises();
     // The quick-add view reads the snapshot once for its tags; no store loads or saves it.
     expect(load).toHaveBeenCalledOnce();
-    expect(shell.calls.map((call) => call.command)).toEqual(['load_snapshot', 'quick_add_ready']);
+    // Window sizing runs on its own timer and may or may not have happened by now.
+    const commands = shell.calls.map((call) => call.command).filter((name) => !name.startsWith('window.'));
+    expect(commands).toEqual(['load_snapshot', 'quick_add_ready']);
     expect(wrapper.find('.quick-add-root').exists()).toBe(true);
   });
 });

@@ -43,9 +43,9 @@ describe('quick days and moments', () => {
     [new Date(2025, 2, 12, 18, 0), new Date(2025, 2, 13, 18, 0)],
   ])('"今天下班前" at %s is %s', (now, expected) => {
     const moments = quickReminderMoments(now);
-    expect(moments.map((m) => m.label)).toEqual(['30分钟后', '今天下班前', '明天 09:00']);
-    expect(moments[1]!.at).toEqual(expected);
-    expect(moments[2]!.at).toEqual(new Date(2025, 2, 13, 9, 0));
+    expect(moments[0]).toEqual(new Date(now.getTime() + 30 * 60_000));
+    expect(moments[1]).toEqual(expected);
+    expect(moments[2]).toEqual(new Date(2025, 2, 13, 9, 0));
   });
 
   it.each([

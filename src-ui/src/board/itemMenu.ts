@@ -58,14 +58,12 @@ function atTime(day: Date, hours: number): Date {
   return new Date(day.getFullYear(), day.getMonth(), day.getDate(), hours, 0, 0, 0);
 }
 
-/** The reminder page's quick choices, in the order they are offered. */
-export function quickReminderMoments(now: Date): ReadonlyArray<{ label: string; at: Date }> {
+export const quickReminderLabels = ['30分钟后', '今天下班前', '明天 09:00'] as const;
+
+/** The moments of the reminder page's quick choices, in the order of their labels. */
+export function quickReminderMoments(now: Date): readonly Date[] {
   const tomorrow = addDays(now, 1);
-  return [
-    { label: '30分钟后', at: new Date(now.getTime() + 30 * 60_000) },
-    { label: '今天下班前', at: atTime(now.getHours() >= 18 ? tomorrow : now, 18) },
-    { label: '明天 09:00', at: atTime(tomorrow, 9) },
-  ];
+  return [new Date(now.getTime() + 30 * 60_000), atTime(now.getHours() >= 18 ? tomorrow : now, 18), atTime(tomorrow, 9)];
 }
 
 /** The local moment of a day key and an "HH:MM" time; null when they do not form one. */

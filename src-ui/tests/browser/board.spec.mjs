@@ -1,39 +1,7 @@
 // The to-do board, its rows, the item menu, the date-time picker and the advanced reminders, driven
-// by clicks and keys over the fake shell, with the clock standing at Wednesday 2025-03-12 10:00.
+// by clicks and keys over the fake shell.
 import assert from 'node:assert/strict';
-import { installFakeShell } from './fakeShell.mjs';
-
-const now = new Date(2025, 2, 12, 10, 0);
-
-let serial = 0;
-function todo(fields) {
-  serial += 1;
-  return {
-    id: `t${serial}`, title: '待办', isDone: false, createdAt: '2025-03-01T08:00:00.000', completedAt: null,
-    dueDate: '2025-03-12T00:00:00', remindAt: null, reminderFired: false, notes: '', sortOrder: serial,
-    priority: 0, categoryId: '', tagIds: [], repeatRule: null, repeatSeriesId: null, repeatParentId: null,
-    steps: [], deletedAt: null, ...fields,
-  };
-}
-
-async function openBoard(page, baseUrl, { todos = [], advancedReminders = [], settings = {} } = {}) {
-  await page.clock.setFixedTime(now);
-  await installFakeShell(page, { snapshot: { schemaVersion: 8, todos, advancedReminders, categories: [], settings } });
-  await page.goto(baseUrl);
-  await page.locator('.todo-board').waitFor();
-}
-
-/** The saved to-do with `id` once `check` holds for it (the save is debounced). */
-async function savedTodo(page, id, check) {
-  const handle = await page.waitForFunction(
-    ([wanted, source]) => {
-      const found = window.__fakeShell.saved?.todos.find((each) => each.id === wanted);
-      return found && new Function('todo', `return (${source})(todo)`)(found) ? found : null;
-    },
-    [id, check.toString()],
-  );
-  return handle.jsonValue();
-}
+import { openBoard, savedTodo, todo } from './boardFixtures.mjs';
 
 const row = (page, title) => page.locator('.todo-item', { hasText: title });
 const menu = (page) => page.locator('.item-menu');
