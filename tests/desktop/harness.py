@@ -228,6 +228,9 @@ class Program:
     def focus_composer(self):
         """The show-panel shortcut: the panel becomes the active window and focuses its composer."""
         press("ctrl+shift+space")
+        # The pointer rests on the panel as a typing person's does: a docked panel collapses
+        # once the pointer has left it.
+        xdotool("mousemove", "--window", self.window, 240, 400)
         wait_until(lambda: xdotool("getactivewindow", check=False).strip() == str(int(self.window)),
                    what="the panel to be the active window")
         time.sleep(0.5)  # the page's focus-draft handler: expand, render, focus the input
