@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -202,6 +203,41 @@ void BM_Load(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(load_all(storage));
 }
 
+// The page's everyday save: one to-do changed among `todos` stored ones, timed in its parts:
+// parse (the command's JSON text into a snapshot), save (the one-change save) and, untimed by
+// the benchmark itself, diff (a save that finds nothing changed: the scan of every stored row);
+// the write is what the save costs beyond the diff.
+void BM_SaveOneChange(benchmark::State& state) {
+  using Ms = std::chrono::duration<double, std::milli>;
+  BenchDir dir;
+  AppSnapshot s = snapshot_of(static_cast<int>(state.range(0)));
+  Storage storage = open_fresh(dir);
+  save_or_abort(storage, s);
+  Ms parse{}, diff{}, save{};
+  int round = 0;
+  for (auto _ : state) {
+    s.todos[s.todos.size() / 2].title = "改过 " + std::to_string(++round);
+    const std::string text = serialize_app_snapshot(s);
+    auto start = std::chrono::steady_clock::now();
+    auto parsed = deserialize_app_snapshot(parse_json_text(text).value()).value();
+    auto parsed_at = std::chrono::steady_clock::now();
+    save_or_abort(storage, parsed);
+    auto saved_at = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    auto unchanged_at = std::chrono::steady_clock::now();
+    save_or_abort(storage, parsed);
+    diff += std::chrono::steady_clock::now() - unchanged_at;
+    state.ResumeTiming();
+    parse += parsed_at - start;
+    save += saved_at - parsed_at;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["parse_ms"] = parse.count() / n;
+  state.counters["diff_ms"] = diff.count() / n;
+  state.counters["save_ms"] = save.count() / n;
+}
+BENCHMARK(BM_SaveOneChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 #define STORAGE_BENCHMARK(fn) BENCHMARK(fn)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 STORAGE_BENCHMARK(BM_Yardstick);
 STORAGE_BENCHMARK(BM_SaveFull);
@@ -216,6 +252,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+
+  // A one-change save should cost in proportion to the data: ten times the to-dos, at most
+  // about ten times the time.
+  void print_growth() const {
+    auto small = times_.find("BM_SaveOneChange/10000"), large = times_.find("BM_SaveOneChange/100000");
+    if (small == times_.end() || large == times_.end() || small->second <= 0) return;
+    std::printf("\none-change save, 10,000 -> 100,000 to-dos: %.1fx the time (linear: 10x)\n",
+                large->second / small->second);
   }
 
   void print_ratios() const {
@@ -244,6 +289,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
+  reporter.print_growth();
   benchmark::Shutdown();
   return 0;
 }

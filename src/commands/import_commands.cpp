@@ -2,10 +2,10 @@
 
 #include "storage/backups.hpp"
 #include "storage/file_io.hpp"
-#include "storage/first_run.hpp"
 #include "storage/legacy_import.hpp"
 #include "storage/load.hpp"
 #include "storage/outside_database.hpp"
+#include "storage/record_json.hpp"
 #include "storage/snapshot_merge.hpp"
 #include "storage/snapshot_normalizer.hpp"
 #include "storage/snapshot_rules.hpp"
@@ -32,12 +32,18 @@ CommandResult<shell::JsonText> store_import(const Storage& storage, AppSnapshot 
 
 CommandResult<shell::JsonText> import_snapshot(AppSnapshot snapshot, bool merge, StorageStatePtr state) {
   return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
+    // The same bound as a database file, before the merge and the rules make copies of it.
+    if (storage::serialize_app_snapshot(snapshot).size() > storage::rules::max_import_bytes) {
+      return refused(StorageError::invalid_import("导入数据不能超过 32 MB"));
+    }
     if (snapshot.schema_version > storage::rules::current_schema_version) {
       return refused(StorageError::invalid_import(storage::newer_version_text(snapshot.schema_version)));
     }
     if (snapshot.categories.empty()) return refused(StorageError::invalid_import("缺少分类数据"));
     if (!merge) return store_import(storage, std::move(snapshot));
 
+    // The merge takes records by id, so a repeated incoming id would silently drop one.
+    if (auto ids = storage::validate_ids(snapshot); !ids) return refused(ids.error());
     auto current = storage::load_all(storage);
     if (!current) return refused(current.error());
     auto merged = storage::merge_snapshots(std::move(*current), snapshot);
@@ -48,10 +54,10 @@ CommandResult<shell::JsonText> import_snapshot(AppSnapshot snapshot, bool merge,
 
 CommandResult<shell::JsonText> import_database(std::vector<std::uint8_t> bytes, StorageStatePtr state) {
   return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
-    if (bytes.empty() || bytes.size() > kMaxImportDatabaseBytes) {
+    if (bytes.empty() || bytes.size() > storage::rules::max_import_bytes) {
       return refused(StorageError::invalid_import("数据库文件大小必须在 1 B 到 32 MB 之间"));
     }
-    const fs::path file = storage.data_dir / ("import-" + storage::new_record_id() + ".db");
+    const fs::path file = storage::new_import_file(storage.data_dir);
     const storage::RemoveOnExit remove_file(file);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (auto written = storage::write_file(file, content); !written) return refused(written.error());

@@ -11,8 +11,6 @@
 
 namespace pinlet::commands {
 
-inline constexpr std::size_t kMaxImportDatabaseBytes = 32 * 1024 * 1024;
-
 CommandResult<shell::JsonText> import_snapshot(storage::AppSnapshot snapshot, bool merge, StorageStatePtr state);
 CommandResult<shell::JsonText> import_database(std::vector<std::uint8_t> bytes, StorageStatePtr state);
 CommandResult<shell::JsonText> import_legacy_data(std::string path, StorageStatePtr state);

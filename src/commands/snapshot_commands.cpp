@@ -4,6 +4,7 @@
 #include "diagnostics/event_log.hpp"
 #include "storage/load.hpp"
 #include "storage/save.hpp"
+#include "storage/snapshot_validator.hpp"
 
 namespace pinlet::commands {
 
@@ -21,7 +22,8 @@ CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageSta
 CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, std::shared_ptr<storage::StorageState> state) {
   auto storage = storage::lock_storage(*state);
   if (!storage) return std::unexpected(storage.error());
-  auto saved = storage::save_all(**storage, snapshot);
+  auto unique = storage::refuse_repeated_ids(snapshot);
+  auto saved = unique ? storage::save_all(**storage, snapshot) : std::unexpected(unique.error());
   if (!saved) {
     diagnostics::log_event(state->data_dir, "storage.save_failed", {{"errorKind", "storage"}});
     return std::unexpected(storage::format_storage_error(saved.error()));

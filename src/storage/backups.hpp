@@ -27,8 +27,12 @@ std::filesystem::path backups_dir(const std::filesystem::path& data_dir);
 
 // Writes every committed change of the live database to `target` through the online backup
 // interface (complete even when a checkpoint cannot finish) and gives the copy the database
-// file's last-modified time, which the listing and recovery order by.
+// file's last-modified time, which the listing and recovery order by. `target` appears only
+// once the copy is complete and on disk.
 StorageResult<void> copy_database(const Storage& storage, const std::filesystem::path& target);
+
+// A file that a copy cut short left in backups (the copy or its journal); start-up removes them.
+bool is_unfinished_backup(std::string_view name);
 
 // "pinlet-" or "pinlet-auto-" + "%Y%m%d-%H%M%S-%3f" + ".db" in backups; the new file's path.
 StorageResult<std::filesystem::path> create_backup(const Storage& storage, bool automatic);

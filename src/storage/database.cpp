@@ -40,13 +40,16 @@ StorageResult<bool> todo_column_exists(const Storage& storage, std::string_view 
   return column_exists(storage, "todos", column);
 }
 
-StorageResult<Storage> open_storage(const std::filesystem::path& data_dir) {
+StorageResult<Storage> open_storage(const std::filesystem::path& data_dir, const ConnectionSetup& setup) {
   std::error_code failure;
   std::filesystem::create_directories(data_dir, failure);
   if (failure) return std::unexpected(StorageError::io(failure.message()));
 
   auto connection = open_connection(database_path(data_dir));
   if (!connection) return std::unexpected(connection.error());
+  if (setup) {
+    if (auto prepared = setup(connection->get()); !prepared) return std::unexpected(prepared.error());
+  }
   Storage storage{data_dir, std::move(*connection)};
 
   auto opened = in_order(

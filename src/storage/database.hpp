@@ -2,6 +2,7 @@
 // The database file of a data directory and the one connection to it.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "storage/errors.hpp"
@@ -22,9 +23,12 @@ struct Storage {
 
 std::filesystem::path database_path(const std::filesystem::path& data_dir);
 
+// Runs on a new connection before its first statement (limits for a file from outside).
+using ConnectionSetup = std::function<StorageResult<void>(sqlite3*)>;
+
 // Creates the data directory, opens pinlet.db with WAL, foreign keys and synchronous NORMAL,
 // creates and migrates the schema and writes schema_version "8".
-StorageResult<Storage> open_storage(const std::filesystem::path& data_dir);
+StorageResult<Storage> open_storage(const std::filesystem::path& data_dir, const ConnectionSetup& setup = {});
 
 // Any database file with the connection settings only: no pragmas, no schema work.
 StorageResult<sqlite::Connection> open_connection(const std::filesystem::path& file);

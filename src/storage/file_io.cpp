@@ -1,5 +1,8 @@
 #include "storage/file_io.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -52,6 +55,23 @@ StorageResult<void> remove_file(const std::filesystem::path& file) {
   std::error_code error;
   std::filesystem::remove(file, error);
   if (error) return std::unexpected(io_error(error));
+  return {};
+}
+
+StorageResult<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  if (error) return std::unexpected(io_error(error));
+  return {};
+}
+
+StorageResult<void> sync_to_disk(const std::filesystem::path& file_or_folder) {
+  const int descriptor = ::open(file_or_folder.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::unexpected(io_error(errno));
+  const bool synced = ::fsync(descriptor) == 0;
+  const int failure = errno;
+  ::close(descriptor);
+  if (!synced) return std::unexpected(io_error(failure));
   return {};
 }
 

@@ -20,6 +20,12 @@ StorageResult<void> create_folders(const std::filesystem::path& folder);
 // Removes one file (read-only ones too).
 StorageResult<void> remove_file(const std::filesystem::path& file);
 
+// Moves a file within one file system (atomic: the target is the old file or the new one).
+StorageResult<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Waits until the file's content, or a folder's entries (a rename in it), are on disk.
+StorageResult<void> sync_to_disk(const std::filesystem::path& file_or_folder);
+
 // Copies one file, replacing a file of the target's name.
 StorageResult<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
 

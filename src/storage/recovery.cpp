@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "storage/backups.hpp"
+#include "storage/file_io.hpp"
 #include "storage/first_run.hpp"
+#include "storage/outside_database.hpp"
 #include "storage/path_text.hpp"
 #include "storage/time_stamps.hpp"
 
@@ -46,13 +48,6 @@ StorageResult<bool> database_is_damaged(const std::filesystem::path& file) {
   if (checked) return false;
   if (is_damage(connection->get(), checked.error())) return true;
   return std::unexpected(checked.error());
-}
-
-StorageResult<void> rename_file(const std::filesystem::path& source, const std::filesystem::path& target) {
-  std::error_code failure;
-  std::filesystem::rename(source, target, failure);
-  if (failure) return std::unexpected(io_error(failure));
-  return {};
 }
 
 struct Candidate {
@@ -152,7 +147,25 @@ StorageResult<void> recover_damaged_database(const std::filesystem::path& data_d
   return {};
 }
 
+// Removes every entry of `folder` that `leftover` picks; failures leave the entry for the next start.
+template <class Leftover>
+void remove_entries(const std::filesystem::path& folder, Leftover leftover) {
+  std::error_code failure;
+  std::filesystem::directory_iterator entries(folder, failure);
+  for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
+    if (!leftover(entries->path().filename().native())) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entries->path(), ignored);
+  }
+}
+
 }  // namespace
+
+void remove_interrupted_work(const std::filesystem::path& data_dir) {
+  remove_entries(backups_dir(data_dir), is_unfinished_backup);
+  remove_entries(data_dir, [](std::string_view name) { return is_import_file_name(name); });
+  remove_entries(working_copies_dir(data_dir), [](std::string_view) { return true; });
+}
 
 std::string_view database_status_text(DatabaseStatus status) {
   switch (status) {
@@ -187,6 +200,7 @@ StorageResult<void> quick_check_database(const std::filesystem::path& file) {
 
 StorageResult<CheckedStorage> check_and_open_storage(const std::filesystem::path& data_dir,
                                                      bool previous_exit_unclean) {
+  remove_interrupted_work(data_dir);
   StartupHealth health;
   health.previous_exit_unclean = previous_exit_unclean;
   std::error_code failure;

@@ -35,15 +35,21 @@ nlohmann::json startup_check_log_context(const StartupHealth& health);
 // InvalidBackup "数据库快速检查失败：" + answer; a failure to open or query is the library's error.
 StorageResult<void> quick_check_database(const std::filesystem::path& file);
 
+// What a run killed in the middle of a backup or an import left behind: unfinished backup
+// copies, import-<id>.db files and the working copies in restore-temp. Only one instance runs
+// on a data directory, so none of them is in use at start-up.
+void remove_interrupted_work(const std::filesystem::path& data_dir);
+
 struct CheckedStorage {
   Storage storage;
   StartupHealth health;
 };
 
-// Quick-checks pinlet.db; when it is damaged (corrupt, not a database, or an answer other than
-// "ok"), moves it with its -wal and -shm into recovery/corrupt-<stamp>-<id> and copies the newest
-// sound backup in its place. Then opens the storage and quick-checks it again. A database that
-// is only busy or unreadable is an error, never quarantined.
+// Removes interrupted work, then quick-checks pinlet.db; when it is damaged (corrupt, not a
+// database, or an answer other than "ok"), moves it with its -wal and -shm into
+// recovery/corrupt-<stamp>-<id> and copies the newest sound backup in its place. Then opens the
+// storage and quick-checks it again. A database that is only busy or unreadable is an error,
+// never quarantined.
 StorageResult<CheckedStorage> check_and_open_storage(const std::filesystem::path& data_dir,
                                                      bool previous_exit_unclean);
 

@@ -37,12 +37,16 @@ inline constexpr Range repeat_remaining{0, 12};
 
 inline constexpr std::size_t max_name_length = 30;
 inline constexpr std::size_t max_template_title_length = 120;
+inline constexpr std::size_t max_template_notes_length = 2'000;
 inline constexpr std::size_t max_reminder_label_length = 60;
 inline constexpr std::size_t max_quick_add_presets = 12;
 inline constexpr std::size_t max_saved_filters = 20;
 inline constexpr std::size_t reminders_per_todo = 20;
 
 inline constexpr std::int64_t current_schema_version = 8;
+
+// The largest import, as a database file or as the compact JSON text of a snapshot.
+inline constexpr std::size_t max_import_bytes = 32 * 1024 * 1024;
 
 }  // namespace pinlet::storage::rules
 

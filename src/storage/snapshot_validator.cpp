@@ -1,6 +1,7 @@
 #include "storage/snapshot_validator.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -15,9 +16,29 @@ std::unexpected<StorageError> refuse(std::string text) {
 }
 
 template <class Record>
-bool ids_are_unique(const std::vector<Record>& records) {
+bool ids_are_unique(const std::vector<Record>& records, bool blank_allowed) {
   std::unordered_set<std::string_view> seen;
-  return std::ranges::all_of(records, [&](const Record& r) { return !is_blank(r.id) && seen.insert(r.id).second; });
+  return std::ranges::all_of(
+      records, [&](const Record& r) { return (blank_allowed || !is_blank(r.id)) && seen.insert(r.id).second; });
+}
+
+// The name of the first collection, in the order the id rule checks them, in which two records
+// share an id (or one has a blank id, unless allowed).
+std::optional<std::string_view> collection_with_bad_ids(const AppSnapshot& s, bool blank_allowed) {
+  const std::pair<bool, std::string_view> collections[] = {
+      {ids_are_unique(s.categories, blank_allowed), "分类"},
+      {ids_are_unique(s.quick_add_presets, blank_allowed), "快速添加预设"},
+      {ids_are_unique(s.saved_filters, blank_allowed), "筛选方案"},
+      {ids_are_unique(s.advanced_reminders, blank_allowed), "高级提醒"},
+      {ids_are_unique(s.todos, blank_allowed), "待办"},
+      {ids_are_unique(s.notes, blank_allowed), "便签"},
+      {ids_are_unique(s.tags, blank_allowed), "标签"},
+      {ids_are_unique(s.templates, blank_allowed), "待办模板"},
+  };
+  for (const auto& [unique, name] : collections) {
+    if (!unique) return name;
+  }
+  return std::nullopt;
 }
 
 template <class Record>
@@ -29,19 +50,6 @@ std::unordered_set<std::string_view> ids_of(const std::vector<Record>& records) 
 
 bool is_valid_name(std::string_view name) { return !is_blank(name) && scalar_count(name) <= rules::max_name_length; }
 
-StorageResult<void> check_ids(const AppSnapshot& s) {
-  const std::pair<bool, std::string_view> collections[] = {
-      {ids_are_unique(s.categories), "分类"},       {ids_are_unique(s.quick_add_presets), "快速添加预设"},
-      {ids_are_unique(s.saved_filters), "筛选方案"}, {ids_are_unique(s.advanced_reminders), "高级提醒"},
-      {ids_are_unique(s.todos), "待办"},             {ids_are_unique(s.notes), "便签"},
-      {ids_are_unique(s.tags), "标签"},              {ids_are_unique(s.templates), "待办模板"},
-  };
-  for (const auto& [unique, name] : collections) {
-    if (!unique) return refuse(std::string(name) + "包含空或重复 ID");
-  }
-  return {};
-}
-
 bool tag_names_are_sound(const std::vector<TagRecord>& tags) {
   std::unordered_set<std::string> lowered;
   return std::ranges::all_of(
@@ -49,7 +57,8 @@ bool tag_names_are_sound(const std::vector<TagRecord>& tags) {
 }
 
 bool is_valid_template(const TodoTemplate& t) {
-  return is_valid_name(t.name) && !is_blank(t.title) && scalar_count(t.title) <= rules::max_template_title_length;
+  return is_valid_name(t.name) && !is_blank(t.title) && scalar_count(t.title) <= rules::max_template_title_length &&
+         scalar_count(t.notes) <= rules::max_template_notes_length;
 }
 
 bool is_valid_preset(const QuickAddPreset& p) {
@@ -73,8 +82,20 @@ bool is_valid_reminder(const AdvancedReminder& r, const std::unordered_set<std::
 
 }  // namespace
 
+StorageResult<void> validate_ids(const AppSnapshot& s) {
+  if (auto bad = collection_with_bad_ids(s, false)) return refuse(std::string(*bad) + "包含空或重复 ID");
+  return {};
+}
+
+StorageResult<void> refuse_repeated_ids(const AppSnapshot& s) {
+  if (auto repeated = collection_with_bad_ids(s, true)) {
+    return std::unexpected(StorageError::json(std::string(*repeated) + "包含重复 ID"));
+  }
+  return {};
+}
+
 StorageResult<void> validate_snapshot(const AppSnapshot& s) {
-  if (auto ids = check_ids(s); !ids) return ids;
+  if (auto ids = validate_ids(s); !ids) return ids;
   if (!tag_names_are_sound(s.tags)) return refuse("标签名称为空或重复");
 
   const auto categories = ids_of(s.categories);

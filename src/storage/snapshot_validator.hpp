@@ -10,4 +10,11 @@ namespace pinlet::storage {
 // The first broken rule, as InvalidImport with its text.
 StorageResult<void> validate_snapshot(const AppSnapshot& snapshot);
 
+// The validator's first rule alone: no blank id, no id twice within a collection.
+StorageResult<void> validate_ids(const AppSnapshot& snapshot);
+
+// An ordinary save keeps one row per id, so two records of one id would lose one of them:
+// Json "待办包含重复 ID" (the collection's name) for the first collection holding a repeat.
+StorageResult<void> refuse_repeated_ids(const AppSnapshot& snapshot);
+
 }  // namespace pinlet::storage

@@ -58,6 +58,11 @@ inline std::size_t entry_count(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
+// The refusal text of an answer, or a marker for a success, so that failures read clearly.
+inline std::string refusal_of(const commands::CommandOutcome& outcome) {
+  return outcome ? "(answered " + outcome->dump().substr(0, 80) + ")" : outcome.error();
+}
+
 inline storage::Storage open_or_fail(const fs::path& data_dir) {
   auto opened = storage::open_storage(data_dir);
   if (!opened) ADD_FAILURE() << opened.error().detail;

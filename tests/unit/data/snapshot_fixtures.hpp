@@ -37,6 +37,14 @@ inline AdvancedReminder reminder(std::string id, std::string todo_id) {
   return r;
 }
 
+// A record of any type with only its id set.
+template <class Record>
+Record with_id(std::string id) {
+  Record record;
+  record.id = std::move(id);
+  return record;
+}
+
 // One fixed board, nothing else.
 inline AppSnapshot minimal_snapshot() {
   AppSnapshot s;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data_dir_fixture.hpp"
 #include "snapshot_fixtures.hpp"
 #include "storage/backups.hpp"
 #include "storage/first_run.hpp"
 #include "storage/outside_database.hpp"
 #include "storage/record_json.hpp"
+#include "storage/snapshot_rules.hpp"
+#include "storage/sqlite.hpp"
 
 namespace pinlet::commands {
 namespace {
@@ -15,11 +19,16 @@ using namespace storage::testing;
 using pinlet::testing::CommandHarness;
 using pinlet::testing::entry_count;
 using pinlet::testing::read_text;
+using pinlet::testing::refusal_of;
 using pinlet::testing::TempDir;
 using pinlet::testing::write_text;
 using shell::Json;
 using storage::AppSnapshot;
+using storage::NoteRecord;
+using storage::QuickAddPreset;
+using storage::SavedFilter;
 using storage::TodoRecord;
+using storage::TodoTemplate;
 
 Json as_json(const AppSnapshot& s) { return Json::parse(storage::serialize_app_snapshot(s)); }
 
@@ -142,6 +151,79 @@ TEST_F(ImportCommands, DatabaseFileIsImportedThroughTheRules) {
   EXPECT_EQ(stored.settings["activeCategoryId"], "their-board");
   EXPECT_EQ(backup_count(), 1u);
   EXPECT_EQ(newest_backup().todos.at(0).title, "stored");
+}
+
+// Sound database files of ours with code added to their schema: each would run it during the
+// migration of the working copy (planting a to-do, or looping for ever under the storage lock).
+TEST_F(ImportCommands, DatabaseFileWithTriggersOrViewsIsRefusedBeforeAnyOfItRuns) {
+  constexpr std::string_view endless = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT max(i) FROM n";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"trigger on app_meta",
+       "CREATE TRIGGER plant AFTER UPDATE ON app_meta BEGIN"
+       " INSERT INTO todos(id, title, is_done, created_at, reminder_fired, notes, sort_order, priority, category_id)"
+       " VALUES('planted', 'planted ' || NEW.value, 0, '', 0, '', 9, 0, 'board');"
+       " UPDATE todos SET title = 'rewritten ' || NEW.key WHERE id = 'kept';"
+       " END;"},
+      {"endless trigger and view",
+       "CREATE VIEW forever AS " + std::string(endless) + ";"
+       "CREATE TRIGGER spin AFTER UPDATE ON app_meta BEGIN SELECT * FROM forever; END;"},
+      {"harmless view named like a table", "CREATE VIEW todo_overview AS SELECT id, title FROM todos;"},
+  };
+  const Json before = as_json(harness.stored());
+  for (const auto& [name, code] : cases) {
+    TempDir outside;
+    {
+      storage::Storage crafted = pinlet::testing::open_or_fail(outside.path());
+      ASSERT_TRUE(storage::save_all(crafted, stored_data()));
+      ASSERT_TRUE(storage::execute_sql(crafted, "PRAGMA journal_mode=DELETE;" + code)) << name;
+    }
+    const std::string content = read_text(storage::database_path(outside.path()));
+    Json bytes = Json::binary(std::vector<std::uint8_t>(content.begin(), content.end()));
+
+    EXPECT_EQ(refusal_of(harness.call("import_database", {{"bytes", bytes}})), "备份文件无效：包含触发器或视图") << name;
+    EXPECT_EQ(as_json(harness.stored()), before) << name;
+    EXPECT_EQ(backup_count(), 0u) << name;
+    EXPECT_EQ(entry_count(harness.data_dir() / "restore-temp"), 0u) << name;
+    for (const auto& entry : fs::directory_iterator(harness.data_dir())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with("import-")) << name << ": " << entry.path();
+    }
+  }
+}
+
+// Merge takes records by id: a repeated incoming id is refused as replace refuses it, not
+// silently dropped.
+TEST_F(ImportCommands, MergeRefusesRepeatedIncomingIdsOfEveryRecordType) {
+  const std::pair<std::string, std::function<void(AppSnapshot&)>> cases[] = {
+      {"分类", [](AppSnapshot& s) { s.categories.push_back(s.categories.back()); }},
+      {"快速添加预设", [](AppSnapshot& s) { s.quick_add_presets = {with_id<QuickAddPreset>("p"), with_id<QuickAddPreset>("p")}; }},
+      {"筛选方案", [](AppSnapshot& s) { s.saved_filters = {with_id<SavedFilter>("f"), with_id<SavedFilter>("f")}; }},
+      {"高级提醒", [](AppSnapshot& s) { s.advanced_reminders = {reminder("r", "added"), reminder("r", "added")}; }},
+      {"待办", [](AppSnapshot& s) { s.todos.push_back(s.todos.back()); }},
+      {"便签", [](AppSnapshot& s) { s.notes = {with_id<NoteRecord>("n"), with_id<NoteRecord>("n")}; }},
+      {"标签", [](AppSnapshot& s) { s.tags.push_back(tag("fresh", "另一个")); }},
+      {"待办模板", [](AppSnapshot& s) { s.templates = {with_id<TodoTemplate>("m"), with_id<TodoTemplate>("m")}; }},
+  };
+  const Json before = as_json(harness.stored());
+  for (const auto& [collection, repeat] : cases) {
+    AppSnapshot incoming = incoming_data();
+    repeat(incoming);
+    for (bool merge : {false, true}) {
+      EXPECT_EQ(refusal_of(harness.call("import_snapshot", {{"snapshot", as_json(incoming)}, {"merge", merge}})),
+                "导入数据无效：" + collection + "包含空或重复 ID")
+          << collection << (merge ? " merged" : " replacing");
+    }
+  }
+  EXPECT_EQ(as_json(harness.stored()), before);
+  EXPECT_EQ(backup_count(), 0u);
+}
+
+TEST_F(ImportCommands, OversizedSnapshotIsRefusedBeforeAnythingIsStored) {
+  Json huge = as_json(incoming_data());
+  huge["todos"][1]["notes"] = std::string(storage::rules::max_import_bytes, 'x');
+  EXPECT_EQ(refusal_of(harness.call("import_snapshot", {{"snapshot", huge}, {"merge", true}})),
+            "导入数据无效：导入数据不能超过 32 MB");
+  EXPECT_EQ(harness.stored().todos.at(0).title, "stored");
+  EXPECT_EQ(backup_count(), 0u);
 }
 
 TEST_F(ImportCommands, DatabaseSizeLimitsAndTemporaryFile) {

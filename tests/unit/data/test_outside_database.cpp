@@ -117,6 +117,17 @@ TEST_F(OutsideDatabase, BackupOfALiveDatabaseComesBackWhole) {
   EXPECT_EQ(result->schema_version, 8);
 }
 
+// Statements on the file stop at the time limit, whichever connection runs them.
+TEST_F(OutsideDatabase, FileThatTakesTooLongIsInterrupted) {
+  const fs::path file = database_with(std::string(old_todos) + "CREATE TABLE app_settings(id INTEGER PRIMARY KEY, json TEXT);");
+  auto result = validate_database_file(data_.path(), file, std::chrono::milliseconds(0));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, StorageError::Kind::InvalidBackup);
+  EXPECT_TRUE(result.error().detail.starts_with("读取超时")) << result.error().detail;
+  EXPECT_EQ(entry_count(data_.path() / "restore-temp"), 0u);
+  EXPECT_TRUE(validate(file)) << "the same file within the ordinary limit";
+}
+
 TEST_F(OutsideDatabase, MissingFileIsAFileError) {
   auto result = validate(outside_.path() / "gone.db");
   ASSERT_FALSE(result);

@@ -29,6 +29,7 @@ AppSnapshot sound_snapshot() {
   s.templates[0].id = "tpl";
   s.templates[0].name = std::string(30, 'n');
   s.templates[0].title = "标题";
+  for (int i = 0; i < 2'000; ++i) s.templates[0].notes += "备";  // characters are counted, not bytes
   s.quick_add_presets.resize(1);
   s.quick_add_presets[0].id = "p";
   s.quick_add_presets[0].name = "早";
@@ -62,6 +63,7 @@ TEST(ValidateSnapshot, EachBrokenRuleGivesItsText) {
       {[](AppSnapshot& s) { s.templates[0].name = std::string(31, 'n'); }, "待办模板名称或内容无效"},
       {[](AppSnapshot& s) { s.templates[0].title = "\t"; }, "待办模板名称或内容无效"},
       {[](AppSnapshot& s) { s.templates[0].title = std::string(121, 't'); }, "待办模板名称或内容无效"},
+      {[](AppSnapshot& s) { s.templates[0].notes = std::string(2'001, 'n'); }, "待办模板名称或内容无效"},
       {[](AppSnapshot& s) { s.quick_add_presets[0].reminder_time = "8:00"; }, "快速添加预设内容无效"},
       {[](AppSnapshot& s) { s.quick_add_presets[0].name = ""; }, "快速添加预设内容无效"},
       {[](AppSnapshot& s) { s.saved_filters[0].scope = "year"; }, "筛选方案内容无效"},

@@ -46,6 +46,7 @@ TEST_F(Backups, CreateNamesTheFileByKindAndStamp) {
   EXPECT_TRUE(std::regex_match(automatic->filename().string(), std::regex(R"(pinlet-auto-\d{8}-\d{6}-\d{3}\.db)")));
   EXPECT_TRUE(std::regex_match(manual->filename().string(), std::regex(R"(pinlet-\d{8}-\d{6}-\d{3}\.db)")));
   EXPECT_EQ(automatic->parent_path(), backups());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(backups()), {}), 2) << "nothing but the two copies";
 }
 
 TEST_F(Backups, CopyHoldsTheLastSaveAndTheDatabaseFilesTime) {

@@ -1,5 +1,6 @@
-// A process that saves changing snapshots is killed at random moments; every time, the
-// database must open, pass the quick check and hold exactly one committed snapshot.
+// A process that saves changing snapshots, with a backup after every third save, is killed at
+// random moments; every time, the next start must find the database sound and holding exactly
+// one committed snapshot, every listed backup sound, and nothing half-written left behind.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "storage/backups.hpp"
 #include "storage/load.hpp"
 #include "storage/recovery.hpp"
 #include "storage/save.hpp"
@@ -52,28 +54,59 @@ int generation_of(const AppSnapshot& loaded) {
   return found == loaded.settings.end() ? 0 : found->get<int>();  // 0: nothing committed yet
 }
 
-// The child: continue from what is stored, report each committed number on the pipe.
+// The child: continue from what is stored, report each committed number on the pipe, and the
+// start of each backup as the negated number of the save it copies.
 [[noreturn]] void save_forever(const std::filesystem::path& data_dir, int report) {
   auto storage = open_storage(data_dir);
   if (!storage) _exit(2);
   auto loaded = load_all(*storage);
   if (!loaded) _exit(3);
+  auto send = [&](int value) {
+    if (write(report, &value, sizeof value) != sizeof value) _exit(5);
+  };
   for (int n = generation_of(*loaded) + 1;; ++n) {
     if (!save_all(*storage, generation(n))) _exit(4);
-    if (write(report, &n, sizeof n) != sizeof n) _exit(5);
+    send(n);
+    if (n % 3 != 0) continue;
+    send(-n);
+    if (!create_backup(*storage, false)) _exit(6);
   }
 }
 
-int last_reported(int report) {
-  int n = -1, value = 0;
-  while (read(report, &value, sizeof value) == sizeof value) n = value;
-  return n;
+int next_report(int report) {
+  int value = 0;
+  return read(report, &value, sizeof value) == sizeof value ? value : 0;
 }
 
-TEST(Crash, EveryKillLeavesExactlyOneCommittedSnapshot) {
+// The highest committed number reported until the pipe closes.
+int last_committed(int report, int so_far) {
+  for (int value; (value = next_report(report)) != 0;) so_far = std::max(so_far, value);
+  return so_far;
+}
+
+// Every entry of backups is a listed backup that opens, passes the quick check and holds to-dos.
+void expect_only_sound_backups(const std::filesystem::path& data_dir, int kill_number) {
+  auto listed = scan_backups(data_dir);
+  ASSERT_TRUE(listed) << listed.error().detail;
+  std::error_code missing;
+  auto entries = std::distance(std::filesystem::directory_iterator(backups_dir(data_dir), missing), {});
+  ASSERT_EQ(static_cast<std::size_t>(entries), listed->size()) << "kill " << kill_number << ": files beside the backups";
+  for (const BackupInfo& backup : *listed) {
+    const std::filesystem::path file = backups_dir(data_dir) / backup.name;
+    auto checked = quick_check_database(file);
+    ASSERT_TRUE(checked) << "kill " << kill_number << ": " << backup.name << ": " << checked.error().detail;
+    auto copy = open_connection(file);
+    ASSERT_TRUE(copy);
+    auto todos = sqlite::first_integer(copy->get(), "SELECT COUNT(*) FROM todos");
+    ASSERT_GT(todos.value_or(0), 0) << "kill " << kill_number << ": " << backup.name << " is empty";
+  }
+}
+
+TEST(Crash, EveryKillLeavesExactlyOneCommittedSnapshotAndSoundBackups) {
   TempDir temp;
   std::mt19937 random(20240501);
   std::uniform_int_distribution<int> delay_us(0, 3000);
+  std::uniform_int_distribution<int> backup_delay_us(0, 1500);
   int committed = 0;
   constexpr int kKills = 100;
   for (int kill_number = 0; kill_number < kKills; ++kill_number) {
@@ -86,20 +119,29 @@ TEST(Crash, EveryKillLeavesExactlyOneCommittedSnapshot) {
       save_forever(temp.path(), pipe_ends[1]);
     }
     close(pipe_ends[1]);
-    // Kill at a random moment once the saver is saving, however fast this machine is.
-    int first = -1;
-    ASSERT_EQ(read(pipe_ends[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    // Kill at a random moment once the saver is saving, however fast this machine is; every
+    // other kill lands soon after a backup has begun, where the copy is being written.
+    int reported = next_report(pipe_ends[0]);
+    ASSERT_GT(reported, 0);
+    if (kill_number % 2 == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    } else {
+      for (int value; (value = next_report(pipe_ends[0])) > 0;) reported = value;
+      std::this_thread::sleep_for(std::chrono::microseconds(backup_delay_us(random)));
+    }
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped by itself with " << WEXITSTATUS(status);
-    int reported = std::max(first, last_reported(pipe_ends[0]));
+    reported = last_committed(pipe_ends[0], reported);
     close(pipe_ends[0]);
 
     ASSERT_TRUE(quick_check_database(database_path(temp.path()))) << "kill " << kill_number;
-    Storage storage = open_or_fail(temp.path());
-    auto loaded = load_all(storage);
+    auto started = check_and_open_storage(temp.path(), true);
+    ASSERT_TRUE(started) << started.error().detail;
+    ASSERT_EQ(started->health.database_status, DatabaseStatus::Healthy);
+    ASSERT_NO_FATAL_FAILURE(expect_only_sound_backups(temp.path(), kill_number));
+    auto loaded = load_all(started->storage);
     ASSERT_TRUE(loaded) << loaded.error().detail;
     int n = generation_of(*loaded);
     // Every reported save is kept; one more may have committed before its report.

@@ -167,6 +167,26 @@ TEST_F(Recovery, TwoRecoveriesInOneSecondGetTwoFolders) {
   EXPECT_EQ(quarantine_folders().size(), 2u);
 }
 
+TEST_F(Recovery, StartRemovesWhatInterruptedBackupsAndImportsLeft) {
+  const std::filesystem::path backups = backups_dir(data_dir);
+  const std::filesystem::path working = data_dir / "restore-temp" / "0123456789abcdef0123456789abcdef";
+  std::filesystem::create_directories(working / "backups");
+  const std::filesystem::path leftovers[] = {
+      backups / "pinlet-20240101-000000-000.db.partial", backups / "pinlet-20240101-000000-000.db.partial-journal",
+      data_dir / "import-0123456789abcdef0123456789abcdef.db", working / "pinlet.db", working / "pinlet.db-wal"};
+  const std::filesystem::path kept[] = {backups / "pinlet-20240101-000000-001.db", backups / "notes.partial.txt",
+                                        data_dir / "import-notes.txt", data_dir / "restore-temp"};
+  for (const auto& file : leftovers) write_bytes(file, "left behind");
+  for (const auto& file : kept) {
+    if (!std::filesystem::exists(file)) write_bytes(file, sound("kept"));
+  }
+
+  check();
+  for (const auto& file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  for (const auto& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  EXPECT_TRUE(std::filesystem::is_empty(data_dir / "restore-temp"));
+}
+
 TEST(QuickCheck, ReportsTheAnswerOrTheLibrarysError) {
   TempDir temp;
   write_bytes(temp.path() / "noise.db", random_bytes(8192, 8));

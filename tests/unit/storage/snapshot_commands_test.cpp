@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <sstream>
 #include <stdexcept>
@@ -91,6 +92,31 @@ TEST_F(SnapshotCommands, FailedSaveAnswersTheStorageTextAndLogsIt) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["event"], "storage.save_failed");
   EXPECT_EQ(lines[0]["context"], Json({{"errorKind", "storage"}}));
+}
+
+// One row per id: a save naming an id twice would keep one record and report success.
+TEST_F(SnapshotCommands, SaveWithARepeatedIdIsRefusedAndChangesNothing) {
+  storage::AppSnapshot stored = small_snapshot();
+  ASSERT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(stored)}}), CommandOutcome(Json(nullptr)));
+  using Repeat = std::function<void(storage::AppSnapshot&)>;
+  const std::pair<std::string, Repeat> cases[] = {
+      {"分类", [](auto& s) { s.categories.push_back(s.categories[0]); }},
+      {"快速添加预设", [](auto& s) { s.quick_add_presets = {with_id<storage::QuickAddPreset>("p"), with_id<storage::QuickAddPreset>("p")}; }},
+      {"筛选方案", [](auto& s) { s.saved_filters = {with_id<storage::SavedFilter>("f"), with_id<storage::SavedFilter>("f")}; }},
+      {"高级提醒", [](auto& s) { s.advanced_reminders = {with_id<storage::AdvancedReminder>("r"), with_id<storage::AdvancedReminder>("r")}; }},
+      {"待办", [](auto& s) { s.todos.push_back(todo("t1", "另一件事")); }},
+      {"便签", [](auto& s) { s.notes = {with_id<storage::NoteRecord>("n"), with_id<storage::NoteRecord>("n")}; }},
+      {"标签", [](auto& s) { s.tags.push_back(tag("g1", "别的")); }},
+      {"待办模板", [](auto& s) { s.templates = {with_id<storage::TodoTemplate>("m"), with_id<storage::TodoTemplate>("m")}; }},
+  };
+  for (const auto& [collection, repeat] : cases) {
+    storage::AppSnapshot changed = small_snapshot();
+    changed.todos[0].title = "changed";
+    repeat(changed);
+    EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(changed)}}),
+              CommandOutcome(std::unexpected("数据格式错误：" + collection + "包含重复 ID")));
+  }
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
 }
 
 TEST_F(SnapshotCommands, FailedAutomaticBackupDoesNotFailTheSave) {

@@ -69,6 +69,14 @@ inline std::optional<std::string> meta_of(const Storage& storage, std::string_vi
   return value.value_or(std::optional<std::string>());
 }
 
+// A record of any type with only its id set.
+template <class Record>
+Record with_id(std::string id) {
+  Record record;
+  record.id = std::move(id);
+  return record;
+}
+
 inline TagRecord tag(std::string id, std::string name, std::int64_t sort_order = 0) {
   return {.id = std::move(id), .name = std::move(name), .color = "#E8734A", .sort_order = sort_order};
 }
