@@ -75,6 +75,8 @@ struct Window::Impl {
   std::set<std::string, std::less<>> listened;  // events the page listens to
   std::optional<LogicalSize> min_size;
   std::optional<LogicalSize> max_size;
+  // The size last asked for until X reports it: centring right after a resize must use it.
+  std::optional<LogicalSize> requested_size;
   PhysicalPosition last_position{-1, -1};
   PhysicalSize last_size;
   gulong compositing_watch = 0;  // on the window's screen

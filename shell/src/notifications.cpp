@@ -2,6 +2,7 @@
 // start a service: "granted" means one is running and answers.
 
 #include "internal.hpp"
+#include "shell/notification_text.hpp"
 
 namespace shell {
 
@@ -46,8 +47,10 @@ void notification_permission(std::function<void(bool)> done) {
 
 void send_notification(const std::string& app_name, const std::string& title, const std::string& body,
                        std::function<void(std::expected<void, std::string>)> done) {
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "", title.c_str(), body.c_str(),
-                                       nullptr, nullptr, -1);
+  // The summary is plain text by the protocol; the body may be read as markup.
+  const std::string markup_body = escape_notification_markup(body);
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "", title.c_str(),
+                                       markup_body.c_str(), nullptr, nullptr, -1);
   call_service("Notify", parameters, G_VARIANT_TYPE("(u)"), [done = std::move(done)](GVariant* value, GError* error) {
     if (value) return done({});
     done(std::unexpected(std::string("no notification service: ") + (error ? error->message : "no answer")));

@@ -75,6 +75,10 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
     WindowEvent moved{.window = &window, .label = window.label(), .kind = WindowEventKind::Moved, .position = position};
     window.app().impl().fire(moved);
   }
+  if (const auto& asked = impl.requested_size) {
+    const double scale = window.scale_factor();
+    if (size == PhysicalSize{physical(asked->width, scale), physical(asked->height, scale)}) impl.requested_size.reset();
+  }
   if (size != impl.last_size) {
     impl.last_size = size;
     (void)window.emit("shell:window-resized", Json{{"width", size.width}, {"height", size.height}});
@@ -137,12 +141,10 @@ GdkPixbuf* pixbuf_of(const Icon& icon) {
 }
 
 WebKitWebView* make_web_view(App::Impl& app, WebKitUserContentManager* content) {
-  // Later views share the first one's web process: one browser process for the whole program.
-  WebKitWebView* related = app.windows.empty() ? nullptr : app.windows.front()->impl().view;
-  GObject* view = related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
-                                                               "related-view", related, nullptr))
-                          : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
-                                                               "user-content-manager", content, nullptr));
+  // Each view gets its own web process: a page blocked in a built-in dialog must not stop the
+  // others. They share the context, hence the storage and the network process.
+  GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
+                                                     "user-content-manager", content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, !g_strcmp0(g_getenv("PINLET_DEVTOOLS"), "1"));
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -207,12 +209,20 @@ void Window::center() {
   PhysicalSize outer = outer_size();
   int width = logical(outer.width, scale);
   int height = logical(outer.height, scale);
+  if (const auto& requested = impl_->requested_size) {
+    // X still reports the old size: centre the size asked for, with the frame around it.
+    PhysicalSize inner = inner_size();
+    width += static_cast<int>(std::lround(requested->width)) - logical(inner.width, scale);
+    height += static_cast<int>(std::lround(requested->height)) - logical(inner.height, scale);
+  }
   gtk_window_move(impl_->gtk, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
 void Window::set_size(LogicalSize size) {
-  gtk_window_resize(impl_->gtk, std::max(1, static_cast<int>(std::lround(size.width))),
-                    std::max(1, static_cast<int>(std::lround(size.height))));
+  const LogicalSize asked{static_cast<double>(std::max(1L, std::lround(size.width))),
+                          static_cast<double>(std::max(1L, std::lround(size.height)))};
+  impl_->requested_size = asked;
+  gtk_window_resize(impl_->gtk, static_cast<int>(asked.width), static_cast<int>(asked.height));
 }
 
 void Window::set_min_size(std::optional<LogicalSize> size) {

@@ -103,7 +103,9 @@ CommandResult<shell::JsonText> dock_window(std::string label, bool expanded, dou
                                            shell::App& app, WindowPolicyPtr flags) {
   auto window = window_by_label(app, label);
   if (!window) return std::unexpected(window.error());
-  return metrics_text(platform::dock_window_right(*window, flags->topmost.load(), expanded, width, height));
+  // A panel kept hidden (a start to the tray) is placed where it will show, but not shown.
+  const bool show = label != main_label || !flags->main_hidden.load();
+  return metrics_text(platform::dock_window_right(*window, flags->topmost.load(), expanded, width, height, show));
 }
 
 CommandResult<void> configure_window_policy(bool enabled, double expanded_width, std::optional<bool> suspended,

@@ -80,7 +80,7 @@ PlatformResult<bool> set_window_topmost(WindowSystem& window, bool topmost) {
 }
 
 PlatformResult<WidgetMetrics> dock_window_right(WindowSystem& window, bool topmost, bool expanded, double width,
-                                                double height) {
+                                                double height, bool show) {
   const auto outer = window.window_rect();
   if (!outer) return std::unexpected(outer.error());
   const auto monitor = window.nearest_monitor();
@@ -91,12 +91,12 @@ PlatformResult<WidgetMetrics> dock_window_right(WindowSystem& window, bool topmo
 
   if (expanded) {
     const Rect target = dock_rect_right(work, outer->top, round_to_physical(width * s), h);
-    if (auto placed = window.place({.outer = target, .topmost = topmost, .show = true}); !placed) {
+    if (auto placed = window.place({.outer = target, .topmost = topmost, .show = show}); !placed) {
       return std::unexpected(placed.error());
     }
   } else {
     const std::int32_t top = clamp_dock_top(outer->top, work.top, work.bottom, h);
-    if (auto placed = place_on_strip(window, work.right, s, top, h, topmost, true); !placed) {
+    if (auto placed = place_on_strip(window, work.right, s, top, h, topmost, show); !placed) {
       return std::unexpected(placed.error());
     }
   }

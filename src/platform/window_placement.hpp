@@ -45,9 +45,10 @@ void ensure_window_visible(WindowSystem& window);
 PlatformResult<bool> set_window_topmost(WindowSystem& window, bool topmost);
 
 // The window at the right edge of its work area, expanded to `width` x `height` logical px or as
-// the strip keeping its top; shown, not activated. Returns the metrics after the placement.
+// the strip keeping its top; never activated, shown only with `show`. Returns the metrics after
+// the placement.
 PlatformResult<WidgetMetrics> dock_window_right(WindowSystem& window, bool topmost, bool expanded, double width,
-                                                double height);
+                                                double height, bool show);
 
 // Collapses an expanded panel near the right edge whose pointer is outside it; whether it did.
 PlatformResult<bool> collapse_when_pointer_left(WindowSystem& window, bool topmost);

@@ -118,18 +118,16 @@ export function dueReminders(
   quiet?: QuietHours | null,
 ): DueReminder[] {
   const effectiveTime = effectiveTimeAt(now, quiet);
-  const due: DueReminder[] = [];
+  const due: Array<{ time: number; entry: DueReminder }> = [];
   forEachWaitingReminder(todos, advanced, (todo, time, remindAt, reminder) => {
     // Quiet hours only ever delay a reminder, so one still ahead cannot be due.
     if (time > now || effectiveTime(time) > now) return;
-    due.push({
-      todo,
-      reminderId: reminder?.id ?? null,
-      label: reminder ? reminder.label || defaultAdvancedReminderLabel : basicReminderLabel,
-      remindAt,
-    });
+    const label = reminder ? reminder.label || defaultAdvancedReminderLabel : basicReminderLabel;
+    due.push({ time, entry: { todo, reminderId: reminder?.id ?? null, label, remindAt } });
   });
-  return due.sort((a, b) => compareText(a.remindAt, b.remindAt));
+  // By instant (numbers sort many times faster than texts), the text breaking ties.
+  due.sort((a, b) => a.time - b.time || compareText(a.entry.remindAt, b.entry.remindAt));
+  return due.map((each) => each.entry);
 }
 
 /** Milliseconds until the next reminder may go off (0 when one is due), or null when none waits. */

@@ -113,7 +113,14 @@ export function createStoreCore() {
     }
   }
 
+  /**
+   * Bumps with every edit (each edit asks for a save), so that a watcher over many records can
+   * learn of a change without tracking every field of every record.
+   */
+  const editRevision = ref(0);
+
   function scheduleSave(delay: number = defaultSaveDelayMs): void {
+    editRevision.value += 1;
     pipeline.scheduleSave(delay);
   }
 
@@ -127,9 +134,16 @@ export function createStoreCore() {
     return true;
   }
 
-  /** A theme chosen in the other window: shown and remembered, saved with the next edit. */
+  /**
+   * A theme chosen in the other window: shown, remembered and saved, since the quick-add window
+   * can choose one too and has no store of its own to keep it. An echo of our own choice saves nothing.
+   */
   function applyExternalTheme(themeId: unknown): boolean {
-    settings.value.themeId = applyTheme(themeId);
+    const id = applyTheme(themeId);
+    if (id !== settings.value.themeId) {
+      settings.value.themeId = id;
+      scheduleSave(0);
+    }
     return true;
   }
 
@@ -147,6 +161,7 @@ export function createStoreCore() {
     initialize,
     replaceSnapshot,
     replaceSnapshotFrom,
+    editRevision,
     scheduleSave,
     saveNow: pipeline.saveNow,
     flushBeforeExit: pipeline.flush,

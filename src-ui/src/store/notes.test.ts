@@ -60,14 +60,14 @@ describe('deleting, archiving and restoring notes', () => {
     const { store, notes, board } = await storeWithNotes(['a', 'b', 'c']);
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
     store.activateCategory(notes[1]!.id);
-    store.deleteCategory(notes[1]!);
+    await store.deleteCategory(notes[1]!);
     expect(confirm).toHaveBeenCalledWith('确定删除「b」？');
     expect(railTitles(store)).toEqual(['1:a', '2:b', '3:c']);
     confirm.mockReturnValue(true);
-    store.deleteCategory(notes[1]!);
+    await store.deleteCategory(notes[1]!);
     expect(railTitles(store)).toEqual(['1:a', '2:c']);
     expect(store.activeCategory?.title).toBe('a');
-    store.deleteCategory(board);
+    await store.deleteCategory(board);
     expect(store.todoCategory).not.toBeNull();
   });
 
@@ -117,6 +117,10 @@ describe('tags', () => {
     expect(store.createTag('  ')).toBeNull();
     expect(store.createTag(' 家务 ', 'red')).toMatchObject({ name: '家务', color: '#E8734A', sortOrder: 5 });
     expect(store.createTag('学习', '#5b8c5a')?.color).toBe('#5b8c5a');
+    // Trimmed and lower-cased as the native side does: U+0085 and U+3000 are blanks, Σ folds to σ.
+    expect(store.createTag('\u0085WORK\u3000')).toBeNull();
+    expect(store.createTag('ΣΑΣ')?.name).toBe('ΣΑΣ');
+    expect(store.createTag('σας')).toBeNull();
   });
 
   it('renames and recolours, ignoring a colour that is not #rrggbb', async () => {

@@ -2,6 +2,7 @@
 // Quick-add presets, saved filters and the `notes` list pass through untouched.
 import type { CategoryRecord } from '@/types/snapshot';
 import { nowTimestamp } from '@/utils/date';
+import { confirmAction } from '@/ui/confirm';
 import type { StoreContext } from './context';
 import { createCategory, firstNoteTitle, noteBoardKind } from './defaults';
 import { appendRecord, moveBefore } from './ordering';
@@ -60,9 +61,11 @@ export function useNoteActions(ctx: StoreContext) {
   }
 
   /** Deletes a note for good (no trash, no undo) once the user confirms. */
-  function deleteCategory(category: CategoryRecord): void {
+  async function deleteCategory(category: CategoryRecord): Promise<void> {
     const note = findCategory(category);
-    if (!isNote(note) || !window.confirm(`确定删除「${note.title}」？`)) return;
+    if (!isNote(note) || !(await confirmAction(`确定删除「${note.title}」？`))) return;
+    // The note may have gone while the question was open.
+    if (!categories().includes(note)) return;
     categories().splice(categories().indexOf(note), 1);
     numberNotes(ctx.activeNoteCategories.value);
     activateNoteAt(0);

@@ -1,5 +1,5 @@
 // Advanced reminders, snooze and dismiss, and the lists of reminders waiting for the user.
-import { computed } from 'vue';
+import { computed, reactive, toRaw } from 'vue';
 import type { AdvancedReminder, AdvancedReminderKind, TodoRecord } from '@/types/snapshot';
 import { newId, nowTimestamp, toLocalTimestamp } from '@/utils/date';
 import { defaultAdvancedReminderLabel, isLiveOpen, timeOf } from '@/reminders/timing';
@@ -56,6 +56,15 @@ export function useReminderActions(ctx: StoreContext) {
     const counts = new Map<string, number>();
     for (const reminder of reminders()) {
       if (reminder.status === 'fired') counts.set(reminder.todoId, (counts.get(reminder.todoId) ?? 0) + 1);
+    }
+    return counts;
+  });
+
+  /** Scheduled advanced reminders per to-do id, counted once for every row that shows them. */
+  const scheduledAdvancedCounts = computed(() => {
+    const counts = new Map<string, number>();
+    for (const reminder of reminders()) {
+      if (reminder.status === 'scheduled') counts.set(reminder.todoId, (counts.get(reminder.todoId) ?? 0) + 1);
     }
     return counts;
   });
@@ -129,11 +138,8 @@ export function useReminderActions(ctx: StoreContext) {
     return true;
   }
 
-  /** Marks a scheduled reminder fired; a follow-up with repeats left schedules its next copy. */
-  function fireAdvancedReminder(id: string, at: Date | number = Date.now()): AdvancedReminder | null {
-    const reminder = reminders().find((each) => each.id === id && each.status === 'scheduled');
-    if (!reminder) return null;
-    const atTime = typeof at === 'number' ? at : at.getTime();
+  /** Marks a scheduled reminder fired; a follow-up with repeats left gets its next copy. */
+  function markFired(reminder: AdvancedReminder, atTime: number): void {
     const firedAt = toLocalTimestamp(new Date(atTime));
     reminder.status = 'fired';
     reminder.firedAt = firedAt;
@@ -152,8 +158,30 @@ export function useReminderActions(ctx: StoreContext) {
         dismissedAt: null,
       });
     }
+  }
+
+  const timeOfFiring = (at: Date | number) => (typeof at === 'number' ? at : at.getTime());
+
+  function fireAdvancedReminder(id: string, at: Date | number = Date.now()): AdvancedReminder | null {
+    const reminder = reminders().find((each) => each.id === id && each.status === 'scheduled');
+    if (!reminder) return null;
+    markFired(reminder, timeOfFiring(at));
     ctx.scheduleSave(0);
     return reminder;
+  }
+
+  /** Fires many at once in one pass over the list, as the reminder loop does after a long sleep. */
+  function fireAdvancedReminders(ids: readonly string[], at: Date | number = Date.now()): number {
+    if (ids.length === 0) return 0;
+    const wanted = new Set(ids);
+    const atTime = timeOfFiring(at);
+    // Copies pushed while firing are new and scheduled: they are not in `wanted`.
+    // Found on the plain records (a pass over reactive ones is many times slower), changed
+    // through their reactive views so that the views follow.
+    const due = toRaw(reminders()).filter((each) => each.status === 'scheduled' && wanted.has(each.id));
+    for (const reminder of due) markFired(reactive(reminder), atTime);
+    if (due.length > 0) ctx.scheduleSave(0);
+    return due.length;
   }
 
   function changeFiredReminders(todo: TodoRecord, change: Partial<AdvancedReminder>): void {
@@ -195,9 +223,11 @@ export function useReminderActions(ctx: StoreContext) {
     pendingReminders,
     pendingReminderCount,
     advancedRemindersForTodo,
+    scheduledAdvancedCounts,
     addAdvancedReminder,
     deleteAdvancedReminder,
     fireAdvancedReminder,
+    fireAdvancedReminders,
     snoozeTodoReminder,
     snoozeTodoReminderUntil,
     dismissTodoReminder,

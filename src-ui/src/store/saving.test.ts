@@ -250,7 +250,7 @@ describe('replacing the snapshot after a restore or import', () => {
 });
 
 describe('theme actions', () => {
-  it('saves and broadcasts only a changed theme; a theme from the other window is not saved', async () => {
+  it('saves and broadcasts only a changed theme; a theme from the other window is saved, an echo is not', async () => {
     const { shell, sends } = shellWithManualSaves();
     const store = await readyStore();
     await settleNextSend(sends);
@@ -263,9 +263,14 @@ describe('theme actions', () => {
     sends.shift()!.settle();
     await vi.advanceTimersByTimeAsync(0);
 
-    store.applyExternalTheme('matcha-calm');
+    store.applyExternalTheme('rose-mist');
     await vi.advanceTimersByTimeAsync(1_000);
     expect(sends).toHaveLength(0);
+    // The quick-add window has no store: the panel keeps what it chose.
+    store.applyExternalTheme('matcha-calm');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sends).toHaveLength(1);
+    expect(sends[0]!.snapshot.settings.themeId).toBe('matcha-calm');
     expect(store.settings.themeId).toBe('matcha-calm');
     expect(document.documentElement.dataset.theme).toBe('matcha-calm');
     expect(localStorage.getItem('pinlet-theme')).toBe('matcha-calm');

@@ -1,6 +1,8 @@
-// Tags: named colours shared by all to-dos. Names are unique ignoring letter case.
+// Tags: named colours shared by all to-dos. Names are unique ignoring letter case, compared as
+// the native side compares them.
 import type { TagRecord } from '@/types/snapshot';
 import { newId } from '@/utils/date';
+import { nameKey, trimWhiteSpace } from '@/utils/text';
 import type { StoreContext } from './context';
 import { appendRecord, nextSortOrder } from './ordering';
 
@@ -13,14 +15,14 @@ export interface TagChange {
 }
 
 export function findTagNamed(tags: readonly TagRecord[], name: string, exceptId?: string): TagRecord | undefined {
-  const key = name.toLowerCase();
-  return tags.find((tag) => tag.id !== exceptId && tag.name.toLowerCase() === key);
+  const key = nameKey(name);
+  return tags.find((tag) => tag.id !== exceptId && nameKey(tag.name) === key);
 }
 
 /** The new tag, or null when the name is blank or taken. A colour that is not #rrggbb is replaced by the default. */
 export function createTagIn(ctx: StoreContext, name: string, color: string = defaultTagColor): TagRecord | null {
   const tags = ctx.snapshot.value.tags;
-  const trimmed = name.trim();
+  const trimmed = trimWhiteSpace(name);
   if (!trimmed || findTagNamed(tags, trimmed)) return null;
   const tag: TagRecord = {
     id: newId(),
@@ -44,7 +46,7 @@ export function useTagActions(ctx: StoreContext) {
     if (!tag) return false;
     let name = tag.name;
     if (change.name !== undefined) {
-      name = change.name.trim();
+      name = trimWhiteSpace(change.name);
       if (!name || findTagNamed(tags, name, id)) return false;
     }
     tag.name = name;

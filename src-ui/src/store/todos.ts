@@ -11,6 +11,7 @@ import { appendRecord, cloneRecord, moveBefore, nextSortOrder, removeWhere } fro
 import { reanchorAdvancedReminders } from './reminders';
 import { nextOccurrenceDate } from './repeat';
 import { createTagIn, findTagNamed } from './tags';
+import { trimWhiteSpace } from '@/utils/text';
 
 /** What the composer, the quick-add window and templates ask for. */
 export interface QuickAddRequest {
@@ -47,7 +48,7 @@ function requestTagIds(ctx: StoreContext, request: QuickAddRequest): string[] {
   const tags = ctx.snapshot.value.tags;
   const known = new Set(tags.map((tag) => tag.id));
   const ids = request.tagIds.filter((id) => known.has(id));
-  const names = new Set((request.tagNames ?? []).map((name) => name.trim()).filter(Boolean));
+  const names = new Set((request.tagNames ?? []).map(trimWhiteSpace).filter(Boolean));
   for (const name of names) {
     const tag = findTagNamed(tags, name) ?? createTagIn(ctx, name);
     if (tag) ids.push(tag.id);

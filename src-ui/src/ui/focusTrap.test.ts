@@ -71,6 +71,19 @@ describe('focusTrap', () => {
     expect(focusedClass()).toBe('dialog');
   });
 
+  it('takes the focus back when the focused element goes with a render', async () => {
+    const Shrinking = defineComponent({
+      directives: { focusTrap },
+      setup: () => ({ shown: ref(true) }),
+      template: `<section v-focus-trap="{ onEscape: () => {} }" class="dialog"><button v-if="shown" class="gone" @click="shown = false">完成</button></section>`,
+    });
+    const wrapper = mount(Shrinking, { attachTo: document.body });
+    await nextTick();
+    expect(focusedClass()).toBe('gone');
+    await wrapper.find('.gone').trigger('click');
+    expect(focusedClass()).toBe('dialog');
+  });
+
   it('runs Escape once and keeps it from the panel', async () => {
     const onEscape = vi.fn();
     const panelKeys = vi.fn();

@@ -1,5 +1,6 @@
 // Keeps keyboard focus inside a dialog or drawer while it is open and gives it back afterwards.
 import { nextTick, type Directive } from 'vue';
+import { isComposingEvent } from './composition';
 import { visibleMatches } from './focusable';
 
 export interface FocusTrapOptions {
@@ -53,7 +54,7 @@ function moveTab(container: HTMLElement, event: KeyboardEvent): void {
 
 function keydownHandler(container: HTMLElement): (event: KeyboardEvent) => void {
   return (event) => {
-    if (event.defaultPrevented || event.isComposing) return;
+    if (event.defaultPrevented || isComposingEvent(event)) return;
     if (event.key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
@@ -84,7 +85,11 @@ export const focusTrap: Directive<HTMLElement, FocusTrapOptions> = {
   },
   updated(container, binding) {
     const trap = traps.get(container);
-    if (trap) trap.options = binding.value;
+    if (!trap) return;
+    trap.options = binding.value;
+    // The focused element went away with this render (a finished card, an ended rename): keep
+    // the focus inside, where Escape and Tab still work.
+    if (document.activeElement === document.body) focusContainer(container);
   },
   unmounted(container) {
     const trap = traps.get(container);

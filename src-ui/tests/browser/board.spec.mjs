@@ -117,7 +117,7 @@ export const tests = {
     saved = await savedTodo(page, trip.id, (t) => t.steps.length === 1);
     assert.equal(saved.steps[0].title, '订酒店');
     assert.equal(await row(page, '准备出差').locator('.notes-preview').count(), 0);
-    await page.getByRole('button', { name: '收起' }).click();
+    await page.getByRole('button', { name: '收起', exact: true }).click();
     assert.equal(await page.locator('.todo-details').count(), 0);
   },
 

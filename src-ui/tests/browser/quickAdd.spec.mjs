@@ -139,8 +139,12 @@ export const tests = {
 
     await page.getByRole('button', { name: '选择日期' }).click();
     await page.locator('.product-calendar').waitFor();
-    await page.waitForFunction(() => window.__fakeShell.calls.some((c) => c.command === 'window.set_size'
-      && c.args.height === 670 + 48));
+    // The first opening asked for the same size: wait for the newest sizing, centred after it.
+    await page.waitForFunction(() => {
+      const calls = window.__fakeShell.calls;
+      const sized = calls.findLastIndex((c) => c.command === 'window.set_size');
+      return calls[sized]?.args.height === 670 + 48 && calls[sized + 1]?.command === 'window.center';
+    });
     const calls = await shellCalls(page);
     const sized = calls.findLastIndex((c) => c.command === 'window.set_size');
     assert.deepEqual(calls[sized].args, { width: 460, height: 718 });

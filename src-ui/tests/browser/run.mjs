@@ -2,20 +2,14 @@
 // playwright-core. Each tests/browser/*.spec.mjs exports `name` and `run(page, baseUrl)`.
 import { readdir } from 'node:fs/promises';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { preview } from 'vite';
-import { chromium } from 'playwright-core';
+import { startChromium } from './chromium.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const specs = (await readdir(here)).filter((f) => f.endsWith('.spec.mjs')).sort();
+// BROWSER_SPECS=board,panel runs only those files.
+const only = process.env.BROWSER_SPECS?.split(',').map((name) => `${name}.spec.mjs`);
+const specs = (await readdir(here)).filter((f) => f.endsWith('.spec.mjs') && (!only || only.includes(f))).sort();
 
-const server = await preview({ preview: { port: 0, strictPort: false }, logLevel: 'error' });
-const address = server.httpServer.address();
-const baseUrl = `http://127.0.0.1:${address.port}/`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
+const { browser, baseUrl, close } = await startChromium();
 
 let passed = 0;
 let failed = 0;
@@ -36,7 +30,6 @@ for (const file of specs) {
     }
   }
 }
-await browser.close();
-await new Promise((resolve) => server.httpServer.close(resolve));
+await close();
 console.log(`browser: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

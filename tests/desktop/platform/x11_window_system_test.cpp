@@ -42,7 +42,7 @@ TEST_F(X11WindowSystemTest, TheWorkAreaExcludesThePanel) {
 
 TEST_F(X11WindowSystemTest, ADockedWindowLandsAtTheRightEdgeAndStays) {
   auto panel = shown_panel(200, 100, 400, 300);
-  const auto metrics = dock_window_right(panel, true, true, 360, 2000);
+  const auto metrics = dock_window_right(panel, true, true, 360, 2000, true);
   ASSERT_TRUE(metrics) << metrics.error();
   EXPECT_EQ(metrics->physical_left, 920);
   EXPECT_EQ(metrics->physical_top, 0);
@@ -56,7 +56,7 @@ TEST_F(X11WindowSystemTest, ADockedWindowLandsAtTheRightEdgeAndStays) {
 
 TEST_F(X11WindowSystemTest, TheCollapsedStripIsExactOnceTheWindowManagerAnswers) {
   auto panel = shown_panel(600, 120, 400, 500);
-  ASSERT_TRUE(dock_window_right(panel, true, false, 400, 500));
+  ASSERT_TRUE(dock_window_right(panel, true, false, 400, 500, true));
   const auto origin = panel.client_origin();
   const auto client = panel.client_rect();
   ASSERT_TRUE(origin && client);
@@ -116,8 +116,8 @@ TEST_F(X11WindowSystemTest, NoPlacementTakesTheKeyboardFocus) {
   ASSERT_TRUE(panel);
   ensure_window_on_screen(*panel, true, true);  // off screen and hidden: placed and shown
   EXPECT_TRUE(testing::wait_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }));
-  ASSERT_TRUE(dock_window_right(*panel, true, true, 420, 500));
-  ASSERT_TRUE(dock_window_right(*panel, false, false, 420, 500));
+  ASSERT_TRUE(dock_window_right(*panel, true, true, 420, 500, true));
+  ASSERT_TRUE(dock_window_right(*panel, false, false, 420, 500, true));
   ASSERT_TRUE(snap_to_collapsed_strip(*panel, true));
   panel->hide();
   ASSERT_TRUE(set_window_topmost(*panel, true));  // shows it again

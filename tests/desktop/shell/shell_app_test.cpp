@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -288,6 +289,23 @@ TEST_F(ShellApp, WindowOperationsAndMoveEvents) {
   EXPECT_FALSE(other->is_visible());
   EXPECT_EQ(run("other", "call", {{"command", "window.is_visible"}}), Json({{"value", false}}));
   other->show();
+}
+
+TEST_F(ShellApp, CentringRightAfterAResizeUsesTheNewSize) {
+  shell::Window* other = app->window("other");
+  ASSERT_NE(other, nullptr);
+  other->set_size({300, 200});
+  ASSERT_TRUE(pump_until([&] { return other->inner_size() == shell::PhysicalSize{300, 200}; }));
+  other->set_size({460, 600});
+  other->center();  // before X has reported the new size
+  ASSERT_TRUE(pump_until([&] { return other->inner_size() == shell::PhysicalSize{460, 600}; }));
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(gdk_display_get_monitor(gdk_display_get_default(), 0), &work);
+  const shell::PhysicalPosition centred{work.x + (work.width - 460) / 2, work.y + (work.height - 600) / 2};
+  EXPECT_TRUE(pump_until([&] {
+    const auto at = other->outer_position();
+    return std::abs(at.x - centred.x) <= 2 && std::abs(at.y - centred.y) <= 2;
+  }, std::chrono::seconds(3))) << other->outer_position().x << "," << other->outer_position().y;
 }
 
 TEST_F(ShellApp, CloseRequestCanBeRefused) {

@@ -223,7 +223,7 @@ TEST(DockWindowRight, ExpandedFillsTheWorkHeightAtTheRightEdge) {
   window.outer = {100, 300, 500, 900};
   window.monitor = {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
   window.shown = false;
-  const auto metrics = dock_window_right(window, true, true, 480, 2000);
+  const auto metrics = dock_window_right(window, true, true, 480, 2000, true);
   ASSERT_TRUE(metrics);
   EXPECT_EQ(window.outer, (Rect{1440, 0, 1920, 1040}));
   EXPECT_TRUE(window.shown);
@@ -235,13 +235,25 @@ TEST(DockWindowRight, ExpandedFillsTheWorkHeightAtTheRightEdge) {
 TEST(DockWindowRight, CollapsedIgnoresTheWidthAndKeepsTheTopInside) {
   FakeWindowSystem window;
   window.outer = {300, 200, 780, 880};
-  ASSERT_TRUE(dock_window_right(window, false, false, 999, 400));
+  ASSERT_TRUE(dock_window_right(window, false, false, 999, 400, true));
   EXPECT_EQ(window.outer, (Rect{1224, 200, 1282, 600}));
   EXPECT_FALSE(window.above);
 
   window.outer = {300, 600, 780, 1280};
-  ASSERT_TRUE(dock_window_right(window, true, false, 999, 400));
+  ASSERT_TRUE(dock_window_right(window, true, false, 999, 400, true));
   EXPECT_EQ(window.outer.top, 370);  // would cross the work area's bottom
+}
+
+TEST(DockWindowRight, AHiddenPanelIsPlacedWithoutShowing) {
+  for (const bool expanded : {true, false}) {
+    FakeWindowSystem window;
+    window.outer = {100, 300, 580, 980};
+    window.shown = false;
+    ASSERT_TRUE(dock_window_right(window, true, expanded, 480, 680, false));
+    EXPECT_EQ(window.outer.right, expanded ? 1280 : 1282) << expanded;  // the strip's frame stands outside
+    EXPECT_FALSE(window.shown) << expanded;
+    EXPECT_EQ(window.calls, std::vector<std::string>{}) << expanded;
+  }
 }
 
 TEST(CollapseWhenPointerLeft, CollapsesOnlyAnExpandedPanelNearTheEdge) {

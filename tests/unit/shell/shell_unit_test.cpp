@@ -1,4 +1,5 @@
-// The shell's parts that need no display: assets, page payloads, permissions, autostart entries.
+// The shell's parts that need no display: assets, page payloads, permissions, autostart entries,
+// notification text.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "shell/assets.hpp"
 #include "shell/autostart.hpp"
+#include "shell/notification_text.hpp"
 #include "shell/payload.hpp"
 #include "shell/permissions.hpp"
 
@@ -201,6 +203,11 @@ TEST_F(AutostartFile, SwitchedOffByTheUser) {
   EXPECT_TRUE(shell::autostart_entry_enabled(file));
   std::ofstream(file, std::ios::trunc) << "not a desktop entry\n";
   EXPECT_FALSE(shell::autostart_entry_enabled(file));
+}
+
+TEST(NotificationText, MarkupCharactersArriveAsTyped) {
+  EXPECT_EQ(shell::escape_notification_markup("买 A&B <牛奶> &amp;"), "买 A&amp;B &lt;牛奶&gt; &amp;amp;");
+  EXPECT_EQ(shell::escape_notification_markup("开会\n打开待办"), "开会\n打开待办");
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+// The panel's keyboard map: undo, hiding and search from anywhere, Escape closing from the inside
+// out, and a keyboard cursor over the to-do list.
+import type { AppStore } from '@/store/app';
+import type { TodoRecord } from '@/types/snapshot';
+import { isEditableElement } from '@/ui/editable';
+import { dispatchTodoCommand, type TodoCommandAction } from './events';
+
+export interface KeyboardMapActions {
+  hidePanel(): void;
+  openSearch(): void;
+}
+
+/** The to-dos the cursor walks, in the order the board shows them. */
+export function keyboardTodos(store: AppStore): TodoRecord[] {
+  if (store.boardScope === 'week') {
+    return store.weekTodoGroups.flatMap((group) => [...group.openTodos, ...group.completedTodos]);
+  }
+  return store.completedExpanded ? [...store.openTodos, ...store.completedTodos] : store.openTodos;
+}
+
+function menuOpen(store: AppStore): boolean {
+  return store.appMenuOpen || store.addMenuOpen || store.openTodoMenuId !== null;
+}
+
+function drawerOpen(store: AppStore): boolean {
+  return (
+    store.searchOpen || store.reminderCenterOpen || store.tagManagerOpen || store.unplannedOpen ||
+    store.trashOpen || store.archiveOpen || store.noteNavigatorOpen || store.settingsOpen
+  );
+}
+
+/** Enter and Space on a button or a check box press it; they are not the list's keys there. */
+function pressesControl(event: KeyboardEvent): boolean {
+  if (event.key !== 'Enter' && event.key !== ' ') return false;
+  const target = event.target instanceof Element ? event.target : null;
+  return target?.closest('button, a[href], input, [role="button"], [role="menuitem"], [role="checkbox"]') != null;
+}
+
+function closeMenus(store: AppStore): void {
+  store.appMenuOpen = false;
+  store.addMenuOpen = false;
+  store.openTodoMenuId = null;
+}
+
+export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions) {
+  /** After the item at `index` left the list or moved within it: the item now there. */
+  function keepPosition(index: number): void {
+    const list = keyboardTodos(store);
+    store.keyboardTodoId = list[Math.min(index, list.length - 1)]?.id ?? null;
+  }
+
+  function moveCursor(list: TodoRecord[], index: number, step: 1 | -1): void {
+    const next = index < 0 ? (step === 1 ? 0 : list.length - 1) : (index + step + list.length) % list.length;
+    store.keyboardTodoId = list[next]?.id ?? null;
+  }
+
+  function command(event: KeyboardEvent, id: string, action: TodoCommandAction): void {
+    event.preventDefault();
+    dispatchTodoCommand({ id, action });
+  }
+
+  function handleListKey(event: KeyboardEvent): void {
+    const list = keyboardTodos(store);
+    const index = list.findIndex((todo) => todo.id === store.keyboardTodoId);
+    const todo = list[index];
+    const key = event.key;
+    if ((key === 'ArrowDown' || key === 'ArrowUp') && list.length > 0) {
+      event.preventDefault();
+      moveCursor(list, index, key === 'ArrowDown' ? 1 : -1);
+      return;
+    }
+    if (!todo || pressesControl(event)) return;
+    if (key === 'Enter') command(event, todo.id, 'toggle-details');
+    else if (key === 'F2') command(event, todo.id, 'rename');
+    else if (key === 'ContextMenu' || (key === 'F10' && event.shiftKey)) command(event, todo.id, 'open-menu');
+    else if (key === ' ') {
+      event.preventDefault();
+      const wasOpen = !todo.isDone;
+      store.toggleTodo(todo);
+      if (wasOpen && store.boardScope !== 'week' && !store.completedExpanded) keepPosition(index);
+    } else if (key === 'Delete') {
+      event.preventDefault();
+      store.deleteTodo(todo.id);
+      keepPosition(index);
+    } else if (key === 'Escape') dispatchTodoCommand({ id: todo.id, action: 'escape' });
+  }
+
+  return function handlePanelKeydown(event: KeyboardEvent): void {
+    // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word.
+    if (event.defaultPrevented) return;
+    const editable = isEditableElement(event.target);
+    const letter = event.key.length === 1 ? event.key.toLowerCase() : '';
+    const toastShowing = store.undoNotice !== null || store.completionToastTodoId !== null;
+    if (event.ctrlKey && !event.shiftKey && letter === 'z' && !editable && toastShowing) {
+      event.preventDefault();
+      if (store.undoNotice) store.undoLastAction();
+      else store.undoCompletedTodo();
+    } else if (event.ctrlKey && event.shiftKey && letter === 'h') {
+      event.preventDefault();
+      actions.hidePanel();
+    } else if (event.ctrlKey && letter === 'k') {
+      event.preventDefault();
+      actions.openSearch();
+    } else if (event.key === 'Escape' && menuOpen(store)) {
+      closeMenus(store);
+    } else if (event.key === 'Escape' && drawerOpen(store)) {
+      store.closeGlobalOverlays();
+    } else if (!editable && store.isTodoMode && !menuOpen(store) && !drawerOpen(store)) {
+      handleListKey(event);
+    }
+  };
+}

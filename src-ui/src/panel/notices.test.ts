@@ -1,0 +1,31 @@
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { createPanelNotices } from './notices';
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+it('a plain notice goes after 3.6 s; a reminder toast turns compact after 15 s and stays', () => {
+  const { notice, showNotice, showReminderToast } = createPanelNotices();
+  showNotice('复制成功', '周报已复制');
+  vi.advanceTimersByTime(3_599);
+  expect(notice.value?.title).toBe('复制成功');
+  vi.advanceTimersByTime(1);
+  expect(notice.value).toBeNull();
+
+  showReminderToast('t1', '开会');
+  vi.advanceTimersByTime(15_000);
+  expect(notice.value).toEqual({ title: '待办提醒', message: '开会', todoId: 't1', compact: true });
+  vi.advanceTimersByTime(600_000);
+  expect(notice.value?.compact).toBe(true);
+});
+
+it('a newer notice replaces the shown one and restarts the timer', () => {
+  const { notice, showNotice, showReminderToast } = createPanelNotices();
+  showReminderToast('t1', '开会');
+  vi.advanceTimersByTime(14_000);
+  showNotice('面板已复位', '已恢复默认大小');
+  vi.advanceTimersByTime(3_000);
+  expect(notice.value?.title).toBe('面板已复位');
+  vi.advanceTimersByTime(600);
+  expect(notice.value).toBeNull();
+});

@@ -1,0 +1,39 @@
+// The panel's one notice at a time: plain notices that time out, and reminder toasts that shrink
+// to a count line but stay until the user acts on them.
+import { ref } from 'vue';
+import type { PanelNotice } from './events';
+
+export const noticeMs = 3_600;
+export const reminderCompactMs = 15_000;
+export const reminderToastTitle = '待办提醒';
+
+export function createPanelNotices() {
+  const notice = ref<PanelNotice | null>(null);
+  let timer: ReturnType<typeof setTimeout> | undefined;
+
+  function show(next: PanelNotice, after: number, then: () => void): void {
+    clearTimeout(timer);
+    notice.value = next;
+    timer = setTimeout(then, after);
+  }
+
+  function showNotice(title: string, message: string): void {
+    show({ title, message }, noticeMs, dropNotice);
+  }
+
+  function showReminderToast(todoId: string, text: string): void {
+    show({ title: reminderToastTitle, message: text, todoId, compact: false }, reminderCompactMs, () => {
+      if (notice.value?.todoId === todoId) notice.value = { ...notice.value, compact: true };
+    });
+  }
+
+  function dropNotice(): void {
+    clearTimeout(timer);
+    timer = undefined;
+    notice.value = null;
+  }
+
+  return { notice, showNotice, showReminderToast, dropNotice, dispose: () => clearTimeout(timer) };
+}
+
+export type PanelNotices = ReturnType<typeof createPanelNotices>;

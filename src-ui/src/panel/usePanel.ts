@@ -1,0 +1,155 @@
+// The panel's life in the main window: start-up in its fixed order, the native and page-wide
+// listeners, the pointer and focus news for the dock controller, and tear-down.
+import { nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue';
+import { emitToWindow, getStartupHealth, isNativeHost, listenShellEvent, setDesktopLayer } from '@/bridge/native';
+import { createDockController, type DockController } from '@/dock/dockController';
+import { hasBlockingOverlay } from '@/dock/overlays';
+import { quickAddRequestEvent, quickAddResultEvent } from '@/quickAdd/messages';
+import { startReminderLoop, type ReminderLoop } from '@/reminders/reminderLoop';
+import type { AppStore } from '@/store/app';
+import { isEditableElement } from '@/ui/editable';
+import { noticeEvent, type PanelNotice } from './events';
+import { createItemMenuForwarding } from './itemMenuForwarding';
+import { createPanelKeydown } from './keyboardMap';
+import { createPanelNotices } from './notices';
+import { createPanelActions } from './panelActions';
+import { createQuickAddResponder } from './quickAddAnswers';
+import { watchSavingAnnouncement } from './savingAnnouncement';
+import { startupNotice } from './startupNotice';
+import { listenForThemeChanges } from './themeListeners';
+
+/** Focuses the composer's input (nothing in a note). */
+export function usePanel(store: AppStore, focusComposer: () => void) {
+  const notices = createPanelNotices();
+  let dock: DockController | null = null;
+  const actions = createPanelActions({ store, notices, dock: () => dock });
+  const liveText = ref('');
+  const teardown: Array<() => void> = [notices.dispose, actions.dispose];
+  let reminderLoop: ReminderLoop | null = null;
+  let unmounted = false;
+  let pointerInside = false;
+
+  function addListener(target: EventTarget, type: string, handler: (event: never) => void, capture = false): void {
+    target.addEventListener(type, handler as EventListener, capture);
+    teardown.push(() => target.removeEventListener(type, handler as EventListener, capture));
+  }
+
+  function listenNative(event: string, handler: (payload: unknown) => void): void {
+    listenShellEvent(event, handler).then(
+      (stop) => (unmounted ? stop() : teardown.push(stop)),
+      () => {},
+    );
+  }
+
+  async function showStartupHealth(): Promise<void> {
+    const health = await getStartupHealth().catch(() => null);
+    const notice = startupNotice(health);
+    if (notice) notices.showNotice(notice.title, notice.message);
+  }
+
+  async function focusDraft(): Promise<void> {
+    await actions.expand();
+    await nextTick();
+    focusComposer();
+  }
+
+  async function showPanel(): Promise<void> {
+    store.settings.desktopLayer = store.settings.alwaysOnTop !== false;
+    // The first layer call is what shows the panel.
+    await setDesktopLayer(store.settings.desktopLayer).catch(() => {});
+    dock = await createDockController(store.settings, () => store.scheduleSave(), () => hasBlockingOverlay())
+      .catch(() => null);
+    const controller = dock;
+    if (!controller) return;
+    if (unmounted) return controller.dispose();
+    teardown.push(() => controller.dispose());
+    // Blocking overlays come and go with the views; the controller must know at once.
+    const observer = new MutationObserver(() => controller.setUiBlocked(hasBlockingOverlay()));
+    observer.observe(document.body, { childList: true, subtree: true });
+    teardown.push(() => observer.disconnect());
+    controller.setUiBlocked(hasBlockingOverlay());
+  }
+
+  function evaluateEditing(element: EventTarget | null): void {
+    dock?.setEditingBlocked(pointerInside && isEditableElement(element));
+  }
+
+  const pointer = {
+    enter(): void {
+      pointerInside = true;
+      dock?.pointerEntered();
+      evaluateEditing(document.activeElement);
+    },
+    leave(): void {
+      pointerInside = false;
+      dock?.setEditingBlocked(false);
+      dock?.pointerLeft();
+    },
+    focusIn(event: FocusEvent): void {
+      evaluateEditing(event.target);
+    },
+    focusOut(): void {
+      setTimeout(() => evaluateEditing(document.activeElement));
+    },
+  };
+
+  function snoozeReminder(todoId: string): void {
+    const todo = store.snapshot.todos.find((each) => each.id === todoId && each.deletedAt === null);
+    if (!todo) return;
+    store.snoozeTodoReminder(todo, 10);
+    notices.dropNotice();
+    reminderLoop?.armReminderTimer();
+  }
+
+  function completeReminder(todoId: string): void {
+    const todo = store.snapshot.todos.find((each) => each.id === todoId && each.deletedAt === null);
+    if (todo && !todo.isDone) store.toggleTodo(todo);
+    notices.dropNotice();
+    reminderLoop?.armReminderTimer();
+  }
+
+  function closeAll(): void {
+    store.closeGlobalOverlays();
+    store.weekReportOpen = false;
+  }
+
+  onMounted(async () => {
+    await store.initialize();
+    store.refreshThemeAccess();
+    if (unmounted) return;
+    teardown.push(listenForThemeChanges(store));
+    addListener(window, noticeEvent, (event: CustomEvent<PanelNotice | null>) => {
+      if (event.detail) notices.showNotice(event.detail.title, event.detail.message);
+    });
+    if (isNativeHost()) await showStartupHealth();
+    addListener(window, 'keydown', createPanelKeydown(store, actions));
+    addListener(document, 'contextmenu', createItemMenuForwarding(() => store.openTodoMenuId), true);
+    if (isNativeHost()) {
+      const send = (result: unknown) => emitToWindow('quick-add', quickAddResultEvent, result);
+      listenNative(quickAddRequestEvent, createQuickAddResponder(store, send));
+      listenNative('request-app-quit', () => void actions.quitApp());
+      listenNative('focus-draft', () => void focusDraft());
+      await showPanel();
+    }
+    if (unmounted) return;
+    teardown.push(watch(() => store.settings.isCollapsed === true, (collapsed) => collapsed && closeAll(), { flush: 'sync' }));
+    teardown.push(watchSavingAnnouncement(liveText, () => store.saving, () => store.lastError));
+    reminderLoop = startReminderLoop({
+      store,
+      showNotice: notices.showNotice,
+      showReminderToast: notices.showReminderToast,
+    });
+    teardown.push(reminderLoop.stop);
+    await nextTick();
+    // The first-run guide is modal and holds the focus itself.
+    if (store.settings.onboardingCompleted !== false) focusComposer();
+  });
+
+  onBeforeUnmount(() => {
+    unmounted = true;
+    for (const stop of teardown.splice(0)) stop();
+    void store.flushBeforeExit();
+  });
+
+  return { store, notices, actions, liveText, pointer, snoozeReminder, completeReminder };
+}

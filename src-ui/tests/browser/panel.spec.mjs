@@ -1,0 +1,146 @@
+// The panel as a user meets it in a plain browser and inside the (fake) shell: the composer,
+// notices, the keyboard map, the week report, quick-add answers and quitting.
+import assert from 'node:assert/strict';
+import { deliverShellEvent, installFakeShell, savedSnapshot, shellCalls } from './fakeShell.mjs';
+
+const composer = (page) => page.getByRole('textbox', { name: '添加待办' });
+const previewSaved = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('pinlet-next-snapshot') ?? 'null'));
+
+/** Waits until the saved snapshot (preview or fake shell) satisfies `check`, and returns it. */
+async function savedWhen(page, check, read = previewSaved) {
+  for (let i = 0; i < 100; i += 1) {
+    const snapshot = await read(page);
+    if (snapshot && check(snapshot)) return snapshot;
+    await page.waitForTimeout(50);
+  }
+  throw new Error(`no saved snapshot matched: ${JSON.stringify(await read(page))?.slice(0, 400)}`);
+}
+
+// A user who has already been through the guide, so that nothing covers the panel.
+const returningUser = { schemaVersion: 8, todos: [], categories: [], settings: { onboardingCompleted: true } };
+
+/** Opens the panel in a plain browser (saves go to local storage), or inside the fake shell. */
+async function openPanel(page, baseUrl, shell) {
+  if (shell) {
+    await installFakeShell(page, { snapshot: returningUser, ...shell });
+  } else {
+    await page.addInitScript((snapshot) => {
+      if (sessionStorage.getItem('seeded')) return;
+      sessionStorage.setItem('seeded', '1');
+      localStorage.setItem('pinlet-next-snapshot', JSON.stringify(snapshot));
+    }, returningUser);
+  }
+  await page.goto(baseUrl);
+  await composer(page).waitFor();
+}
+
+function dayKey(offsetDays) {
+  const d = new Date();
+  d.setDate(d.getDate() + offsetDays);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+}
+
+export const tests = {
+  'the composer shows what it read, adds the to-do on Enter and clears itself': async (page, baseUrl) => {
+    await openPanel(page, baseUrl);
+    const input = composer(page);
+    await input.fill('明天 下午3点 开会 #工作 !高');
+    const chips = page.getByRole('group', { name: '已识别条件' }).getByRole('button');
+    assert.equal(await chips.count(), 4);
+    await input.press('Enter');
+    assert.equal(await input.inputValue(), '');
+    const saved = await savedWhen(page, (s) => s.todos.length === 1);
+    const [todo] = saved.todos;
+    assert.equal(todo.title, '开会');
+    assert.equal(todo.dueDate, `${dayKey(1)}T00:00:00`);
+    assert.equal(todo.remindAt.slice(0, 16), `${dayKey(1)}T15:00`);
+    assert.equal(todo.priority, 3);
+    assert.deepEqual(todo.tagIds, [saved.tags.find((t) => t.name === '工作').id]);
+  },
+
+  'a text the parser refuses adds nothing until the offending chip is removed': async (page, baseUrl) => {
+    await openPanel(page, baseUrl);
+    const input = composer(page);
+    await input.fill('待安排 下午3点 整理书架');
+    await page.getByRole('alert').filter({ hasText: '待安排事项不能设置提醒' }).waitFor();
+    await input.press('Enter');
+    assert.equal(await input.inputValue(), '待安排 下午3点 整理书架');
+    await page.getByRole('button', { name: /^15:00/ }).click();
+    assert.equal(await page.getByText('待安排事项不能设置提醒').count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '添加待办');
+    await input.press('Enter');
+    const saved = await savedWhen(page, (s) => s.todos.length === 1);
+    assert.deepEqual([saved.todos[0].title, saved.todos[0].dueDate], ['整理书架', null]);
+  },
+
+  'Enter that ends an input method composition adds nothing': async (page, baseUrl) => {
+    await openPanel(page, baseUrl);
+    const input = composer(page);
+    await input.fill('买菜');
+    await input.dispatchEvent('compositionstart');
+    await input.press('Enter');
+    await input.dispatchEvent('compositionend');
+    assert.equal(await input.inputValue(), '买菜');
+    await input.press('Enter');
+    assert.equal(await input.inputValue(), '');
+    const saved = await savedWhen(page, (s) => s.todos.length === 1);
+    assert.equal(saved.todos[0].title, '买菜');
+  },
+
+  'a start-up notice shows and goes by itself, a page notice on a click, and the panel shows itself': async (page, baseUrl) => {
+    await openPanel(page, baseUrl, {
+      answers: { get_startup_health: { value: { previousExitUnclean: true, databaseStatus: 'healthy', recoveredBackup: null, quarantinedDatabase: null } } },
+    });
+    const notice = page.locator('.notice-toast');
+    await notice.filter({ hasText: '已完成安全检查' }).waitFor();
+    assert.deepEqual((await shellCalls(page, 'set_desktop_layer')).map((c) => c.args), [{ enabled: true }]);
+    await notice.waitFor({ state: 'detached', timeout: 8_000 });
+
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('pinlet-notice', { detail: { title: '已恢复', message: '便签已恢复' } })));
+    await notice.filter({ hasText: '便签已恢复' }).click();
+    await notice.waitFor({ state: 'detached', timeout: 1_000 });
+  },
+
+  'quick-add requests: malformed ones create nothing, a repeated id creates one to-do': async (page, baseUrl) => {
+    await openPanel(page, baseUrl, {});
+    const good = { requestId: 'q1', title: '交房租', dueDate: null, remindAt: null, priority: 2, tagIds: [], tagNames: [] };
+    const requests = [
+      { ...good, requestId: 'bad-priority', priority: 7 },
+      { ...good, requestId: 'bad-tags', tagIds: 'x' },
+      { ...good, requestId: 'bad-day', dueDate: '2025-13-01T00:00:00' },
+      { ...good, requestId: 'bad-rule', repeatRule: 'yearly' },
+      { ...good, requestId: 'blank', title: '  ' },
+      good,
+      good,
+    ];
+    for (const request of requests) await deliverShellEvent(page, 'quick-add-request', request);
+    await page.waitForFunction(() => window.__fakeShell.emitted.filter((e) => e.event === 'quick-add-result').length === 7);
+    const answers = await page.evaluate(() => window.__fakeShell.emitted.filter((e) => e.event === 'quick-add-result'));
+    assert.ok(answers.every((a) => a.target === 'quick-add'));
+    assert.deepEqual(answers.map((a) => a.payload), [
+      ...['bad-priority', 'bad-tags', 'bad-day', 'bad-rule', 'blank'].map((requestId) => ({ requestId, ok: false, error: '待办内容无效' })),
+      { requestId: 'q1', ok: true },
+      { requestId: 'q1', ok: true },
+    ]);
+    const saved = await savedWhen(page, (s) => s.todos.length > 0, savedSnapshot);
+    assert.deepEqual(saved.todos.map((t) => [t.title, t.priority]), [['交房租', 2]]);
+  },
+
+  'quitting while saves fail keeps the program running and says so': async (page, baseUrl) => {
+    await openPanel(page, baseUrl, { answers: { save_snapshot: { error: '数据库错误：磁盘已满' } } });
+    await composer(page).fill('写日报');
+    await composer(page).press('Enter');
+    await page.locator('.error-toast').filter({ hasText: '磁盘已满' }).waitFor();
+    await deliverShellEvent(page, 'request-app-quit');
+    await page.locator('.notice-toast').filter({ hasText: '暂未退出' }).waitFor({ timeout: 8_000 });
+    assert.equal((await shellCalls(page, 'exit_app')).length, 0);
+    assert.equal((await shellCalls(page, 'window.destroy')).length, 0);
+  },
+
+  'a failed exit leaves the panel up with the reason': async (page, baseUrl) => {
+    await openPanel(page, baseUrl, { answers: { exit_app: { error: '退出时出错：托盘不可用' } } });
+    await deliverShellEvent(page, 'request-app-quit');
+    await page.locator('.notice-toast').filter({ hasText: '退出失败' }).filter({ hasText: '托盘不可用' }).waitFor();
+    assert.equal((await shellCalls(page, 'window.destroy')).length, 0);
+  },
+};
