@@ -5,10 +5,14 @@ import json
 import time
 import unittest
 
-from tests.desktop.harness import DesktopTest, clipboard, press, type_text, wait_until
+from tests.desktop.harness import DesktopTest, clipboard, press, type_text, wait_until, xdotool
 
 # The dialog's focus order: the close button, the five page tabs, then the page's own controls.
 TABS = ["通用", "行为", "数据", "反馈", "关于"]
+
+
+def active_window():
+    return xdotool("getactivewindow", check=False).strip()
 
 
 class SettingsDialog(DesktopTest):
@@ -20,8 +24,9 @@ class SettingsDialog(DesktopTest):
         time.sleep(0.5)
         press("End", "Up", "Return")  # "设置" stands just before "退出", the menu's last item
         time.sleep(0.5)
-        press(*["Down"] * TABS.index(page))
-        time.sleep(0.3)
+        if page != TABS[0]:
+            press(*["Down"] * TABS.index(page))
+            time.sleep(0.3)
 
     def tab_to_page_control(self, page, steps):
         """From the page's tab, the focus moves past the later tabs to the page's `steps`-th control."""
@@ -51,12 +56,15 @@ class SettingsDialog(DesktopTest):
 
     def test_a_json_file_replaces_the_data_through_the_file_chooser(self):
         program = self.start_ready()
-        program.add_todo("将被替换")
-        wait_until(lambda: self.titles() == ["将被替换"], what="the typed to-do to be stored")
+        program.add_todo("draft to replace")
+        wait_until(lambda: self.titles() == ["draft to replace"], what="the typed to-do to be stored")
+        todo_list = "c" * 32
         exported = {
             "schemaVersion": 8,
-            "todos": [{"id": "a" * 32, "title": "导入一", "createdAt": "2026-12-01T09:00:00.000"},
-                      {"id": "b" * 32, "title": "导入二", "createdAt": "2026-12-01T09:00:01.000", "sortOrder": 1}],
+            "categories": [{"id": todo_list, "title": "待办", "kind": 1}],
+            "todos": [{"id": "a" * 32, "title": "导入一", "createdAt": "2026-12-01T09:00:00.000", "categoryId": todo_list},
+                      {"id": "b" * 32, "title": "导入二", "createdAt": "2026-12-01T09:00:01.000", "categoryId": todo_list,
+                       "sortOrder": 1}],
         }
         source = self.account.home / "export.json"
         source.write_text(json.dumps(exported, ensure_ascii=False))
@@ -65,13 +73,21 @@ class SettingsDialog(DesktopTest):
         self.tab_to_page_control("数据", 7)  # the "JSON 方式" select, after the actions, schedule and refresh
         press("Down")  # "合并（当前优先）" -> "替换全部"
         press("Tab", "Return")  # "导入 JSON" opens the file chooser
-        time.sleep(1.0)
+        wait_until(lambda: active_window() not in ("", program.window), what="the file chooser")
+        # The chooser, its location entry and the entry's completion each need a moment.
+        time.sleep(0.5)
         press("ctrl+l")
+        time.sleep(0.3)
         type_text(str(source))
+        time.sleep(0.5)
         press("Return")
-        time.sleep(0.8)
-        press("Return")  # the replace confirmation
-        wait_until(lambda: sorted(self.titles()) == ["导入一", "导入二"], what="the imported to-dos")
+        # The panel takes the focus back for the replace question, which Return accepts.
+        wait_until(lambda: active_window() == program.window, what="the panel to be active again")
+        time.sleep(0.5)
+        press("Return")
+        wait_until(lambda: self.account.todos("id", "title") == [{"id": t["id"], "title": t["title"]}
+                                                                 for t in exported["todos"]],
+                   what="the stored to-dos to be the file's")
         self.assertEqual(len(self.backups()), 1, "one safety backup before the replace")
 
     def test_the_autostart_switch_writes_and_removes_the_autostart_entry(self):

@@ -32,9 +32,68 @@ async function sizedFile(name, size) {
   return path;
 }
 
+const focusedText = (page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? '');
+
 const onlyOnce = (page, answer) => page.once('dialog', (dialog) => (answer ? dialog.accept() : dialog.dismiss()));
 
 export const tests = {
+  'the dialog works by keyboard alone: opened from the menu, pages by arrows, Escape gives the focus back': async (page, baseUrl) => {
+    await installFakeShell(page, { snapshot, answers: {
+      list_backups: { value: [] }, backup_now: { value: '/data/backups/manual-20261216-010203.db' } } });
+    await page.goto(baseUrl);
+    await page.getByRole('button', { name: '打开应用菜单' }).focus();
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await focusedText(page), '设置');
+    await page.keyboard.press('Enter');
+    await page.locator('.settings-dialog').waitFor();
+    assert.equal(await focusedText(page), '通用');
+
+    // Up from the first page wraps to the last; Home and Down walk back; the page follows the tab.
+    for (const [key, label] of [['ArrowUp', '关于'], ['Home', '通用'], ['ArrowDown', '行为'], ['ArrowDown', '数据']]) {
+      await page.keyboard.press(key);
+      assert.equal(await focusedText(page), label, key);
+      assert.equal(await page.getByRole('tab', { name: label }).getAttribute('aria-selected'), 'true');
+    }
+    await page.locator('#settings-panel-data .data-management').waitFor();
+
+    // Past the later tabs to the page's first action; pressing it keeps the focus there.
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press('Tab');
+    assert.equal(await focusedText(page), '立即备份');
+    await page.keyboard.press('Enter');
+    await page.locator('.data-status', { hasText: '备份完成：/data/backups/manual-20261216-010203.db' }).waitFor();
+    assert.equal(await focusedText(page), '立即备份');
+
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('.settings-dialog').count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '打开应用菜单');
+  },
+
+  'the feedback form by keyboard: Escape closes a choice list, not the dialog; the focus follows the result': async (page, baseUrl) => {
+    await openSettings(page, baseUrl);
+    await showPage(page, '反馈');
+    await page.locator('#feedback-frequency-trigger').focus();
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focusedText(page), '偶尔发生');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#feedback-frequency-options').count(), 0);
+    assert.equal(await page.locator('.settings-dialog').count(), 1);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'feedback-frequency-trigger');
+
+    await page.locator('#feedback-title').focus();
+    await page.keyboard.type('快捷键偶尔失灵');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('按下快捷键后面板没有出现');
+    await page.locator('#feedback-title').focus();
+    await page.keyboard.press('Enter');
+    await page.locator('.feedback-result').waitFor();
+    assert.equal(await focusedText(page), '复制内容');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'feedback-title');
+  },
+
   'a database file over 32 MB is refused without a command; one of exactly 32 MB is sent': async (page, baseUrl) => {
     await openSettings(page, baseUrl, { answers: { import_database: { value: snapshot } } });
     await showPage(page, '数据');
