@@ -328,9 +328,13 @@ class DesktopTest(unittest.TestCase):
         return program
 
     def start_ready(self, *args):
-        """Starts the panel and gets past the first-run guide, which Escape finishes."""
+        """Starts the panel and gets past the first-run guide, which Escape finishes once the
+        panel has the focus (it shows without taking it)."""
         program = self.start_panel(*args)
+        program.focus()
         press("Escape")
+        wait_until(lambda: self.account.settings().get("onboardingCompleted") is True,
+                   what="the finished guide to be stored")
         return program
 
     def titles(self):
