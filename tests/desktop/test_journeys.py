@@ -19,6 +19,7 @@ class FirstRun(DesktopTest):
         self.assertIs(self.account.settings().get("onboardingCompleted"), False)
         program.screenshot("first-run-guide")
 
+        program.focus()  # the panel shows without taking the focus; the person clicks into it
         press("Escape")  # finishes the guide for good
         wait_until(lambda: self.account.settings().get("onboardingCompleted") is True, what="the guide to finish")
 
