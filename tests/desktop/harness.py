@@ -141,12 +141,10 @@ def tray_icon_centre():
 
 
 def tray_menu():
-    """The tray icon's pop-up menu, once it is mapped: the program's one visible window besides
-    the panel, the quick-add window and the icon itself."""
-    shown = set(xdotool("search", "--onlyvisible", "--classname", "pinlet", check=False).split())
-    named = set(visible_windows(PANEL_TITLE)) | set(visible_windows(QUICK_ADD_TITLE))
-    for window in shown - named:
-        if window_geometry(window)[1] < WORK_HEIGHT:  # not the icon, which sits in the panel below
+    """The tray icon's pop-up menu once it is mapped (not a tooltip: those are windows too)."""
+    for window in xdotool("search", "--onlyvisible", "--classname", "pinlet", check=False).split():
+        kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True).stdout
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
             return window
     return None
 
