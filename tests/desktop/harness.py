@@ -32,6 +32,9 @@ NOTIFICATION_LOG = os.environ.get("PINLET_TEST_NOTIFICATION_LOG")
 # points are the centres of the controls, from the window's top-left corner.
 PANEL_SIZE = (480, 680)
 COMPOSER = (282, 146)
+COMPOSER_LEFT = 71  # its border's left edge; when focused, a 3 px ring lies outside it
+MENU_BUTTON = (424, 27)  # the title bar's "···"
+MENU_FIRST_ITEM = (370, 108)  # the menu below it: "快速添加待办"
 
 KEY_DELAY_MS = 40
 
@@ -292,14 +295,28 @@ class Program:
         press("Return")
 
     def focus_composer(self):
-        """The show-panel shortcut brings the panel up expanded and active; a click in the composer
-        then focuses it for certain, and the keys typed next reach the page after that click. The
-        pointer stays on the panel as a typing person's does: a docked panel collapses once the
-        pointer has left it."""
+        """The show-panel shortcut brings the panel up expanded and active, and the page focuses
+        its composer; typing waits for the composer's focus ring, since the page learns of the
+        shortcut apart from the keys and may take it after them. The pointer rests on the panel
+        as a typing person's does: a docked panel collapses once the pointer has left it."""
         press("ctrl+shift+space")
+        xdotool("mousemove", "--window", self.window, *COMPOSER)
         wait_until(lambda: self.is_active() and self.geometry()[2] == PANEL_SIZE[0],
                    what="the panel to be active and expanded")
-        self.click(*COMPOSER)
+        wait_until(self.composer_focused, what="the composer to take the focus")
+
+    def composer_focused(self):
+        outside, ring = self.pixels(box=(COMPOSER_LEFT - 8, COMPOSER[1], 1, 1)), \
+            self.pixels(box=(COMPOSER_LEFT - 2, COMPOSER[1], 1, 1))
+        return outside != ring
+
+    def open_menu(self):
+        """Opens the title bar's "···" menu with a click and waits until it shows: the page takes
+        clicks and keys apart, so keys pressed sooner might reach it before the click."""
+        probe = (MENU_FIRST_ITEM[0] - 30, MENU_FIRST_ITEM[1] - 8, 60, 16)
+        before = self.pixels(box=probe)
+        self.click(*MENU_BUTTON)
+        wait_until(lambda: self.pixels(box=probe) != before, what="the menu to show")
 
     def is_active(self, window=None):
         return xdotool("getactivewindow", check=False).strip() == str(int(window or self.window))
@@ -318,6 +335,15 @@ class Program:
     def click(self, x, y, button=1, window=None):
         """Clicks at (x, y) measured from the window's top-left corner."""
         xdotool("mousemove", "--window", window or self.window, x, y, "click", button)
+
+    def pixels(self, window=None, box=None):
+        """What the screen shows of the window, or of a box (x, y, width, height) inside it, as
+        raw RGB bytes."""
+        x, y, width, height = self.geometry(window)
+        if box:
+            x, y, width, height = x + box[0], y + box[1], box[2], box[3]
+        return subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", "rgb:-"],
+                              capture_output=True, check=True, timeout=15).stdout
 
     def screenshot(self, name, window=None):
         """Saves what the screen shows of the window (compositing included) as ARTEFACTS/name.png."""

@@ -2,13 +2,67 @@
 the end, read from pinlet.db, the notification service and the screen."""
 
 import datetime
+import shutil
 import unittest
+from pathlib import Path
 
 from tests.desktop.harness import PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, press, type_text, visible_windows, wait_until
+
+FILE_CHOOSER_TITLE = "Select File"
+
+# Tab stops of the settings' "数据" page, counted from its tab in the page's order: the tabs
+# "反馈" and "关于", "立即备份", "导出通用 JSON", two more buttons, the backup schedule, "刷新",
+# then each listed backup's "恢复" / "导出" / "删除", the import mode and "导入 JSON".
+BACKUP_NOW = 3
+FIRST_RESTORE_FROM_BACKUP_NOW = 6
+EXPORT_JSON = 4
+IMPORT_MODE_WITHOUT_BACKUPS = 9
 
 
 def day_key(day):
     return day.isoformat()
+
+
+def tab(times):
+    press(*["Tab"] * times)
+
+
+def open_data_settings(program):
+    """The settings' "数据" page by keyboard: the title bar's menu opens on its first item, "设置"
+    is its last but one, and the dialog opens on its first tab, two above "数据"."""
+    program.focus()
+    program.open_menu()
+    press("End", "Up", "Return", "Down", "Down")
+
+
+def accept_question(program, before):
+    """Accepts the web view's confirmation dialog (OK is its default button) once it covers part
+    of the panel as it looked (`before`) when the question was asked: keys pressed sooner would
+    reach the page instead."""
+    def asked():
+        now = program.pixels()
+        return sum(a != b for a, b in zip(before, now)) > len(now) // 10
+    wait_until(asked, what="the confirmation dialog")
+    press("Return")
+
+
+def choose_file(path):
+    """Picks a file in the file chooser as a person types it: the folder first, then the name."""
+    wait_until(lambda: visible_windows(FILE_CHOOSER_TITLE), what="the file chooser")
+    press("ctrl+l")
+    type_text(f"{path.parent}/")
+    press("Return")
+    type_text(path.name)
+    press("Return")
+    wait_until(lambda: not visible_windows(FILE_CHOOSER_TITLE), what="the file chooser to close")
+
+
+def quick_add(program, text):
+    press("ctrl+shift+Return")
+    window = wait_until(lambda: visible_windows(QUICK_ADD_TITLE), what="the quick-add window")[0]
+    program.focus(window)
+    type_text(text)
+    press("Return")  # adds and closes
 
 
 class FirstRun(DesktopTest):
@@ -37,12 +91,7 @@ class FirstRun(DesktopTest):
 
 class QuickAdd(DesktopTest):
     def test_a_line_typed_in_the_quick_add_window_reaches_the_list(self):
-        self.start_ready()
-        press("ctrl+shift+Return")
-        window = wait_until(lambda: visible_windows(QUICK_ADD_TITLE), what="the quick-add window")[0]
-        self.programs[0].focus(window)
-        type_text("后天 买牛奶 !中")
-        press("Return")  # adds and closes
+        quick_add(self.start_ready(), "后天 买牛奶 !中")
         wait_until(lambda: "买牛奶" in self.titles(), what="the quick-added to-do")
         (todo,) = [t for t in self.account.todos("title", "due_date", "priority") if t["title"] == "买牛奶"]
         after_tomorrow = day_key(datetime.date.today() + datetime.timedelta(days=2))
@@ -64,6 +113,69 @@ class Reminders(DesktopTest):
         self.assertEqual(received["body"], "喝水\n打开待办可完成或稍后处理")
         wait_until(lambda: self.account.query("SELECT reminder_fired FROM todos WHERE title = '喝水'") == [(1,)],
                    what="the reminder to be stored as fired")
+
+
+
+class Safety(DesktopTest):
+    def test_a_restored_backup_brings_back_the_data_it_holds(self):
+        program = self.start_ready()
+        program.add_todo("备份前的待办")
+        wait_until(lambda: self.titles() == ["备份前的待办"], what="the first to-do")
+        open_data_settings(program)
+        tab(BACKUP_NOW)
+        press("Return")
+        backups = self.account.data_dir / "backups"
+        (backup,) = wait_until(lambda: list(backups.glob("*.db")), what="the manual backup")
+
+        # The data changes from the quick-add window while the settings stay open. Its to-do
+        # reaches the page after the refreshed backup list, so once it is stored the list is in.
+        quick_add(program, "备份后的待办")
+        wait_until(lambda: "备份后的待办" in self.titles(), what="the quick-added to-do")
+        program.focus()  # back to the settings, the focus still on "立即备份"
+        tab(FIRST_RESTORE_FROM_BACKUP_NOW)
+        before = program.pixels()
+        press("Return")
+        accept_question(program, before)
+        wait_until(lambda: self.titles() == ["备份前的待办"], what="the backup's data")
+        self.assertEqual(len(list(backups.glob("*.db"))), 2, "a safety backup of the replaced data")
+
+        # The page holds the restored data: its next save keeps it.
+        press("Escape")
+        program.add_todo("恢复后的待办")
+        wait_until(lambda: "恢复后的待办" in self.titles(), what="a to-do after the restore")
+        self.assertCountEqual(self.titles(), ["备份前的待办", "恢复后的待办"])
+        self.assertIn(backup.name, [path.name for path in backups.glob("*.db")])
+
+    def test_an_export_imported_into_a_fresh_home_by_merge_and_by_replace(self):
+        program = self.start_ready()
+        program.add_todo("导出的待办 #搬家")
+        wait_until(lambda: "导出的待办" in self.titles(), what="the to-do to export")
+        open_data_settings(program)
+        tab(EXPORT_JSON)
+        press("Return")
+        (exported,) = wait_until(lambda: list((self.account.data_dir / "exports").glob("*.json")), what="the export")
+        program.stop()
+
+        for mode, expected in (("merge", {"导出的待办", "新家的待办"}), ("replace", {"导出的待办"})):
+            with self.subTest(mode):
+                self.new_account()  # the exporting account stays until the test ends
+                program = self.start_ready()
+                program.add_todo("新家的待办")
+                wait_until(lambda: "新家的待办" in self.titles(), what="the fresh home's to-do")
+                carried = Path(shutil.copy(exported, self.account.home))  # brought over to the new home
+                open_data_settings(program)
+                tab(IMPORT_MODE_WITHOUT_BACKUPS)
+                if mode == "replace":
+                    press("Down")  # "替换全部", the mode below "合并（当前优先）"
+                tab(1)  # "导入 JSON"
+                before = program.pixels()
+                press("Return")
+                choose_file(carried)
+                if mode == "replace":
+                    accept_question(program, before)
+                wait_until(lambda: set(self.titles()) == expected, what=f"the data after the {mode}")
+                tags = self.account.query("SELECT t.name FROM todo_tags l JOIN tags t ON t.id = l.tag_id")
+                self.assertEqual(tags, [("搬家",)])
 
 
 if __name__ == "__main__":
