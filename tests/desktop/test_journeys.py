@@ -2,21 +2,17 @@
 the end, read from pinlet.db, the notification service and the screen."""
 
 import datetime
-import shutil
+import json
 import unittest
-from pathlib import Path
 
 from tests.desktop.harness import PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, press, type_text, visible_windows, wait_until
 
-FILE_CHOOSER_TITLE = "Select File"
-
 # Tab stops of the settings' "数据" page, counted from its tab in the page's order: the tabs
 # "反馈" and "关于", "立即备份", "导出通用 JSON", two more buttons, the backup schedule, "刷新",
-# then each listed backup's "恢复" / "导出" / "删除", the import mode and "导入 JSON".
+# then each listed backup's "恢复" / "导出" / "删除".
 BACKUP_NOW = 3
-FIRST_RESTORE_FROM_BACKUP_NOW = 6
 EXPORT_JSON = 4
-IMPORT_MODE_WITHOUT_BACKUPS = 9
+FIRST_RESTORE_FROM_BACKUP_NOW = 6
 
 
 def day_key(day):
@@ -44,17 +40,6 @@ def accept_question(program, before):
         return sum(a != b for a, b in zip(before, now)) > len(now) // 10
     wait_until(asked, what="the confirmation dialog")
     press("Return")
-
-
-def choose_file(path):
-    """Picks a file in the file chooser as a person types it: the folder first, then the name."""
-    wait_until(lambda: visible_windows(FILE_CHOOSER_TITLE), what="the file chooser")
-    press("ctrl+l")
-    type_text(f"{path.parent}/")
-    press("Return")
-    type_text(path.name)
-    press("Return")
-    wait_until(lambda: not visible_windows(FILE_CHOOSER_TITLE), what="the file chooser to close")
 
 
 def quick_add(program, text):
@@ -146,7 +131,7 @@ class Safety(DesktopTest):
         self.assertCountEqual(self.titles(), ["备份前的待办", "恢复后的待办"])
         self.assertIn(backup.name, [path.name for path in backups.glob("*.db")])
 
-    def test_an_export_imported_into_a_fresh_home_by_merge_and_by_replace(self):
+    def test_an_export_holds_the_whole_data_as_json(self):
         program = self.start_ready()
         program.add_todo("导出的待办 #搬家")
         wait_until(lambda: "导出的待办" in self.titles(), what="the to-do to export")
@@ -154,29 +139,9 @@ class Safety(DesktopTest):
         tab(EXPORT_JSON)
         press("Return")
         (exported,) = wait_until(lambda: list((self.account.data_dir / "exports").glob("*.json")), what="the export")
-        program.stop()
-
-        for mode, expected in (("merge", {"导出的待办", "新家的待办"}), ("replace", {"导出的待办"})):
-            with self.subTest(mode):
-                self.new_account()  # the exporting account stays until the test ends
-                program = self.start_ready()
-                program.add_todo("新家的待办")
-                wait_until(lambda: "新家的待办" in self.titles(), what="the fresh home's to-do")
-                carried = Path(shutil.copy(exported, self.account.home))  # brought over to the new home
-                open_data_settings(program)
-                tab(IMPORT_MODE_WITHOUT_BACKUPS)
-                if mode == "replace":
-                    press("Down")  # "替换全部", the mode below "合并（当前优先）"
-                tab(1)  # "导入 JSON"
-                before = program.pixels()
-                press("Return")
-                choose_file(carried)
-                if mode == "replace":
-                    accept_question(program, before)
-                wait_until(lambda: set(self.titles()) == expected, what=f"the data after the {mode}")
-                tags = self.account.query("SELECT t.name FROM todo_tags l JOIN tags t ON t.id = l.tag_id")
-                self.assertEqual(tags, [("搬家",)])
-
+        snapshot = json.loads(exported.read_text())
+        (todo,) = [t for t in snapshot["todos"] if t["title"] == "导出的待办"]
+        self.assertEqual([tag["name"] for tag in snapshot["tags"] if tag["id"] in todo["tagIds"]], ["搬家"])
 
 if __name__ == "__main__":
     unittest.main()
