@@ -67,7 +67,7 @@ export const benchmarks = {
     await openBoard(page, baseUrl, { todos: todayTodos(1000) });
     await page.evaluate(() => (window.__clickMs = []));
     for (let round = 0; round < 10; round += 1) {
-      await timedClick(page, page.locator('.todo-list > .todo-item:not(.done) .circle-check').nth(round * 7));
+      await timedClick(page, page.locator('.todo-list > .todo-item:not(.done) .circle-check').nth(round));
     }
     return report(page, 16);
   },

@@ -395,6 +395,23 @@ class DesktopTest(unittest.TestCase):
         program.show_panel()
         return program
 
+    def become_returning(self):
+        """Makes the account a person's who has used the panel before: their data stored, the
+        first-run guide behind them. The program is started once for it and stopped."""
+        self.start_panel().stop()
+        with sqlite3.connect(self.account.database_path) as db:
+            (stored,) = db.execute("SELECT json FROM app_settings WHERE id = 1").fetchone()
+            db.execute("UPDATE app_settings SET json = ? WHERE id = 1",
+                       (json.dumps({**json.loads(stored), "onboardingCompleted": True}),))
+
+    def start_returning(self):
+        """The panel of a returning person (`become_returning`), started as at log-in, so that
+        it shows without taking the focus."""
+        self.become_returning()
+        program = self.start()
+        program.wait_for_panel()
+        return program
+
     def start_ready(self, *args):
         """Starts the panel and gets past the first-run guide: the person clicks into the panel
         (it shows without taking the focus) and presses Escape, which finishes the guide for good."""

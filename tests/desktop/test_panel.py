@@ -5,7 +5,6 @@ last line."""
 
 import datetime
 import html
-import json
 import re
 import signal
 import sqlite3
@@ -24,18 +23,6 @@ def local_stamp(moment):
 
 
 class Panel(DesktopTest):
-    def start_returning(self):
-        """A person who has used the panel before: their data stored, the first-run guide behind
-        them. Started as at log-in, so the panel shows without taking the focus."""
-        self.start_panel().stop()
-        with sqlite3.connect(self.account.database_path) as db:
-            (stored,) = db.execute("SELECT json FROM app_settings WHERE id = 1").fetchone()
-            db.execute("UPDATE app_settings SET json = ? WHERE id = 1",
-                       (json.dumps({**json.loads(stored), "onboardingCompleted": True}),))
-        program = self.start()
-        program.wait_for_panel()
-        return program
-
     def test_the_panel_shows_itself_after_start_up(self):
         # Nothing but the program: no shortcut, no tray click. The page's first layer call shows it.
         program = self.start()

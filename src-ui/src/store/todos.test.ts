@@ -373,4 +373,21 @@ describe('editing', () => {
     store.reorderTodo(a, 'missing');
     expect(store.openTodos.map((todo) => todo.id)).toEqual([d, b, c, a]);
   });
+
+  it('reorders a week day other than the selected one within that day only', async () => {
+    const thursday = '2025-03-13T00:00:00';
+    const store = await boardWith([
+      todoRecord({ sortOrder: 0, dueDate: thursday }),
+      todoRecord({ sortOrder: 1, dueDate: thursday }),
+      todoRecord({ sortOrder: 2, dueDate: today }),
+    ]);
+    store.setBoardScope('week');
+    const dayIds = (key: string) => store.weekTodoGroups.find((g) => g.key === key)!.openTodos.map((t) => t.id);
+    const [a, b] = dayIds('2025-03-13') as [string, string];
+    const [w] = dayIds('2025-03-12') as [string];
+    store.reorderTodo(b, a);
+    expect(dayIds('2025-03-13')).toEqual([b, a]);
+    store.reorderTodo(w, b);
+    expect([dayIds('2025-03-12'), dayIds('2025-03-13')]).toEqual([[w], [b, a]]);
+  });
 });

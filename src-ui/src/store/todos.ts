@@ -424,8 +424,15 @@ export function useTodoActions(ctx: StoreContext) {
     ctx.scheduleSave();
   }
 
+  /** The open list a dragged row sits in: in the week scope its own day's, not the selected day's. */
+  function dragList(draggedId: string): readonly TodoRecord[] {
+    if (ctx.boardScope.value !== 'week') return ctx.openTodos.value;
+    const group = ctx.weekTodoGroups.value.find((each) => each.openTodos.some((todo) => todo.id === draggedId));
+    return group?.openTodos ?? [];
+  }
+
   function reorderTodo(draggedId: string, targetId: string): void {
-    const reordered = moveBefore(ctx.openTodos.value, draggedId, targetId);
+    const reordered = moveBefore(dragList(draggedId), draggedId, targetId);
     if (!reordered) return;
     reordered.forEach((todo, position) => {
       todo.sortOrder = position;

@@ -38,7 +38,25 @@ function latestFirst<T>(field: (item: T) => string | null | undefined) {
   };
 }
 
-const byCompletedLatest = latestFirst<TodoRecord>((todo) => todo.completedAt);
+/**
+ * A live to-do of the board with the fields the views filter and sort by, read once: the views
+ * then walk plain values, not thousands of reactive reads each.
+ */
+interface TodoEntry {
+  todo: TodoRecord;
+  due: string;
+  done: string;
+  isDone: boolean;
+  sortOrder: number;
+  createdAt: string;
+  completedAt: string | null;
+}
+
+const byCompletedLatest = latestFirst<TodoEntry>((entry) => entry.completedAt);
+
+function todosOf(entries: TodoEntry[]): TodoRecord[] {
+  return entries.map((entry) => entry.todo);
+}
 
 function dueKeyOf(todo: TodoRecord): string {
   return toDateKey(todo.dueDate);
@@ -73,59 +91,67 @@ export function useBoardViews(core: StoreCore) {
   });
   const isTodoMode = computed(() => activeCategory.value?.kind === todoBoardKind);
 
-  /** Live to-dos of the active to-do board, with their day keys read once. */
-  const activeEntries = computed(() => {
+  /** Live to-dos of the active to-do board. */
+  const activeEntries = computed<TodoEntry[]>(() => {
     const board = activeCategory.value;
     if (!board || board.kind !== todoBoardKind) return [];
     return snapshot.value.todos
       .filter((todo) => todo.deletedAt === null && (todo.categoryId === board.id || !todo.categoryId))
-      .map((todo) => ({ todo, due: dueKeyOf(todo), done: doneKeyOf(todo) }));
+      .map((todo) => ({
+        todo,
+        due: dueKeyOf(todo),
+        done: doneKeyOf(todo),
+        isDone: todo.isDone,
+        sortOrder: todo.sortOrder,
+        createdAt: todo.createdAt,
+        completedAt: todo.completedAt,
+      }));
   });
 
   const trashedTodos = computed(() =>
     snapshot.value.todos.filter((todo) => todo.deletedAt !== null).sort(latestFirst((todo) => todo.deletedAt)),
   );
   const unplannedTodos = computed(() =>
-    activeEntries.value.filter((e) => !e.todo.isDone && !e.due).map((e) => e.todo).sort(inListOrder),
+    todosOf(activeEntries.value.filter((e) => !e.isDone && !e.due).sort(inListOrder)),
   );
   const openTodos = computed(() => {
     const today = todayKey();
     const selected = selectedDate.value;
-    const open = activeEntries.value.filter((e) => !e.todo.isDone);
+    const open = activeEntries.value.filter((e) => !e.isDone);
     const shown =
       boardScope.value !== 'today'
         ? open.filter((e) => e.due === selected)
         : listFilter.value === 'undated'
           ? open.filter((e) => !e.due)
           : open.filter((e) => e.due !== '' && e.due <= today);
-    return shown.map((e) => e.todo).sort(inListOrder);
+    return todosOf(shown.sort(inListOrder));
   });
   const completedTodos = computed(() => {
     const day = boardScope.value === 'today' ? todayKey() : selectedDate.value;
-    return activeEntries.value
-      .filter((e) => e.todo.isDone && (e.done === day || e.due === day))
-      .map((e) => e.todo)
-      .sort(byCompletedLatest);
+    return todosOf(
+      activeEntries.value.filter((e) => e.isDone && (e.done === day || e.due === day)).sort(byCompletedLatest),
+    );
   });
   const isTodoFilterActive = computed(() => boardScope.value === 'today' && listFilter.value !== 'open');
 
   const weekStart = computed(() => startOfWeek(parseDateKey(periodAnchor.value)));
 
-  const periodTodos = computed(() => {
+  const periodEntries = computed(() => {
     const entries = activeEntries.value;
     if (boardScope.value === 'week') {
       const monday = toDateKey(weekStart.value);
       const sunday = toDateKey(addDays(weekStart.value, 6));
-      return entries.filter((e) => e.due !== '' && e.due >= monday && e.due <= sunday).map((e) => e.todo);
+      return entries.filter((e) => e.due !== '' && e.due >= monday && e.due <= sunday);
     }
     if (boardScope.value === 'month') {
       const month = monthPrefixOf(periodAnchor.value);
-      return entries.filter((e) => e.due !== '' && monthPrefixOf(e.due) === month).map((e) => e.todo);
+      return entries.filter((e) => e.due !== '' && monthPrefixOf(e.due) === month);
     }
     const today = todayKey();
-    return entries.filter((e) => !e.due || e.due === today || e.done === today).map((e) => e.todo);
+    return entries.filter((e) => !e.due || e.due === today || e.done === today);
   });
-  const periodDone = computed(() => periodTodos.value.filter((todo) => todo.isDone).length);
+  const periodTodos = computed(() => todosOf(periodEntries.value));
+  const periodDone = computed(() => periodEntries.value.filter((e) => e.isDone).length);
   const periodProgress = computed(() =>
     periodTodos.value.length === 0 ? 0 : periodDone.value / periodTodos.value.length,
   );
@@ -167,9 +193,9 @@ export function useBoardViews(core: StoreCore) {
       else entry.open += 1;
       counts.set(key, entry);
     };
-    for (const { todo, due, done } of activeEntries.value) {
-      if (due) count(due, todo.isDone);
-      if (done && done !== due) count(done, todo.isDone);
+    for (const { isDone, due, done } of activeEntries.value) {
+      if (due) count(due, isDone);
+      if (done && done !== due) count(done, isDone);
     }
     return counts;
   });
@@ -202,23 +228,23 @@ export function useBoardViews(core: StoreCore) {
     });
   });
   /** Active to-dos by due day, in stored order. */
-  const todosByDueDay = computed(() => {
-    const dueOn = new Map<string, TodoRecord[]>();
-    for (const { todo, due } of activeEntries.value) {
-      if (!due) continue;
-      const list = dueOn.get(due);
-      if (list) list.push(todo);
-      else dueOn.set(due, [todo]);
+  const entriesByDueDay = computed(() => {
+    const dueOn = new Map<string, TodoEntry[]>();
+    for (const entry of activeEntries.value) {
+      if (!entry.due) continue;
+      const list = dueOn.get(entry.due);
+      if (list) list.push(entry);
+      else dueOn.set(entry.due, [entry]);
     }
     return dueOn;
   });
   const weekTodoGroups = computed<WeekDayGroup[]>(() =>
     weekDays.value.map((day) => {
-      const todos = todosByDueDay.value.get(day.key) ?? [];
+      const entries = entriesByDueDay.value.get(day.key) ?? [];
       return {
         ...day,
-        openTodos: todos.filter((todo) => !todo.isDone).sort(inListOrder),
-        completedTodos: todos.filter((todo) => todo.isDone).sort(byCompletedLatest),
+        openTodos: todosOf(entries.filter((e) => !e.isDone).sort(inListOrder)),
+        completedTodos: todosOf(entries.filter((e) => e.isDone).sort(byCompletedLatest)),
       };
     }),
   );
@@ -293,11 +319,11 @@ export function useBoardViews(core: StoreCore) {
     let anyDay = false;
     for (let i = 0; i < 7; i += 1) {
       const day = addDays(monday, i);
-      const todos = todosByDueDay.value.get(toDateKey(day));
-      if (!todos) continue;
+      const entries = entriesByDueDay.value.get(toDateKey(day));
+      if (!entries) continue;
       anyDay = true;
       lines.push(`${formatMonthDay(day)} 周${weekdayNames[day.getDay()]}`);
-      for (const todo of todos) lines.push(`${todo.isDone ? '✓' : '○'} ${todo.title}`);
+      for (const { todo, isDone } of entries) lines.push(`${isDone ? '✓' : '○'} ${todo.title}`);
       lines.push('');
     }
     if (!anyDay) lines.push('本周暂无待办。', '');

@@ -101,7 +101,8 @@ export const focusTrap: Directive<HTMLElement, FocusTrapOptions> = {
       const target = trap.returnTo?.isConnected
         ? trap.returnTo
         : document.querySelector<HTMLElement>('[data-overlay-return]');
-      target?.focus();
+      // Without scrolling: a drawer that closes to reveal a to-do has just scrolled the list to it.
+      target?.focus({ preventScroll: true });
     });
   },
 };

@@ -7,6 +7,21 @@ const row = (page, title) => page.locator('.todo-item', { hasText: title });
 const menu = (page) => page.locator('.item-menu');
 const field = (page, label) => page.getByRole('textbox', { name: label, exact: true });
 
+/** Whether the row of `title` lies wholly inside the list's visible area. */
+function rowInView(page, title) {
+  return row(page, title).evaluate((item) => {
+    const list = item.closest('.todo-list').getBoundingClientRect();
+    const box = item.getBoundingClientRect();
+    return box.top >= list.top - 1 && box.bottom <= list.bottom + 1;
+  });
+}
+
+async function locateBySearch(page, title) {
+  await page.keyboard.press('Control+k');
+  await page.getByRole('searchbox', { name: '搜索待办' }).fill(title);
+  await page.locator('.search-card', { hasText: title }).click();
+}
+
 async function openMenuPage(page, title, entry) {
   await row(page, title).hover();
   await row(page, title).locator('.item-more').click();
@@ -61,6 +76,82 @@ export const tests = {
     await page.getByRole('button', { name: /已完成（1）/ }).click();
     assert.equal(await row(page, '丙事项').getAttribute('draggable'), null);
     assert.equal(await row(page, '甲事项').getAttribute('draggable'), 'true');
+  },
+
+  'a long list shows only rows near the view, yet the keyboard cursor and a located row come into view': async (page, baseUrl) => {
+    const todos = Array.from({ length: 300 }, (_, i) => todo({ title: `第${i}件`, sortOrder: i }));
+    await openBoard(page, baseUrl, { todos });
+    const rowsInPage = () => page.locator('.todo-list > .todo-item').count();
+    assert.ok((await rowsInPage()) < 100, 'the list is windowed');
+    const cursorOn = async (title) => {
+      await page.waitForFunction((wanted) => document.activeElement?.textContent?.includes(wanted), title);
+      assert.equal(await rowInView(page, title), true, `${title} in view`);
+      assert.match(await row(page, title).getAttribute('class'), /keyboard-selected/);
+    };
+
+    await page.locator('.period-row').click();
+    await page.keyboard.press('ArrowDown');
+    await cursorOn('第0件');
+    // Up from the first row wraps to the last one, far outside the rows first shown.
+    await page.keyboard.press('ArrowUp');
+    await cursorOn('第299件');
+    await page.keyboard.press('ArrowDown');
+    await cursorOn('第0件');
+    for (let i = 0; i < 40; i += 1) await page.keyboard.press('ArrowDown');
+    await cursorOn('第40件');
+    // Space completes the row under the cursor; the cursor stays in place.
+    await page.keyboard.press(' ');
+    await savedTodo(page, todos[40].id, (t) => t.isDone);
+    await cursorOn('第41件');
+
+    await locateBySearch(page, '第250件');
+    await page.waitForFunction(() => document.querySelector('.todo-item.focused')?.textContent?.includes('第250件'));
+    await page.waitForFunction(() => {
+      const item = document.querySelector('.todo-item.focused');
+      const list = item?.closest('.todo-list').getBoundingClientRect();
+      const box = item?.getBoundingClientRect();
+      return box && box.top >= list.top - 1 && box.bottom <= list.bottom + 1;
+    });
+    assert.ok((await rowsInPage()) < 100, 'still windowed after the moves');
+  },
+
+  'a reminder set on an undated to-do gives it the reminder day, which clearing the reminder keeps': async (page, baseUrl) => {
+    const call = todo({ title: '回电话', dueDate: null });
+    await openBoard(page, baseUrl, { todos: [call] });
+    assert.equal(await row(page, '回电话').count(), 0);
+    await locateBySearch(page, '回电话');
+    await openMenuPage(page, '回电话', '设置提醒');
+    await menu(page).getByRole('button', { name: '明天 09:00' }).click();
+    let saved = await savedTodo(page, call.id, (t) => t.remindAt !== null);
+    assert.deepEqual([saved.remindAt, saved.dueDate], ['2025-03-13T09:00:00.000', '2025-03-13T00:00:00']);
+
+    await page.getByRole('button', { name: '本周', exact: true }).click();
+    await openMenuPage(page, '回电话', '设置提醒');
+    await menu(page).getByRole('button', { name: '清除提醒' }).click();
+    saved = await savedTodo(page, call.id, (t) => t.remindAt === null);
+    assert.equal(saved.dueDate, '2025-03-13T00:00:00');
+  },
+
+  'a template with a blank step line makes a to-do without it, shown highlighted': async (page, baseUrl) => {
+    await openBoard(page, baseUrl, { todos: Array.from({ length: 60 }, (_, i) => todo({ title: `旧事${i}`, sortOrder: i })) });
+    await page.getByRole('button', { name: '打开应用菜单' }).click();
+    await page.getByRole('menuitem', { name: '待办模板' }).click();
+    const manager = page.locator('.template-manager-drawer');
+    await manager.getByLabel('模板名称').fill('出差');
+    await manager.getByLabel('待办标题').fill('准备出差');
+    await manager.getByLabel(/步骤/).fill(' 订机票 \n\n订酒店');
+    await manager.getByRole('button', { name: '创建模板' }).click();
+    await manager.getByRole('button', { name: '使用' }).click();
+    assert.equal(await manager.count(), 0);
+
+    const made = await page.waitForFunction(() =>
+      window.__fakeShell.saved?.todos.find((each) => each.title === '准备出差') ?? null);
+    const { id, steps, dueDate } = await made.jsonValue();
+    assert.deepEqual(steps.map((step) => [step.title, step.isDone]), [['订机票', false], ['订酒店', false]]);
+    assert.equal(dueDate, '2025-03-12T00:00:00');
+    const shown = page.locator(`.todo-item[data-todo-id="${id}"]`);
+    await page.waitForFunction((wanted) => document.querySelector('.todo-item.focused')?.dataset.todoId === wanted, id);
+    assert.match(await shown.locator('.todo-meta').innerText(), /0\/2步/);
   },
 
   'the item menu works by keyboard alone': async (page, baseUrl) => {

@@ -1,6 +1,6 @@
 // The side rail, the system menu, the theme switcher and the first-run guide, driven by mouse and keys.
 import assert from 'node:assert/strict';
-import { shellCalls } from './fakeShell.mjs';
+import { deliverShellEvent, installFakeShell, shellCalls } from './fakeShell.mjs';
 import { note, openPanel, savedWhen, snapshot, todo } from './drawerFixtures.mjs';
 
 const texts = (locator) => locator.allInnerTexts().then((all) => all.map((text) => text.trim()));
@@ -118,8 +118,12 @@ export const tests = {
     await menu.waitFor({ state: 'detached' });
   },
 
-  'choosing a theme sets it in the panel, saves it and tells the quick-add window': async (page, baseUrl) => {
+  'choosing a theme sets it in the panel and in the quick-add page, and saves it': async (page, baseUrl) => {
     await openPanel(page, baseUrl, snapshot());
+    const quickAdd = await page.context().newPage();
+    await installFakeShell(quickAdd, { label: 'quick-add', snapshot: snapshot() });
+    await quickAdd.goto(`${baseUrl}?quick-add=1`);
+    await quickAdd.locator('.quick-add-card').waitFor();
     const trigger = page.getByRole('button', { name: '更换面板主题' });
     assert.equal(await trigger.getAttribute('title'), '更换主题 · 当前暖白秩序');
     await trigger.click();
@@ -134,6 +138,10 @@ export const tests = {
     await savedWhen(page, (s) => s.settings.themeId === 'modern-warm');
     const told = await page.evaluate(() => window.__fakeShell.emitted.filter((e) => e.event === 'pinlet-theme-changed'));
     assert.deepEqual(told.at(-1).payload, { themeId: 'modern-warm' });
+    // The quick-add page, started before the choice, follows what the shell's event bus carries.
+    assert.equal(await quickAdd.getAttribute('html', 'data-theme'), 'warm-order');
+    await deliverShellEvent(quickAdd, 'pinlet-theme-changed', told.at(-1).payload);
+    assert.equal(await quickAdd.getAttribute('html', 'data-theme'), 'modern-warm');
 
     // The current theme again: the status line, and nothing more to save or tell.
     const saves = (await shellCalls(page, 'save_snapshot')).length;

@@ -1,0 +1,123 @@
+"""The drawers and the first-run guide of the real program, reached as a person reaches them:
+emptying the trash answered with Return, copying an archived note to the X clipboard, and the
+guide that shows once, ends with Escape and stays gone after a restart.
+
+Keys do the work wherever the panel has them. The few clicks go to points of the panel's fixed
+480x680 layout, measured once in the browser preview of the page."""
+
+import sqlite3
+import subprocess
+import time
+import unittest
+
+from tests.desktop.harness import DesktopTest, clipboard, press, set_clipboard, wait_until
+
+# Points in the panel, from its top-left corner (measured at 480x680 in the browser preview).
+MENU_TRIGGER = (424, 27)  # the title bar's "···"
+RAIL_ARCHIVE = (28, 120)  # the rail's "归档" below the to-do tab, with no note tab before it
+GUIDE_PRIMARY = (348, 472)  # inside the guide's "下一步", left of its text
+
+BRAND = (232, 115, 74)  # the default theme's primary colour
+
+
+def mean_colour(program, x, y, size=4):
+    """The average colour of a small square of the screen at (x, y) of the panel."""
+    left, top, _, _ = program.geometry()
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{size}x{size}+{left + x}+{top + y}",
+                          "-depth", "8", "rgb:-"], capture_output=True, check=True, timeout=15).stdout
+    pixels = [raw[i:i + 3] for i in range(0, len(raw), 3)]
+    return tuple(round(sum(p[c] for p in pixels) / len(pixels)) for c in range(3))
+
+
+def near(colour, expected, tolerance=24):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+class Drawers(DesktopTest):
+    def finish_guide(self, program):
+        """The panel shows without taking the focus: a click-to-focus, then Escape ends the guide."""
+        program.focus()
+        press("Escape")
+        wait_until(lambda: self.account.settings().get("onboardingCompleted") is True,
+                   what="the finished guide stored")
+
+    def start_returning(self, seed):
+        """Someone past the first run whose pinlet.db `seed(db)` filled; the panel focused."""
+        first = self.start_panel()
+        self.finish_guide(first)
+        first.stop()
+        with sqlite3.connect(self.account.database_path) as db:
+            seed(db)
+        program = self.start()
+        program.wait_for_panel()
+        program.focus_composer()
+        return program
+
+    def test_emptying_the_trash_answered_with_return_removes_every_trashed_row(self):
+        def seed(db):
+            (board,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
+            db.executemany(
+                "INSERT INTO todos (id, title, is_done, created_at, reminder_fired, notes, sort_order, priority,"
+                " category_id, deleted_at) VALUES (?, ?, 0, '2026-12-01T09:00:00.000', 0, '', ?, 0, ?, ?)",
+                [(f"{n:032x}", f"事项 {n}", n, board, None if n == 0 else "2026-12-02T10:00:00.000")
+                 for n in range(4)])
+        program = self.start_returning(seed)
+
+        program.click(*MENU_TRIGGER)
+        time.sleep(0.4)
+        press("End", "Up", "Up")  # 退出, 设置, then 待办回收站
+        press("Return")
+        time.sleep(0.6)  # the drawer opens with the focus in its search field
+        press("shift+Tab", "shift+Tab")  # back past "×" to "清空"
+        press("Return")
+        time.sleep(0.8)  # the web view's question: "永久删除回收站中的 3 项待办？…"
+        press("Escape")  # declined: nothing goes
+        time.sleep(1.0)
+        self.assertEqual(self.account.query("SELECT COUNT(*) FROM todos WHERE deleted_at IS NOT NULL"), [(3,)])
+        press("Return")  # "清空" kept the focus: asked again, and this time accepted
+        time.sleep(0.8)
+        press("Return")
+
+        wait_until(lambda: self.account.query("SELECT COUNT(*) FROM todos WHERE deleted_at IS NOT NULL") == [(0,)],
+                   what="the trashed rows gone from pinlet.db")
+        self.assertEqual(self.titles(), ["事项 0"])
+        self.assertEqual(self.account.quick_check(), [("ok",)])
+
+    def test_copying_an_archived_note_puts_its_content_on_the_x_clipboard(self):
+        content = "会议纪要\n第二行 & <b>原样</b>"
+
+        def seed(db):
+            # The first run's note, archived: the rail then shows "归档 1" right below the to-do tab.
+            db.execute("UPDATE categories SET is_archived = 1, archived_at = '2026-12-01T09:00:00.000',"
+                       " archived_from_index = 0, content = ? WHERE kind = 0", (content,))
+        program = self.start_returning(seed)
+        set_clipboard("之前的内容")
+
+        program.click(*RAIL_ARCHIVE)
+        time.sleep(0.6)  # the drawer opens with the focus in its search field
+        press("Tab", "Return")  # the note's card opens its detail, focus on its "×"
+        time.sleep(0.5)
+        press("Tab", "Tab", "Return")  # past the content to "复制内容"
+
+        wait_until(lambda: clipboard() == content, what="the note's content on the clipboard")
+
+    def test_the_first_run_shows_the_guide_once(self):
+        program = self.start_panel()
+        time.sleep(0.5)  # the guide's card fades in
+        self.assertTrue(near(mean_colour(program, *GUIDE_PRIMARY), BRAND), "the guide's primary button")
+        self.assertIs(self.account.settings().get("onboardingCompleted"), False)
+
+        self.finish_guide(program)
+        program.stop()
+
+        again = self.start()
+        again.wait_for_panel()
+        time.sleep(0.5)
+        self.assertFalse(near(mean_colour(again, *GUIDE_PRIMARY), BRAND), "no guide after a restart")
+        # Nothing holds the focus: a line typed after the shortcut lands in the composer.
+        again.add_todo("guide gone")
+        wait_until(lambda: "guide gone" in self.titles(), what="the typed to-do in pinlet.db")
+
+
+if __name__ == "__main__":
+    unittest.main()
