@@ -3,9 +3,19 @@ the end, read from pinlet.db, the notification service and the screen."""
 
 import datetime
 import json
+import subprocess
 import unittest
 
-from tests.desktop.harness import PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, press, type_text, visible_windows, wait_until
+from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, clipboard, press, type_text,
+                                   visible_windows, wait_until)
+
+# Points in the panel at 480x680, measured once in the page's browser preview, with two to-dos
+# due today: the first row's check box, the scope tab "本周", the week's report entry above its
+# list, and the report's "复制内容".
+FIRST_CHECK_BOX = (90, 194)
+WEEK_TAB = (150, 79)
+WEEK_REPORT_ENTRY = (268, 204)
+COPY_REPORT = (403, 592)
 
 # Tab stops of the settings' "数据" page, counted from its tab in the page's order: the tabs
 # "反馈" and "关于", "立即备份", "导出通用 JSON", two more buttons, the backup schedule, "刷新",
@@ -99,6 +109,40 @@ class Reminders(DesktopTest):
         wait_until(lambda: self.account.query("SELECT reminder_fired FROM todos WHERE title = '喝水'") == [(1,)],
                    what="the reminder to be stored as fired")
 
+
+
+class DaysUse(DesktopTest):
+    def done(self):
+        return {row["title"]: row["is_done"] for row in self.account.todos("title", "is_done")}
+
+    def test_quick_add_from_another_program_complete_undo_and_the_week_report_copied(self):
+        program = self.start_ready()
+        program.add_todo("整理桌面")
+        wait_until(lambda: "整理桌面" in self.titles(), what="the first to-do")
+
+        # Another program has the focus when the next thing comes to mind.
+        other = subprocess.Popen(["xmessage", "-title", "别的程序", "别的程序"], stderr=subprocess.DEVNULL)
+        self.addCleanup(other.wait)
+        self.addCleanup(other.kill)
+        program.focus(wait_until(lambda: visible_windows("别的程序"), what="the other program")[0])
+        quick_add(program, "今天 回电话 !高")
+        wait_until(lambda: "回电话" in self.titles(), what="the quick-added to-do")
+        self.assertEqual(self.account.query("SELECT priority FROM todos WHERE title = '回电话'"), [(3,)])
+
+        program.focus()
+        program.click(*FIRST_CHECK_BOX)
+        (completed,) = wait_until(lambda: [t for t, d in self.done().items() if d], what="a completed to-do")
+        press("ctrl+z")  # the completion's undo, while its notice shows
+        wait_until(lambda: not any(self.done().values()), what=f"“{completed}” open again")
+
+        program.click(*WEEK_TAB)
+        program.click(*WEEK_REPORT_ENTRY)
+        program.click(*COPY_REPORT)
+        wait_until(lambda: (clipboard() or "").startswith("本周待办归纳"), what="the copied week report")
+        report = clipboard()
+        self.assertIn("○ 整理桌面", report)
+        self.assertIn("○ 回电话", report)
+        self.assertTrue(report.endswith("完成 0 / 2"), report)
 
 
 class Safety(DesktopTest):
