@@ -128,6 +128,30 @@ describe('DataManagement', () => {
     expect(status(wrapper)).toBe('恢复完成，当前数据已自动保留为安全备份');
   });
 
+  it('deletes a backup only when confirmed, then leaves the focus on the list', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    let backups = [{ name: 'pinlet-1.db', createdAt: 'not a date', sizeBytes: 1_023, automatic: false }];
+    const { wrapper, shell } = await mountInShell(DataManagement, {
+      list_backups: () => backups,
+      delete_backup: () => void (backups = []),
+    });
+    expect(wrapper.find('.backup-list li').text()).toContain('not a date · 1023 B');
+    (button(wrapper, '删除').element as HTMLButtonElement).focus();
+    await button(wrapper, '删除').trigger('click');
+    await flushPromises();
+    expect(confirm).toHaveBeenCalledWith('永久删除备份“pinlet-1.db”？此操作无法撤销。');
+    expect(calls(shell, 'delete_backup')).toHaveLength(0);
+    expect(wrapper.find('.data-status').exists()).toBe(false);
+
+    confirm.mockReturnValue(true);
+    await button(wrapper, '删除').trigger('click');
+    await flushPromises();
+    expect(argsOf(shell, 'delete_backup')).toEqual([{ name: 'pinlet-1.db' }]);
+    expect(status(wrapper)).toBe('备份已删除');
+    expect(wrapper.findAll('.backup-list li')).toHaveLength(0);
+    expect(document.activeElement).toBe(button(wrapper, '刷新').element);
+  });
+
   it('runs one action at a time and shows a failure in the status line', async () => {
     let finish: (path: string) => void = () => {};
     const { wrapper, shell } = await mountInShell(DataManagement, {

@@ -1,0 +1,158 @@
+// The settings dialog in the panel, with the fake shell standing for the native side.
+import assert from 'node:assert/strict';
+import { mkdtemp, truncate, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { installFakeShell, shellCalls } from './fakeShell.mjs';
+
+const snapshot = {
+  schemaVersion: 8, todos: [], categories: [],
+  settings: { onboardingCompleted: true, layoutPresetVersion: 1 },
+};
+const draftKey = 'pinlet-feedback-draft-v1';
+
+async function openSettings(page, baseUrl, { answers = {}, shell = true } = {}) {
+  if (shell) await installFakeShell(page, { snapshot, answers: { list_backups: { value: [] }, ...answers } });
+  else await page.addInitScript((s) => localStorage.setItem('pinlet-next-snapshot', JSON.stringify(s)), snapshot);
+  await page.goto(baseUrl);
+  await page.getByRole('button', { name: '打开应用菜单' }).click();
+  await page.getByRole('menuitem', { name: '设置' }).click();
+  await page.locator('.settings-dialog').waitFor();
+}
+
+async function showPage(page, label) {
+  await page.getByRole('tab', { name: label }).click();
+}
+
+/** A file of `size` zero bytes on disk: the browser reads it there, nothing is copied over. */
+async function sizedFile(name, size) {
+  const path = join(await mkdtemp(join(tmpdir(), 'pinlet-settings-')), name);
+  await writeFile(path, '');
+  await truncate(path, size);
+  return path;
+}
+
+const focusedText = (page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? '');
+
+const onlyOnce = (page, answer) => page.once('dialog', (dialog) => (answer ? dialog.accept() : dialog.dismiss()));
+
+export const tests = {
+  'the dialog works by keyboard alone: opened from the menu, pages by arrows, Escape gives the focus back': async (page, baseUrl) => {
+    await installFakeShell(page, { snapshot, answers: {
+      list_backups: { value: [] }, backup_now: { value: '/data/backups/manual-20261216-010203.db' } } });
+    await page.goto(baseUrl);
+    await page.getByRole('button', { name: '打开应用菜单' }).focus();
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await focusedText(page), '设置');
+    await page.keyboard.press('Enter');
+    await page.locator('.settings-dialog').waitFor();
+    assert.equal(await focusedText(page), '通用');
+
+    // Up from the first page wraps to the last; Home and Down walk back; the page follows the tab.
+    for (const [key, label] of [['ArrowUp', '关于'], ['Home', '通用'], ['ArrowDown', '行为'], ['ArrowDown', '数据']]) {
+      await page.keyboard.press(key);
+      assert.equal(await focusedText(page), label, key);
+      assert.equal(await page.getByRole('tab', { name: label }).getAttribute('aria-selected'), 'true');
+    }
+    await page.locator('#settings-panel-data .data-management').waitFor();
+
+    // Past the later tabs to the page's first action; pressing it keeps the focus there.
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press('Tab');
+    assert.equal(await focusedText(page), '立即备份');
+    await page.keyboard.press('Enter');
+    await page.locator('.data-status', { hasText: '备份完成：/data/backups/manual-20261216-010203.db' }).waitFor();
+    assert.equal(await focusedText(page), '立即备份');
+
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('.settings-dialog').count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '打开应用菜单');
+  },
+
+  'the feedback form by keyboard: Escape closes a choice list, not the dialog; the focus follows the result': async (page, baseUrl) => {
+    await openSettings(page, baseUrl);
+    await showPage(page, '反馈');
+    await page.locator('#feedback-frequency-trigger').focus();
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focusedText(page), '偶尔发生');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#feedback-frequency-options').count(), 0);
+    assert.equal(await page.locator('.settings-dialog').count(), 1);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'feedback-frequency-trigger');
+
+    await page.locator('#feedback-title').focus();
+    await page.keyboard.type('快捷键偶尔失灵');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('按下快捷键后面板没有出现');
+    await page.locator('#feedback-title').focus();
+    await page.keyboard.press('Enter');
+    await page.locator('.feedback-result').waitFor();
+    assert.equal(await focusedText(page), '复制内容');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'feedback-title');
+  },
+
+  'a database file over 32 MB is refused without a command; one of exactly 32 MB is sent': async (page, baseUrl) => {
+    await openSettings(page, baseUrl, { answers: { import_database: { value: snapshot } } });
+    await showPage(page, '数据');
+    const picker = page.locator('input[accept=".db,application/x-sqlite3"]');
+    await picker.setInputFiles(await sizedFile('big.db', 33_554_433));
+    assert.equal(await page.locator('.data-status').textContent(), '数据库文件不能超过 32 MB');
+    assert.deepEqual(await shellCalls(page, 'import_database'), []);
+
+    onlyOnce(page, true);
+    await picker.setInputFiles(await sizedFile('fits.db', 33_554_432));
+    await page.locator('.data-status', { hasText: '完整数据库恢复完成；原数据已自动备份' }).waitFor();
+    const sent = await page.evaluate(() => window.__fakeShell.calls.find((c) => c.command === 'import_database').args.bytes.length);
+    assert.equal(sent, 33_554_432);
+  },
+
+  'four pictures give three and the limit text; a submitted entry is queued with its id': async (page, baseUrl) => {
+    await openSettings(page, baseUrl);
+    await showPage(page, '反馈');
+    const png = (name) => ({ name, mimeType: 'image/png', buffer: Buffer.from('89504e470d0a1a0a', 'hex') });
+    await page.locator('.attachment-add input').setInputFiles([png('1.png'), png('2.png'), png('3.png'), png('4.png')]);
+    assert.deepEqual(await page.locator('.attachment-list figcaption').allTextContents(), ['1.png', '2.png', '3.png']);
+    assert.equal(await page.locator('.feedback-attachments [role="alert"]').textContent(), '最多添加 3 张图片');
+
+    await page.locator('#feedback-title').fill('切换便签卡顿');
+    await page.locator('#feedback-description').fill('切换到第二个便签时面板会停顿两秒');
+    await page.getByRole('button', { name: '保存到待提交队列' }).click();
+    const id = await page.locator('.feedback-result code').textContent();
+    assert.match(id, /^LOCAL-\d{14}-[0-9A-F]{4}$/);
+    assert.equal(await page.locator('.feedback-queue-count').textContent(), '本机待提交 1 条');
+    // IndexedDB kept the entry with its pictures.
+    const stored = await page.evaluate((key) => new Promise((resolve) => {
+      indexedDB.open('pinlet-feedback', 1).onsuccess = (event) => {
+        const request = event.target.result.transaction('outbox').objectStore('outbox').get(key);
+        request.onsuccess = () => resolve(request.result.attachments.map((a) => a.blob.size));
+      };
+    }), id);
+    assert.deepEqual(stored, [8, 8, 8]);
+    assert.equal(await page.evaluate((key) => localStorage.getItem(key), draftKey), null);
+  },
+
+  'the feedback draft survives a reload and a corrupt draft is dropped': async (page, baseUrl) => {
+    await openSettings(page, baseUrl, { shell: false });
+    await showPage(page, '反馈');
+    await page.getByRole('tab', { name: '功能建议' }).click();
+    await page.locator('#feedback-title').fill('希望支持拖拽排序');
+    await page.getByRole('checkbox', { name: /附带非敏感诊断信息/ }).uncheck();
+
+    await page.reload();
+    await page.getByRole('button', { name: '打开应用菜单' }).click();
+    await page.getByRole('menuitem', { name: '设置' }).click();
+    await showPage(page, '反馈');
+    assert.equal(await page.locator('#feedback-title').inputValue(), '希望支持拖拽排序');
+    assert.equal(await page.getByRole('tab', { name: '功能建议' }).getAttribute('aria-selected'), 'true');
+    assert.equal(await page.getByRole('checkbox', { name: /附带非敏感诊断信息/ }).isChecked(), false);
+
+    await page.evaluate((key) => localStorage.setItem(key, '{"title":'), draftKey);
+    await page.getByRole('tab', { name: '关于' }).click();
+    await showPage(page, '反馈');
+    assert.equal(await page.locator('#feedback-title').inputValue(), '');
+    assert.equal(await page.evaluate((key) => localStorage.getItem(key), draftKey), null);
+  },
+};

@@ -1,0 +1,111 @@
+"""The settings dialog in the real program, reached and used by keyboard as a person without a
+mouse would: backups, a JSON import through the desktop's file chooser, and the autostart switch."""
+
+import json
+import time
+import unittest
+
+from tests.desktop.harness import DesktopTest, clipboard, press, type_text, wait_until, xdotool
+
+# The dialog's focus order: the close button, the five page tabs, then the page's own controls.
+TABS = ["通用", "行为", "数据", "反馈", "关于"]
+
+
+def active_window():
+    return xdotool("getactivewindow", check=False).strip()
+
+
+class SettingsDialog(DesktopTest):
+    def open_settings(self, program, page="通用"):
+        """Opens the title bar's menu ("···", the fifth of its six buttons from the left) and
+        chooses "设置"; then moves to `page` and leaves the focus on its tab."""
+        x, y, width, height = program.geometry()
+        program.click(width - 56, 27)
+        time.sleep(0.5)
+        press("End", "Up", "Return")  # "设置" stands just before "退出", the menu's last item
+        time.sleep(0.5)
+        if page != TABS[0]:
+            press(*["Down"] * TABS.index(page))
+            time.sleep(0.3)
+
+    def tab_to_page_control(self, page, steps):
+        """From the page's tab, the focus moves past the later tabs to the page's `steps`-th control."""
+        press(*["Tab"] * (len(TABS) - 1 - TABS.index(page) + steps))
+        time.sleep(0.2)
+
+    def screen_text(self):
+        """The dialog's text as a person selecting all of it would copy it."""
+        press("ctrl+a", "ctrl+c")
+        time.sleep(0.3)
+        return clipboard() or ""
+
+    def backups(self):
+        folder = self.account.data_dir / "backups"
+        return sorted(p.name for p in folder.glob("*.db")) if folder.exists() else []
+
+    def test_backing_up_now_stores_a_file_and_lists_it(self):
+        program = self.start_ready()
+        self.open_settings(program, "数据")
+        self.tab_to_page_control("数据", 1)  # "立即备份"
+        press("Return")
+        (name,) = wait_until(self.backups, what="the backup file")
+        text = wait_until(lambda: (t := self.screen_text()) and "备份完成：" in t and t, what="the status line")
+        self.assertIn(f"备份完成：{self.account.data_dir / 'backups' / name}", text)
+        self.assertIn("共 1 份", text)
+        self.assertIn("手动/安全备份", text)
+
+    def test_a_json_file_replaces_the_data_through_the_file_chooser(self):
+        program = self.start_ready()
+        program.add_todo("draft to replace")
+        wait_until(lambda: self.titles() == ["draft to replace"], what="the typed to-do to be stored")
+        todo_list = "c" * 32
+        exported = {
+            "schemaVersion": 8,
+            "categories": [{"id": todo_list, "title": "待办", "kind": 1}],
+            "todos": [{"id": "a" * 32, "title": "导入一", "createdAt": "2026-12-01T09:00:00.000", "categoryId": todo_list},
+                      {"id": "b" * 32, "title": "导入二", "createdAt": "2026-12-01T09:00:01.000", "categoryId": todo_list,
+                       "sortOrder": 1}],
+        }
+        source = self.account.home / "export.json"
+        source.write_text(json.dumps(exported, ensure_ascii=False))
+
+        self.open_settings(program, "数据")
+        self.tab_to_page_control("数据", 7)  # the "JSON 方式" select, after the actions, schedule and refresh
+        press("Down")  # "合并（当前优先）" -> "替换全部"
+        press("Tab", "Return")  # "导入 JSON" opens the file chooser
+        wait_until(lambda: active_window() not in ("", program.window), what="the file chooser")
+        # The chooser, its location entry and the entry's completion each need a moment.
+        time.sleep(0.5)
+        press("ctrl+l")
+        time.sleep(0.3)
+        type_text(str(source))
+        time.sleep(0.5)
+        press("Return")
+        # The panel takes the focus back for the replace question, which Return accepts.
+        wait_until(lambda: active_window() == program.window, what="the panel to be active again")
+        time.sleep(0.5)
+        press("Return")
+        wait_until(lambda: self.account.todos("id", "title") == [{"id": t["id"], "title": t["title"]}
+                                                                 for t in exported["todos"]],
+                   what="the stored to-dos to be the file's")
+        self.assertEqual(len(self.backups()), 1, "one safety backup before the replace")
+
+    def test_the_autostart_switch_writes_and_removes_the_autostart_entry(self):
+        program = self.start_ready()
+        entry = self.account.home / ".config" / "autostart" / "app.pinlet.panel.desktop"
+        self.open_settings(program)
+        self.tab_to_page_control("通用", 1)  # "开机自动启动"
+        press("space")
+        wait_until(entry.exists, what="the autostart entry")
+        self.assertIn("--pinlet-autostart", next(line for line in entry.read_text().splitlines()
+                                                  if line.startswith("Exec=")))
+        wait_until(lambda: self.account.settings().get("autoStart") is True, what="the stored switch")
+
+        press("space")
+        wait_until(lambda: not entry.exists() or "Hidden=true" in entry.read_text()
+                   or "X-GNOME-Autostart-enabled=false" in entry.read_text(), what="the entry to be switched off")
+        wait_until(lambda: self.account.settings().get("autoStart") is False, what="the stored switch")
+
+
+if __name__ == "__main__":
+    unittest.main()
