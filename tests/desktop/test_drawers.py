@@ -34,18 +34,9 @@ def near(colour, expected, tolerance=24):
 
 
 class Drawers(DesktopTest):
-    def finish_guide(self, program):
-        """The panel shows without taking the focus: a click-to-focus, then Escape ends the guide."""
-        program.focus()
-        press("Escape")
-        wait_until(lambda: self.account.settings().get("onboardingCompleted") is True,
-                   what="the finished guide stored")
-
     def start_returning(self, seed):
         """Someone past the first run whose pinlet.db `seed(db)` filled; the panel focused."""
-        first = self.start_panel()
-        self.finish_guide(first)
-        first.stop()
+        self.start_ready().stop()
         with sqlite3.connect(self.account.database_path) as db:
             seed(db)
         program = self.start()
@@ -107,7 +98,10 @@ class Drawers(DesktopTest):
         self.assertTrue(near(mean_colour(program, *GUIDE_PRIMARY), BRAND), "the guide's primary button")
         self.assertIs(self.account.settings().get("onboardingCompleted"), False)
 
-        self.finish_guide(program)
+        program.focus()  # the panel shows without taking the focus
+        press("Escape")
+        wait_until(lambda: self.account.settings().get("onboardingCompleted") is True,
+                   what="the finished guide stored")
         program.stop()
 
         again = self.start()

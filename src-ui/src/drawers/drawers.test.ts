@@ -44,6 +44,13 @@ describe('search', () => {
     expect(searchResults(entries, query, 'all').map((todo) => todo.title)).toEqual(titles);
   });
 
+  it('lists each row with its day or done mark, tags and steps', () => {
+    const rows = searchResults(searchEntries([...todos, todoRecord({ title: 'today', dueDate: '2025-03-10T00:00:00' })], [work]), '', 'all');
+    expect(Object.fromEntries(rows.map((row) => [row.title, row.meta]))).toMatchObject({
+      today: '今天', soon: '3/11周二 · 1 步', 'undated new': '待安排', TAGGED: '待安排 · Work', 'done early': '已完成',
+    });
+  });
+
   it('shows at most 60 of 80 matches', () => {
     const many = Array.from({ length: 80 }, (_, i) => todoRecord({ title: `报告 ${i}` }));
     expect(searchResults(searchEntries(many, []), '报告', 'all')).toHaveLength(60);
@@ -74,9 +81,9 @@ describe('dates shown in the drawers', () => {
   });
 
   it('shows due days and short times relative to today', () => {
-    expect(dueDayLabel(todoRecord())).toBe('待安排');
-    expect(dueDayLabel(todoRecord({ dueDate: '2025-03-10T00:00:00' }))).toBe('今天');
-    expect(dueDayLabel(todoRecord({ dueDate: '2025-03-12T00:00:00' }))).toBe('3/12周三');
+    expect(dueDayLabel('')).toBe('待安排');
+    expect(dueDayLabel('2025-03-10')).toBe('今天');
+    expect(dueDayLabel('2025-03-12')).toBe('3/12周三');
     expect(formatShortTime('2025-03-10T07:05:00.000')).toBe('07:05');
     expect(formatShortTime('2025-03-01T19:30:00.000')).toBe('3/1 19:30');
     expect(formatShortTime(null)).toBe('未知');

@@ -1,5 +1,4 @@
 // Dates and times as the drawers show them (zh-CN, 24-hour clock).
-import type { TodoRecord } from '@/types/snapshot';
 import { addDays, parseDateKey, startOfWeek, toDateKey, todayKey } from '@/utils/date';
 import { timeOf } from '@/reminders/timing';
 
@@ -10,12 +9,11 @@ const monthDayTime = new Intl.DateTimeFormat('zh-CN', { month: 'numeric', day: '
 const timeOnly = new Intl.DateTimeFormat('zh-CN', clock);
 const longMoment = new Intl.DateTimeFormat('zh-CN', { year: 'numeric', month: 'long', day: 'numeric', ...clock });
 
-/** The due day of an open to-do: "待安排", "今天" or the day with its weekday. */
-export function dueDayLabel(todo: TodoRecord): string {
-  const key = toDateKey(todo.dueDate);
-  if (!key) return '待安排';
-  if (key === todayKey()) return '今天';
-  return dayWithWeekday.format(parseDateKey(key));
+/** An open to-do's due day (a day key, "" when undated): "待安排", "今天" or the day with its weekday. */
+export function dueDayLabel(dueKey: string, today: string = todayKey()): string {
+  if (!dueKey) return '待安排';
+  if (dueKey === today) return '今天';
+  return dayWithWeekday.format(parseDateKey(dueKey));
 }
 
 /** Month, day, hours and minutes; "" when the time is missing or unreadable. */

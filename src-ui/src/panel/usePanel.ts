@@ -3,11 +3,11 @@
 import { nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue';
 import { emitToWindow, getStartupHealth, isNativeHost, listenShellEvent, setDesktopLayer } from '@/bridge/native';
 import { createDockController, type DockController } from '@/dock/dockController';
-import { hasBlockingOverlay } from '@/dock/overlays';
 import { quickAddRequestEvent, quickAddResultEvent } from '@/quickAdd/messages';
 import { startReminderLoop, type ReminderLoop } from '@/reminders/reminderLoop';
 import type { AppStore } from '@/store/app';
 import { isEditableElement } from '@/ui/editable';
+import { watchBlockingOverlays } from './blockingOverlays';
 import { noticeEvent, type PanelNotice } from './events';
 import { createItemMenuForwarding } from './itemMenuForwarding';
 import { createPanelKeydown } from './keyboardMap';
@@ -57,17 +57,16 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     store.settings.desktopLayer = store.settings.alwaysOnTop !== false;
     // The first layer call is what shows the panel.
     await setDesktopLayer(store.settings.desktopLayer).catch(() => {});
-    dock = await createDockController(store.settings, () => store.scheduleSave(), () => hasBlockingOverlay())
+    // Blocking overlays come and go with the views; the controller must know at once.
+    const overlays = watchBlockingOverlays(document, (blocked) => dock?.setUiBlocked(blocked));
+    teardown.push(overlays.stop);
+    dock = await createDockController(store.settings, () => store.scheduleSave(), () => overlays.blocked)
       .catch(() => null);
     const controller = dock;
     if (!controller) return;
     if (unmounted) return controller.dispose();
     teardown.push(() => controller.dispose());
-    // Blocking overlays come and go with the views; the controller must know at once.
-    const observer = new MutationObserver(() => controller.setUiBlocked(hasBlockingOverlay()));
-    observer.observe(document.body, { childList: true, subtree: true });
-    teardown.push(() => observer.disconnect());
-    controller.setUiBlocked(hasBlockingOverlay());
+    controller.setUiBlocked(overlays.blocked);
   }
 
   function evaluateEditing(element: EventTarget | null): void {

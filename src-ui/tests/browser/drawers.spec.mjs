@@ -39,12 +39,17 @@ export const tests = {
     await input.fill('没有这种事');
     assert.equal(await drawer.locator('.search-empty').innerText(), '没有找到相关待办');
 
-    await input.fill('季度报告 7');
-    await drawer.locator('.search-card').filter({ has: page.locator('b', { hasText: /^季度报告 7$/ }) }).click();
+    // The last rows of the list are not in the page until shown: the reveal scrolls to one.
+    await input.fill('季度报告 77');
+    await drawer.locator('.search-card').click();
     await drawer.waitFor({ state: 'detached' });
-    const row = page.locator(`[data-todo-id="${todos[7].id}"]`);
+    const row = page.locator(`[data-todo-id="${todos[77].id}"]`);
     await row.waitFor();
     assert.match(await row.getAttribute('class'), /\bfocused\b/);
+    await page.waitForFunction((id) => {
+      const box = document.querySelector(`[data-todo-id="${id}"]`)?.getBoundingClientRect();
+      return box && box.top >= 0 && box.bottom <= innerHeight;
+    }, todos[77].id);
   },
 
   'opening the system menu closes an open drawer': async (page, baseUrl) => {
