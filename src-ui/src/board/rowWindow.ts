@@ -43,97 +43,113 @@ export function windowSlots(
 }
 
 /**
- * Windows the children of the scrolling element `list`. Each row element carries
- * `data-row-key` with its entry's key; `pinnedKeys` are rendered wherever they are (the keyboard
- * cursor, an open menu, a dragged row), so that focus, menus and drags survive a scroll.
+ * Windows the rows inside the scrolling element `list`. Each row element carries `data-row-key`
+ * with its entry's key, and each other block whose height the caller needs (a group, a heading)
+ * `data-block-key`. `pinnedKeys` are rendered wherever they are (the keyboard cursor, an open
+ * menu, a dragged row), so that focus, menus and drags survive a scroll.
  */
-export function useRowWindow<Entry extends { key: string }>(
-  list: Ref<HTMLElement | null>,
-  entries: () => readonly Entry[],
-  pinnedKeys: () => readonly (string | null)[],
-) {
+export function useRowWindow(list: Ref<HTMLElement | null>, pinnedKeys: () => readonly (string | null)[]) {
   const scrollTop = ref(0);
   const viewport = ref(typeof window === 'undefined' ? 800 : window.innerHeight);
-  const measured = new Map<string, number>();
-  let measuredSum = 0;
+  const rowHeights = new Map<string, number>();
+  const blockHeights = new Map<string, number>();
+  let rowHeightSum = 0;
   const version = ref(0);
-  let gap = 0;
+  const gap = ref(0);
 
-  const estimate = (): number => (measured.size > 0 ? measuredSum / measured.size : estimatedRowPx);
+  const estimate = (): number => (rowHeights.size > 0 ? rowHeightSum / rowHeights.size : estimatedRowPx);
 
-  function remember(key: string, height: number): void {
-    const before = measured.get(key);
+  function remember(heights: Map<string, number>, key: string, height: number): void {
+    const before = heights.get(key);
     if (height <= 0 || before === height) return;
-    measuredSum += height - (before ?? 0);
-    measured.set(key, height);
+    if (heights === rowHeights) rowHeightSum += height - (before ?? 0);
+    heights.set(key, height);
     version.value += 1;
   }
 
   // A test DOM without the observer keeps the estimates.
-  const rowSizes =
+  const sizes =
     typeof ResizeObserver === 'undefined'
       ? null
       : new ResizeObserver((entries) => {
           for (const entry of entries) {
             const target = entry.target as HTMLElement;
+            const { rowKey, blockKey } = target.dataset;
             if (target === list.value) viewport.value = target.clientHeight;
-            else if (target.dataset.rowKey) remember(target.dataset.rowKey, target.offsetHeight);
+            else if (rowKey) remember(rowHeights, rowKey, target.offsetHeight);
+            else if (blockKey) remember(blockHeights, blockKey, target.offsetHeight);
           }
         });
   let observed = new Set<Element>();
 
-  /** Watches the sizes of the rows now in the page, and no longer those that left it. */
+  /** Watches the sizes of the rows and blocks now in the page, and no longer those that left it. */
   function observeRows(): void {
     const el = list.value;
-    if (!el || !rowSizes) return;
-    const current = new Set<Element>(el.querySelectorAll(':scope > [data-row-key]'));
-    for (const row of observed) if (!current.has(row)) rowSizes.unobserve(row);
-    for (const row of current) if (!observed.has(row)) rowSizes.observe(row);
+    if (!el || !sizes) return;
+    const current = new Set<Element>(el.querySelectorAll('[data-row-key], [data-block-key]'));
+    for (const row of observed) if (!current.has(row)) sizes.unobserve(row);
+    for (const row of current) if (!observed.has(row)) sizes.observe(row);
     observed = current;
   }
 
-  // The list element is made anew when the board leaves the week scope: start from its top.
+  // The list element is made anew when the board changes between the week and the other scopes:
+  // start from its top.
   watch(
     list,
     (el, old) => {
-      if (old) rowSizes?.unobserve(old);
-      for (const row of observed) rowSizes?.unobserve(row);
+      if (old) sizes?.unobserve(old);
+      for (const row of observed) sizes?.unobserve(row);
       observed = new Set();
       scrollTop.value = el?.scrollTop ?? 0;
       if (!el) return;
-      gap = Number.parseFloat(getComputedStyle(el).rowGap) || 0;
+      gap.value = Number.parseFloat(getComputedStyle(el).rowGap) || 0;
       viewport.value = el.clientHeight || viewport.value;
-      rowSizes?.observe(el);
+      sizes?.observe(el);
       observeRows();
     },
     { flush: 'post' },
   );
 
-  onBeforeUnmount(() => rowSizes?.disconnect());
+  onBeforeUnmount(() => sizes?.disconnect());
 
-  type Slot = { kind: 'row'; key: string; entry: Entry } | { kind: 'space'; key: string; height: number };
+  type Slot<Entry> = { kind: 'row'; key: string; entry: Entry } | { kind: 'space'; key: string; height: number };
 
-  const slots = computed<Slot[]>(() => {
+  /**
+   * The slots of one run of rows that begins `origin` px into the scrolled content; reactive when
+   * called inside a computed.
+   */
+  function slotsOf<Entry extends { key: string }>(entries: readonly Entry[], origin = 0): Slot<Entry>[] {
     void version.value;
-    const all = entries();
     const guess = estimate();
-    const heights = all.map((entry) => measured.get(entry.key) ?? guess);
+    const heights = entries.map((entry) => rowHeights.get(entry.key) ?? guess);
     const wanted = new Set(pinnedKeys());
     const pinned = new Set<number>();
-    all.forEach((entry, index) => {
+    entries.forEach((entry, index) => {
       if (wanted.has(entry.key)) pinned.add(index);
     });
-    const band = { top: scrollTop.value - overscanPx, bottom: scrollTop.value + viewport.value + overscanPx };
-    return windowSlots(heights, gap, band, pinned).map((slot) => {
+    const top = scrollTop.value - origin;
+    const band = { top: top - overscanPx, bottom: top + viewport.value + overscanPx };
+    return windowSlots(heights, gap.value, band, pinned).map((slot) => {
       if (slot.kind === 'space') return slot;
-      const entry = all[slot.index] as Entry;
+      const entry = entries[slot.index] as Entry;
       return { kind: 'row', key: entry.key, entry };
     });
-  });
+  }
+
+  /** The measured height of the block `key`, or `fallback`; reactive like `slotsOf`. */
+  function blockHeight(key: string, fallback: number): number {
+    void version.value;
+    return blockHeights.get(key) ?? fallback;
+  }
+
+  /** The inline size of a space: its height, which the list's flex layout must not shrink. */
+  function spaceStyle(height: number): Record<string, string> {
+    return { height: `${height}px`, minHeight: `${height}px` };
+  }
 
   function onScroll(event: Event): void {
     scrollTop.value = (event.currentTarget as HTMLElement).scrollTop;
   }
 
-  return { slots, onScroll, observeRows };
+  return { slotsOf, blockHeight, gap, spaceStyle, onScroll, observeRows };
 }

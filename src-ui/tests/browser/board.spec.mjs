@@ -10,7 +10,7 @@ const field = (page, label) => page.getByRole('textbox', { name: label, exact: t
 /** Whether the row of `title` lies wholly inside the list's visible area. */
 function rowInView(page, title) {
   return row(page, title).evaluate((item) => {
-    const list = item.closest('.todo-list').getBoundingClientRect();
+    const list = item.closest('.todo-list, .week-todo-list').getBoundingClientRect();
     const box = item.getBoundingClientRect();
     return box.top >= list.top - 1 && box.bottom <= list.bottom + 1;
   });
@@ -113,6 +113,27 @@ export const tests = {
       return box && box.top >= list.top - 1 && box.bottom <= list.bottom + 1;
     });
     assert.ok((await rowsInPage()) < 100, 'still windowed after the moves');
+  },
+
+  'the week windows each day: the cursor reaches a far row, and a later day is reordered by drag': async (page, baseUrl) => {
+    const thursday = Array.from({ length: 200 }, (_, i) => todo({ title: `周四${i}件`, sortOrder: i, dueDate: '2025-03-13T00:00:00' }));
+    await openBoard(page, baseUrl, { todos: [todo({ title: '今天的事' }), ...thursday] });
+    await page.getByRole('button', { name: '本周', exact: true }).click();
+    assert.ok((await page.locator('.week-todo-list .todo-item').count()) < 100, 'the week is windowed');
+
+    await row(page, '周四1件').dragTo(row(page, '周四0件'));
+    await savedTodo(page, thursday[1].id, (t) => t.sortOrder === 0);
+    assert.deepEqual((await page.locator('.week-day-group').nth(3).locator('.todo-title').allInnerTexts()).slice(0, 2), [
+      '周四1件',
+      '周四0件',
+    ]);
+
+    // The drag left the cursor on the dragged row, second in the week; up twice wraps to the last.
+    await page.locator('.period-row').click();
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => document.activeElement?.textContent?.includes('周四199件'));
+    assert.equal(await rowInView(page, '周四199件'), true);
   },
 
   'a reminder set on an undated to-do gives it the reminder day, which clearing the reminder keeps': async (page, baseUrl) => {

@@ -126,7 +126,9 @@ export const tests = {
     await page.goto(baseUrl);
     await panelReady(page);
     await mount(page, '<div class="notice-toast" role="status"><span>!</span><div><strong>提示</strong></div></div>');
-    await page.waitForTimeout(300); // its rise has ended
+    // Measure the toast at rest, once its rise has ended.
+    await page.evaluate(() => Promise.all(document.querySelector('.style-probe .notice-toast').getAnimations()
+      .map((animation) => animation.finished)));
     for (const rail of [56, 120]) {
       await page.evaluate((width) => document.documentElement.style.setProperty('--rail-width', `${width}px`), rail);
       const toast = await box(page, '.style-probe .notice-toast');
