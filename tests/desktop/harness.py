@@ -28,10 +28,15 @@ WORK_HEIGHT = SCREEN_HEIGHT - int(os.environ.get("PINLET_TEST_PANEL_HEIGHT", "30
 ARTEFACTS = Path(os.environ.get("PINLET_TEST_DESKTOP", tempfile.gettempdir())) / "artefacts"
 NOTIFICATION_LOG = os.environ.get("PINLET_TEST_NOTIFICATION_LOG")
 
-# xdotool types a character outside the keyboard map by remapping a spare key for it; the
-# web view loses such characters when they come faster than about one per 150 ms.
-ASCII_KEY_DELAY_MS = 40
-REMAPPED_KEY_DELAY_MS = 150
+# The panel's layout at its default size, measured in the page's browser preview at 480x680:
+# points are the centres of the controls, from the window's top-left corner.
+PANEL_SIZE = (480, 680)
+COMPOSER = (282, 146)
+COMPOSER_LEFT = 71  # its border's left edge; when focused, a 3 px ring lies outside it
+MENU_BUTTON = (424, 27)  # the title bar's "···"
+MENU_FIRST_ITEM = (370, 108)  # the menu below it: "快速添加待办"
+
+KEY_DELAY_MS = 40
 
 
 def wait_until(condition, timeout=15.0, what="condition", interval=0.05):
@@ -56,14 +61,61 @@ def visible_windows(title):
     return found.stdout.split()
 
 
+def window_geometry(window):
+    """(x, y, width, height) of a window in screen pixels."""
+    values = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).split())
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
 def press(*keys):
     """Presses key combinations in turn, e.g. press("ctrl+shift+space") or press("Down", "Return")."""
     xdotool("key", "--clearmodifiers", *keys)
 
 
+class CharacterKeys:
+    """Keys of their own for characters outside the keyboard map (Chinese, emoji). Left alone,
+    xdotool remaps one spare key for each such character and maps it back after the press; a
+    busy web view reads the press after the mapping has moved on and gets another character or
+    none. Bound here ahead of typing, each character's key keeps its meaning while it is read.
+    The keys taken are the empty ones and the media keys, which no test presses."""
+
+    def __init__(self):
+        self.free = None
+        self.bound = {}  # character -> keycode, oldest first
+
+    def spare_keycodes(self):
+        spare = []
+        for line in subprocess.run(["xmodmap", "-pke"], capture_output=True, text=True, check=True).stdout.splitlines():
+            keycode, _, keysyms = line.removeprefix("keycode").partition("=")
+            if not keysyms.split() or keysyms.split()[0].startswith("XF86"):
+                spare.append(int(keycode))
+        return spare
+
+    def bind(self, text):
+        if self.free is None:
+            self.free = self.spare_keycodes()
+        characters = list(dict.fromkeys(c for c in text if not c.isascii()))
+        if len(characters) > len(self.free) + len(self.bound):
+            raise ValueError(f"{len(characters)} different characters are more than the spare keys")
+        expressions = []
+        for character in characters:
+            if character in self.bound:
+                self.bound[character] = self.bound.pop(character)  # now the newest
+                continue
+            if not self.free:  # the key of the character unused longest
+                self.free.append(self.bound.pop(next(iter(self.bound))))
+            self.bound[character] = keycode = self.free.pop()
+            expressions += ["-e", f"keycode {keycode} = U{ord(character):04X}"]
+        if expressions:
+            subprocess.run(["xmodmap", *expressions], check=True, timeout=10)
+
+
+character_keys = CharacterKeys()
+
+
 def type_text(text):
-    delay = ASCII_KEY_DELAY_MS if text.isascii() else REMAPPED_KEY_DELAY_MS
-    xdotool("type", "--clearmodifiers", "--delay", delay, "--", text)
+    character_keys.bind(text)
+    xdotool("type", "--clearmodifiers", "--delay", KEY_DELAY_MS, "--", text)
 
 
 def clipboard():
@@ -89,6 +141,23 @@ def tray_icon_centre():
             if y >= WORK_HEIGHT:  # inside the panel, not one of the program's own windows
                 return x + width // 2, y + height // 2
     return None
+
+
+def tray_menu():
+    """The tray icon's pop-up menu once it is mapped (not a tooltip: those are windows too)."""
+    for window in xdotool("search", "--onlyvisible", "--classname", "pinlet", check=False).split():
+        kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True).stdout
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
+            return window
+    return None
+
+
+def quit_from_tray():
+    """"退出" from the tray icon's menu, chosen by keyboard once the menu holds the keyboard."""
+    x, y = wait_until(tray_icon_centre, what="the tray icon to dock")
+    xdotool("mousemove", x, y, "click", 3)
+    wait_until(tray_menu, what="the tray menu to show")
+    press("Up", "Return")  # from no selection, Up picks the menu's last item, "退出"
 
 
 class Notifications:
@@ -232,14 +301,31 @@ class Program:
         press("Return")
 
     def focus_composer(self):
-        """The show-panel shortcut: the panel becomes the active window and focuses its composer."""
+        """The show-panel shortcut brings the panel up expanded and active, and the page focuses
+        its composer; typing waits for the composer's focus ring, since the page learns of the
+        shortcut apart from the keys and may take it after them. The pointer rests on the panel
+        as a typing person's does: a docked panel collapses once the pointer has left it."""
         press("ctrl+shift+space")
-        # The pointer rests on the panel as a typing person's does: a docked panel collapses
-        # once the pointer has left it.
-        xdotool("mousemove", "--window", self.window, 240, 400)
-        wait_until(lambda: xdotool("getactivewindow", check=False).strip() == str(int(self.window)),
-                   what="the panel to be the active window")
-        time.sleep(0.5)  # the page's focus-draft handler: expand, render, focus the input
+        xdotool("mousemove", "--window", self.window, *COMPOSER)
+        wait_until(lambda: self.is_active() and self.geometry()[2] == PANEL_SIZE[0],
+                   what="the panel to be active and expanded")
+        wait_until(self.composer_focused, what="the composer to take the focus")
+
+    def composer_focused(self):
+        outside, ring = self.pixels(box=(COMPOSER_LEFT - 8, COMPOSER[1], 1, 1)), \
+            self.pixels(box=(COMPOSER_LEFT - 2, COMPOSER[1], 1, 1))
+        return outside != ring
+
+    def open_menu(self):
+        """Opens the title bar's "···" menu with a click and waits until it shows: the page takes
+        clicks and keys apart, so keys pressed sooner might reach it before the click."""
+        probe = (MENU_FIRST_ITEM[0] - 30, MENU_FIRST_ITEM[1] - 8, 60, 16)
+        before = self.pixels(box=probe)
+        self.click(*MENU_BUTTON)
+        wait_until(lambda: self.pixels(box=probe) != before, what="the menu to show")
+
+    def is_active(self, window=None):
+        return xdotool("getactivewindow", check=False).strip() == str(int(window or self.window))
 
     def assert_running(self):
         if self.process.poll() is not None:
@@ -247,9 +333,7 @@ class Program:
 
     def geometry(self, window=None):
         """(x, y, width, height) of a window, the panel by default, in screen pixels."""
-        values = dict(line.split("=", 1) for line in
-                      xdotool("getwindowgeometry", "--shell", window or self.window).split())
-        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        return window_geometry(window or self.window)
 
     def focus(self, window=None):
         xdotool("windowactivate", "--sync", window or self.window)
@@ -257,6 +341,15 @@ class Program:
     def click(self, x, y, button=1, window=None):
         """Clicks at (x, y) measured from the window's top-left corner."""
         xdotool("mousemove", "--window", window or self.window, x, y, "click", button)
+
+    def pixels(self, window=None, box=None):
+        """What the screen shows of the window, or of a box (x, y, width, height) inside it, as
+        raw RGB bytes."""
+        x, y, width, height = self.geometry(window)
+        if box:
+            x, y, width, height = x + box[0], y + box[1], box[2], box[3]
+        return subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", "rgb:-"],
+                              capture_output=True, check=True, timeout=15).stdout
 
     def screenshot(self, name, window=None):
         """Saves what the screen shows of the window (compositing included) as ARTEFACTS/name.png."""
@@ -266,14 +359,6 @@ class Program:
         subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", str(path)],
                        check=True, timeout=15)
         return path
-
-    def quit_from_tray(self):
-        x, y = wait_until(tray_icon_centre, what="the tray icon to dock")
-        xdotool("mousemove", x, y, "click", 3)
-        time.sleep(0.5)
-        press("Up")  # from no selection, Up picks the menu's last item, "退出"
-        time.sleep(0.3)
-        press("Return")
 
     def stop(self, sig=signal.SIGTERM, timeout=15.0):
         """Sends the signal and waits for the end; returns the exit code."""
@@ -332,13 +417,14 @@ class DesktopTest(unittest.TestCase):
         return program
 
     def start_ready(self, *args):
-        """Starts the panel and gets past the first-run guide, which Escape finishes once the
-        panel has the focus (it shows without taking it)."""
+        """Starts the panel and gets past the first-run guide: the person clicks into the panel
+        (it shows without taking the focus) and presses Escape, which finishes the guide for good."""
         program = self.start_panel(*args)
-        program.focus()
-        press("Escape")
-        wait_until(lambda: self.account.settings().get("onboardingCompleted") is True,
-                   what="the finished guide to be stored")
+        if self.account.settings().get("onboardingCompleted") is not True:
+            program.focus()
+            press("Escape")
+            wait_until(lambda: self.account.settings().get("onboardingCompleted") is True,
+                       what="the first-run guide to be finished")
         return program
 
     def titles(self):

@@ -10,7 +10,7 @@ import signal
 import sqlite3
 import unittest
 
-from tests.desktop.harness import SCREEN_WIDTH, DesktopTest, press, type_text, wait_until
+from tests.desktop.harness import PANEL_TITLE, SCREEN_WIDTH, DesktopTest, press, type_text, visible_windows, wait_until
 
 
 def shown_text(markup):
@@ -64,6 +64,10 @@ class Panel(DesktopTest):
         program.focus_composer()
         type_text("最后一行")
         press("Return")
+        # A busy web view holds keys back and a signal does not wait behind them: Ctrl+Shift+H,
+        # which comes after Enter, tells when the page has the line.
+        press("ctrl+shift+h")
+        wait_until(lambda: not visible_windows(PANEL_TITLE), what="the panel to hide")
         program.stop(signal.SIGTERM)
         self.assert_clean_exit(program)
         self.assertIn("最后一行", self.titles())

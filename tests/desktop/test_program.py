@@ -18,27 +18,14 @@ import unittest
 from pathlib import Path
 from urllib.parse import parse_qs, urlparse
 
-ROOT = Path(__file__).resolve().parents[2]
-BUILD = Path(os.environ.get("PINLET_BUILD_DIR", ROOT / "build" / "debug")).resolve()
-PROGRAM = BUILD / "src" / "pinlet"
+from tests.desktop.harness import (IDENTIFIER, PROGRAM, ROOT, SCREEN_WIDTH as WORK_WIDTH, WORK_HEIGHT, press,
+                                   quit_from_tray, tray_icon_centre, visible_windows, wait_until, xdotool)
+
 FIXTURE_PAGE = ROOT / "tests" / "fixtures" / "program-page" / "index.html"
-IDENTIFIER = "app.pinlet.panel"
 SNAPSHOT_KEYS = ["schemaVersion", "todos", "notes", "categories", "tags", "templates", "quickAddPresets",
                  "savedFilters", "advancedReminders", "settings", "migration"]
 METRICS_KEYS = ["left", "top", "physicalLeft", "physicalTop", "width", "height", "workLeft", "workTop",
                 "workWidth", "workHeight", "scaleFactor", "cursorInside", "nearRightEdge"]
-WORK_WIDTH = int(os.environ.get("PINLET_TEST_SCREEN_WIDTH", "1280"))
-WORK_HEIGHT = int(os.environ.get("PINLET_TEST_SCREEN_HEIGHT", "800")) - int(os.environ.get("PINLET_TEST_PANEL_HEIGHT", "30"))
-
-
-def wait_until(condition, timeout=15.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class PageServer:
@@ -140,30 +127,6 @@ class Desktop:
 
     def remove(self):
         shutil.rmtree(self.home, ignore_errors=True)
-
-
-def visible_windows(title):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                           capture_output=True, text=True)
-    return found.stdout.split()
-
-
-def tray_icon_centre():
-    """Where the program's icon sits in the panel's system tray, once it has docked."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    for line in tree.splitlines():
-        # e.g.  0x600023 "pinlet": ("pinlet" "Pinlet")  22x22+0+0  +1254+774
-        if '"pinlet": ("pinlet" "Pinlet")' in line:
-            relative, absolute = line.split()[-2:]
-            width, height = (int(n) for n in relative.split("+")[0].split("x"))
-            x, y = (int(n) for n in absolute.lstrip("+").split("+"))
-            if y >= WORK_HEIGHT:  # inside the panel, not one of the program's own windows
-                return x + width // 2, y + height // 2
-    return None
-
-
-def press(keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
 
 
 class ProgramTest(unittest.TestCase):
@@ -306,7 +269,7 @@ class StartHidden(ProgramTest):
         time.sleep(0.6)  # past two watcher ticks
         self.assertEqual(visible_windows("待办"), [])
         x, y = wait_until(tray_icon_centre, what="the tray icon to dock")
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        xdotool("mousemove", x, y, "click", 1)
         wait_until(lambda: visible_windows("待办"), what="the panel after a click on the tray icon")
         time.sleep(0.6)  # the watcher no longer hides it
         self.assertNotEqual(visible_windows("待办"), [])
@@ -354,20 +317,14 @@ class Quitting(ProgramTest):
 
     def test_the_tray_menus_quit_asks_the_page_to_quit(self):
         process = self.start_and_wait()
-        x, y = wait_until(tray_icon_centre, what="the tray icon to dock")
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
-        time.sleep(0.5)
-        # Up from no selection picks the menu's last item, "退出".
-        subprocess.run(["xdotool", "key", "Up"], check=True)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "key", "Return"], check=True)
+        quit_from_tray()
         self.server.wait_for(label="main", kind="event", name="request-app-quit")
         self.assert_clean_exit(process)
 
     def test_closing_the_panel_asks_the_page_to_quit(self):
         process = self.start_and_wait()
         window = wait_until(lambda: visible_windows("待办"), what="the panel")[0]
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        xdotool("windowactivate", "--sync", window)
         press("alt+F4")
         self.server.wait_for(label="main", kind="event", name="request-app-quit")
         self.assert_clean_exit(process)

@@ -1,0 +1,191 @@
+"""A person's stories across the panel, on the real program: each a short walk with its checks at
+the end, read from pinlet.db, the notification service and the screen."""
+
+import datetime
+import json
+import subprocess
+import unittest
+
+from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, clipboard, press, type_text,
+                                   visible_windows, wait_until)
+
+# Points in the panel at 480x680, measured once in the page's browser preview, with two to-dos
+# due today: the first row's check box, the scope tab "本周", the week's report entry above its
+# list, and the report's "复制内容".
+FIRST_CHECK_BOX = (90, 194)
+WEEK_TAB = (150, 79)
+WEEK_REPORT_ENTRY = (268, 204)
+COPY_REPORT = (403, 592)
+
+# Tab stops of the settings' "数据" page, counted from its tab in the page's order: the tabs
+# "反馈" and "关于", "立即备份", "导出通用 JSON", two more buttons, the backup schedule, "刷新",
+# then each listed backup's "恢复" / "导出" / "删除".
+BACKUP_NOW = 3
+EXPORT_JSON = 4
+FIRST_RESTORE_FROM_BACKUP_NOW = 6
+
+
+def day_key(day):
+    return day.isoformat()
+
+
+def tab(times):
+    press(*["Tab"] * times)
+
+
+def open_data_settings(program):
+    """The settings' "数据" page by keyboard: the title bar's menu opens on its first item, "设置"
+    is its last but one, and the dialog opens on its first tab, two above "数据"."""
+    program.focus()
+    program.open_menu()
+    press("End", "Up", "Return", "Down", "Down")
+
+
+def accept_question(program, before):
+    """Accepts the web view's confirmation dialog (OK is its default button) once it covers part
+    of the panel as it looked (`before`) when the question was asked: keys pressed sooner would
+    reach the page instead."""
+    def asked():
+        now = program.pixels()
+        return sum(a != b for a, b in zip(before, now)) > len(now) // 10
+    wait_until(asked, what="the confirmation dialog")
+    press("Return")
+
+
+def quick_add(program, text):
+    press("ctrl+shift+Return")
+    window = wait_until(lambda: visible_windows(QUICK_ADD_TITLE), what="the quick-add window")[0]
+    program.focus(window)
+    type_text(text)
+    press("Return")  # adds and closes
+
+
+class FirstRun(DesktopTest):
+    def test_the_panel_shows_runs_the_guide_and_turns_a_typed_line_into_a_to_do(self):
+        program = self.start()
+        program.wait_for_panel(timeout=30)  # the page shows it once ready, no shortcut needed
+        self.assertEqual(program.geometry()[2:], (480, 680))
+        self.assertIs(self.account.settings().get("onboardingCompleted"), False)
+        program.screenshot("first-run-guide")
+
+        program.focus()  # the panel shows without taking the focus; the person clicks into it
+        press("Escape")  # finishes the guide for good
+        wait_until(lambda: self.account.settings().get("onboardingCompleted") is True, what="the guide to finish")
+
+        program.add_todo("明天 下午3点 开会 !高 #工作")
+        tomorrow = day_key(datetime.date.today() + datetime.timedelta(days=1))
+        wait_until(lambda: "开会" in self.titles(), what="the typed to-do to be stored")
+        (todo,) = [t for t in self.account.todos("id", "title", "due_date", "remind_at", "priority")
+                   if t["title"] == "开会"]
+        self.assertEqual((todo["due_date"], todo["remind_at"], todo["priority"]),
+                         (f"{tomorrow}T00:00:00", f"{tomorrow}T15:00:00.000", 3))
+        tags = self.account.query("SELECT t.name FROM todo_tags l JOIN tags t ON t.id = l.tag_id WHERE l.todo_id = ?",
+                                  todo["id"])
+        self.assertEqual(tags, [("工作",)])
+
+
+class QuickAdd(DesktopTest):
+    def test_a_line_typed_in_the_quick_add_window_reaches_the_list(self):
+        quick_add(self.start_ready(), "后天 买牛奶 !中")
+        wait_until(lambda: "买牛奶" in self.titles(), what="the quick-added to-do")
+        (todo,) = [t for t in self.account.todos("title", "due_date", "priority") if t["title"] == "买牛奶"]
+        after_tomorrow = day_key(datetime.date.today() + datetime.timedelta(days=2))
+        self.assertEqual((todo["due_date"], todo["priority"]), (f"{after_tomorrow}T00:00:00", 2))
+        wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), what="the quick-add window to close")
+        self.assertTrue(visible_windows(PANEL_TITLE))
+
+
+class Reminders(DesktopTest):
+    def test_a_reminder_due_while_hidden_to_the_tray_reaches_the_notification_service(self):
+        if self.notifications.path is None:
+            self.skipTest("the test desktop runs without a notification service")
+        program = self.start_ready()
+        program.add_todo("1分钟后 喝水")
+        wait_until(lambda: "喝水" in self.titles(), what="the to-do with its reminder")
+        press("ctrl+shift+h")  # hide to the tray
+        wait_until(lambda: not visible_windows(PANEL_TITLE), what="the panel to hide")
+        received = self.notifications.wait_for(timeout=90, summary="待办提醒")
+        self.assertEqual(received["body"], "喝水\n打开待办可完成或稍后处理")
+        wait_until(lambda: self.account.query("SELECT reminder_fired FROM todos WHERE title = '喝水'") == [(1,)],
+                   what="the reminder to be stored as fired")
+
+
+
+class DaysUse(DesktopTest):
+    def done(self):
+        return {row["title"]: row["is_done"] for row in self.account.todos("title", "is_done")}
+
+    def test_quick_add_from_another_program_complete_undo_and_the_week_report_copied(self):
+        program = self.start_ready()
+        program.add_todo("整理桌面")
+        wait_until(lambda: "整理桌面" in self.titles(), what="the first to-do")
+
+        # Another program has the focus when the next thing comes to mind.
+        other = subprocess.Popen(["xmessage", "-title", "别的程序", "别的程序"], stderr=subprocess.DEVNULL)
+        self.addCleanup(other.wait)
+        self.addCleanup(other.kill)
+        program.focus(wait_until(lambda: visible_windows("别的程序"), what="the other program")[0])
+        quick_add(program, "今天 回电话 !高")
+        wait_until(lambda: "回电话" in self.titles(), what="the quick-added to-do")
+        self.assertEqual(self.account.query("SELECT priority FROM todos WHERE title = '回电话'"), [(3,)])
+
+        program.focus()
+        program.click(*FIRST_CHECK_BOX)
+        (completed,) = wait_until(lambda: [t for t, d in self.done().items() if d], what="a completed to-do")
+        press("ctrl+z")  # the completion's undo, while its notice shows
+        wait_until(lambda: not any(self.done().values()), what=f"“{completed}” open again")
+
+        program.click(*WEEK_TAB)
+        program.click(*WEEK_REPORT_ENTRY)
+        program.click(*COPY_REPORT)
+        wait_until(lambda: (clipboard() or "").startswith("本周待办归纳"), what="the copied week report")
+        report = clipboard()
+        self.assertIn("○ 整理桌面", report)
+        self.assertIn("○ 回电话", report)
+        self.assertTrue(report.endswith("完成 0 / 2"), report)
+
+
+class Safety(DesktopTest):
+    def test_a_restored_backup_brings_back_the_data_it_holds(self):
+        program = self.start_ready()
+        program.add_todo("备份前的待办")
+        wait_until(lambda: self.titles() == ["备份前的待办"], what="the first to-do")
+        open_data_settings(program)
+        tab(BACKUP_NOW)
+        press("Return")
+        backups = self.account.data_dir / "backups"
+        (backup,) = wait_until(lambda: list(backups.glob("*.db")), what="the manual backup")
+
+        # The data changes from the quick-add window while the settings stay open. Its to-do
+        # reaches the page after the refreshed backup list, so once it is stored the list is in.
+        quick_add(program, "备份后的待办")
+        wait_until(lambda: "备份后的待办" in self.titles(), what="the quick-added to-do")
+        program.focus()  # back to the settings, the focus still on "立即备份"
+        tab(FIRST_RESTORE_FROM_BACKUP_NOW)
+        before = program.pixels()
+        press("Return")
+        accept_question(program, before)
+        wait_until(lambda: self.titles() == ["备份前的待办"], what="the backup's data")
+        self.assertEqual(len(list(backups.glob("*.db"))), 2, "a safety backup of the replaced data")
+
+        # The page holds the restored data: its next save keeps it.
+        press("Escape")
+        program.add_todo("恢复后的待办")
+        wait_until(lambda: "恢复后的待办" in self.titles(), what="a to-do after the restore")
+        self.assertCountEqual(self.titles(), ["备份前的待办", "恢复后的待办"])
+        self.assertIn(backup.name, [path.name for path in backups.glob("*.db")])
+
+    def test_an_export_holds_the_whole_data_as_json(self):
+        program = self.start_ready()
+        program.add_todo("导出的待办 #搬家")
+        wait_until(lambda: "导出的待办" in self.titles(), what="the to-do to export")
+        open_data_settings(program)
+        tab(EXPORT_JSON)
+        press("Return")
+        (exported,) = wait_until(lambda: list((self.account.data_dir / "exports").glob("*.json")), what="the export")
+        snapshot = json.loads(exported.read_text())
+        (todo,) = [t for t in snapshot["todos"] if t["title"] == "导出的待办"]
+        self.assertEqual([tag["name"] for tag in snapshot["tags"] if tag["id"] in todo["tagIds"]], ["搬家"])
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,46 @@
+"""Quitting and crashing as a person meets them: what was typed up to the moment of quitting is
+kept, and a killed run loses at most the last save delay's edits and is reported next time."""
+
+import unittest
+
+from tests.desktop.harness import PANEL_TITLE, DesktopTest, press, quit_from_tray, type_text, visible_windows, wait_until
+
+
+class Quitting(DesktopTest):
+    def test_the_tray_quit_and_a_termination_signal_keep_what_was_just_typed(self):
+        for how in ("the tray's 退出", "SIGTERM"):
+            with self.subTest(how):
+                self.new_account()
+                program = self.start_ready()
+                program.add_todo(f"刚刚输入 {how}")
+                # Hidden to the tray first: a busy web view holds keys back, and a quit does not
+                # wait behind them; Ctrl+Shift+H comes after Enter, so once the panel is gone the
+                # page holds the to-do, as it has for a person, who is never that quick.
+                press("ctrl+shift+h")
+                wait_until(lambda: not visible_windows(PANEL_TITLE), what="the panel to hide")
+                if how == "SIGTERM":
+                    program.process.terminate()
+                else:
+                    quit_from_tray()
+                self.assert_clean_exit(program)
+                self.assertIn(f"刚刚输入 {how}", self.titles())
+
+    def test_a_kill_during_typing_loses_at_most_the_last_save_delay(self):
+        program = self.start_ready()
+        program.add_todo("早已保存")
+        wait_until(lambda: "早已保存" in self.titles(), what="the first to-do to be saved")
+        program.add_todo("刚刚输入")
+        type_text("正在输")
+        program.kill()
+        self.assertEqual(self.account.quick_check(), [("ok",)])
+        self.assertIn("早已保存", self.titles())
+
+        self.start_panel()
+        started = [line["context"] for line in self.account.log() if line["event"] == "app.session_started"]
+        self.assertEqual([context["previousExitUnclean"] for context in started], [False, True])
+        self.assertEqual(self.account.quick_check(), [("ok",)])
+        wait_until(lambda: "早已保存" in self.titles(), what="the stored to-do after the restart")
+
+
+if __name__ == "__main__":
+    unittest.main()
