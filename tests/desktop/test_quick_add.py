@@ -7,7 +7,6 @@ import unittest
 
 from tests.desktop.harness import (QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, press, type_text,
                                    visible_windows, wait_until, xdotool)
-from tests.desktop.keymap import map_characters
 
 WIDTH = 460
 OPTIONS_WITH_CALENDAR_HEIGHT = 670
@@ -28,11 +27,7 @@ class QuickAdd(DesktopTest):
 
     def test_a_typed_line_becomes_a_to_do_due_tomorrow_with_its_reminder(self):
         self.open_quick_add()
-        line = "明晚八点半打电话"
-        # Each character on a key of its own: a scratch key remapped between presses loses
-        # characters whenever the program reads the key map late.
-        map_characters(line)
-        type_text(line)
+        type_text("明晚八点半打电话")
         press("Return")
         rows = wait_until(lambda: self.account.query("SELECT title, due_date, remind_at FROM todos WHERE title = '打电话'"),
                           what="the to-do in pinlet.db")
