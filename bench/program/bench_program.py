@@ -176,6 +176,8 @@ def main():
     if not os.environ.get("DISPLAY"):
         os.execv(str(ROOT / "scripts" / "test-desktop"), [str(ROOT / "scripts" / "test-desktop"), sys.executable,
                                                            __file__, str(build)])
+    # The harness starts the program of this build, not the debug build it defaults to.
+    os.environ["PINLET_BUILD_DIR"] = str(build)
     page_sizes()
     start_up_and_memory(build)
     edit_to_commit(build)
