@@ -34,9 +34,9 @@ def near(colour, expected, tolerance=24):
 
 
 class Drawers(DesktopTest):
-    def start_returning(self, seed):
+    def start_seeded(self, seed):
         """Someone past the first run whose pinlet.db `seed(db)` filled; the panel focused."""
-        self.start_ready().stop()
+        self.become_returning()
         with sqlite3.connect(self.account.database_path) as db:
             seed(db)
         program = self.start()
@@ -52,7 +52,7 @@ class Drawers(DesktopTest):
                 " category_id, deleted_at) VALUES (?, ?, 0, '2026-12-01T09:00:00.000', 0, '', ?, 0, ?, ?)",
                 [(f"{n:032x}", f"事项 {n}", n, board, None if n == 0 else "2026-12-02T10:00:00.000")
                  for n in range(4)])
-        program = self.start_returning(seed)
+        program = self.start_seeded(seed)
 
         program.click(*MENU_TRIGGER)
         time.sleep(0.4)
@@ -81,7 +81,7 @@ class Drawers(DesktopTest):
             # The first run's note, archived: the rail then shows "归档 1" right below the to-do tab.
             db.execute("UPDATE categories SET is_archived = 1, archived_at = '2026-12-01T09:00:00.000',"
                        " archived_from_index = 0, content = ? WHERE kind = 0", (content,))
-        program = self.start_returning(seed)
+        program = self.start_seeded(seed)
         set_clipboard("之前的内容")
 
         program.click(*RAIL_ARCHIVE)
