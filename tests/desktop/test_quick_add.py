@@ -9,6 +9,7 @@ from tests.desktop.harness import (QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, D
                                    visible_windows, wait_until, xdotool)
 
 WIDTH = 460
+OPTIONS_HEIGHT = 500
 OPTIONS_WITH_CALENDAR_HEIGHT = 670
 
 
@@ -36,12 +37,15 @@ class QuickAdd(DesktopTest):
         self.assertEqual((due, remind[:16]), (f"{tomorrow}T00:00:00", f"{tomorrow}T20:30"))
         wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), what="the quick-add window to hide")
 
-    def test_with_options_and_calendar_open_the_window_is_460_wide_and_centred(self):
-        window = self.open_quick_add()
+    def open_calendar(self):
         # From the empty input: the options toggle, then past the disabled add button to the
         # day choices 今天, 明天, 待安排 and 选择日期, which opens the calendar.
         press("Tab", "space")
         press("Tab", "Tab", "Tab", "Tab", "space")
+
+    def test_with_options_and_calendar_open_the_window_is_460_wide_and_centred(self):
+        window = self.open_quick_add()
+        self.open_calendar()
         expected = ((SCREEN_WIDTH - WIDTH) // 2, (WORK_HEIGHT - OPTIONS_WITH_CALENDAR_HEIGHT) // 2,
                     WIDTH, OPTIONS_WITH_CALENDAR_HEIGHT)
 
@@ -53,6 +57,21 @@ class QuickAdd(DesktopTest):
             wait_until(placed, timeout=5, what=f"the window at {expected}")
         except AssertionError:
             self.fail(f"the window stands at {self.program.geometry(window)}, not {expected}")
+
+    def test_escape_closes_the_calendar_then_hides_and_hides_at_once_when_shown_again(self):
+        window = self.open_quick_add()
+        self.open_calendar()
+        wait_until(lambda: self.program.geometry(window)[3] == OPTIONS_WITH_CALENDAR_HEIGHT, what="the calendar open")
+        press("Escape")
+        wait_until(lambda: self.program.geometry(window)[3] == OPTIONS_HEIGHT, what="the calendar closed")
+        self.assertTrue(visible_windows(QUICK_ADD_TITLE), "the first Escape only closes the calendar")
+        press("Escape")
+        wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), timeout=5, what="the second Escape to hide the window")
+        for _ in range(2):  # shown again, with no calendar open: one Escape hides it
+            self.open_quick_add()
+            press("Escape")
+            wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), timeout=5,
+                       what="one Escape to hide the window shown again")
 
 
 if __name__ == "__main__":
