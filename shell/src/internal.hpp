@@ -112,6 +112,8 @@ std::string bridge_script(std::string_view label, std::string_view origin, bool 
 void attach_bridge(Window& window, WebKitUserContentManager* content);
 // Tells a window's page, now and at its next load, whether the screen composites.
 void refresh_compositing(Window& window);
+// Answers the page's confirm() and alert() with the shell's own dialogs, in the context's texts.
+void attach_script_dialogs(Window& window);
 // Serves the embedded assets under the app scheme.
 void register_app_scheme(App::Impl& app);
 inline constexpr const char* app_scheme = "pinlet";

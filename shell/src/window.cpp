@@ -369,6 +369,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
   auto& window = *impl_->windows.emplace_back(std::make_unique<Window>(std::move(impl)));
   apply_size_hints(window.impl());
   attach_bridge(window, content);
+  attach_script_dialogs(window);
   g_object_unref(content);  // the view holds it
 
   g_signal_connect(gtk, "delete-event", G_CALLBACK(on_delete), &window);

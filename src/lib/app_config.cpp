@@ -160,6 +160,7 @@ std::expected<shell::Context, std::string> build_context() {
       .assets = ui_assets(),
       .default_icon = default_window_icon(),
       .permissions = page_permissions(),
+      .script_dialogs = {.confirm_title = "请确认", .alert_title = "提示", .accept = "确定", .cancel = "取消"},
   };
 }
 

@@ -5,6 +5,7 @@ with sqlite3, the log, the notifications dunst received, the X clipboard, screen
 
 import json
 import os
+import re
 import signal
 import shutil
 import sqlite3
@@ -21,6 +22,7 @@ PROGRAM = BUILD / "src" / "pinlet"
 IDENTIFIER = "app.pinlet.panel"
 PANEL_TITLE = "待办"
 QUICK_ADD_TITLE = "快速添加待办"
+QUESTION_TITLE = "请确认"  # the program's confirmation dialog
 SCREEN_WIDTH = int(os.environ.get("PINLET_TEST_SCREEN_WIDTH", "1280"))
 SCREEN_HEIGHT = int(os.environ.get("PINLET_TEST_SCREEN_HEIGHT", "800"))
 WORK_HEIGHT = SCREEN_HEIGHT - int(os.environ.get("PINLET_TEST_PANEL_HEIGHT", "30"))
@@ -59,6 +61,13 @@ def visible_windows(title):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
                            capture_output=True, text=True)
     return found.stdout.split()
+
+
+def window_property(window, name):
+    """The value of an X property of a window as xprop prints it ("" when it is not set)."""
+    shown = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True).stdout
+    found = re.match(r"\S+\(\S+\)(?: =|:) (.*)", shown, re.DOTALL)
+    return found[1].strip() if found else ""
 
 
 def window_geometry(window):
@@ -319,10 +328,26 @@ class Program:
     def open_menu(self):
         """Opens the title bar's "···" menu with a click and waits until it shows: the page takes
         clicks and keys apart, so keys pressed sooner might reach it before the click."""
-        probe = (MENU_FIRST_ITEM[0] - 30, MENU_FIRST_ITEM[1] - 8, 60, 16)
-        before = self.pixels(box=probe)
-        self.click(*MENU_BUTTON)
-        wait_until(lambda: self.pixels(box=probe) != before, what="the menu to show")
+        self.until_redrawn((MENU_FIRST_ITEM[0] - 30, MENU_FIRST_ITEM[1] - 8, 60, 16),
+                           lambda: self.click(*MENU_BUTTON), what="the menu to show")
+
+    def until_redrawn(self, box, act, what, window=None):
+        """Does `act()` and waits until the box (x, y, width, height) of the window, the panel by
+        default, shows something else than before: what the action opened has been drawn."""
+        before = self.pixels(window, box)
+        act()
+        wait_until(lambda: self.pixels(window, box) != before, what=what)
+
+    def wait_for_question(self):
+        """The program's confirmation dialog over the panel once it holds the keyboard; its id."""
+        def asked():
+            return next((window for window in visible_windows(QUESTION_TITLE) if self.is_active(window)), None)
+        return wait_until(asked, what="the confirmation dialog")
+
+    def wait_for_answer(self):
+        """Waits until the confirmation dialog has closed and the panel holds the keyboard again."""
+        wait_until(lambda: not visible_windows(QUESTION_TITLE) and self.is_active(),
+                   what="the question closed and the panel active again")
 
     def is_active(self, window=None):
         return xdotool("getactivewindow", check=False).strip() == str(int(window or self.window))

@@ -1,21 +1,21 @@
 """The drawers and the first-run guide of the real program, reached as a person reaches them:
-emptying the trash answered with Return, copying an archived note to the X clipboard, and the
-guide that shows once, ends with Escape and stays gone after a restart.
+emptying the trash, asked in the program's own dialog, refused with Escape and accepted with
+Return, the keyboard back in the panel after each answer; copying an archived note to the X
+clipboard; and the guide that shows once, ends with Escape and stays gone after a restart.
 
 Keys do the work wherever the panel has them. The few clicks go to points of the panel's fixed
 480x680 layout, measured once in the browser preview of the page."""
 
 import sqlite3
 import subprocess
-import time
 import unittest
 
-from tests.desktop.harness import DesktopTest, clipboard, press, set_clipboard, wait_until
+from tests.desktop.harness import DesktopTest, clipboard, press, set_clipboard, wait_until, window_property
 
 # Points in the panel, from its top-left corner (measured at 480x680 in the browser preview).
-MENU_TRIGGER = (424, 27)  # the title bar's "···"
 RAIL_ARCHIVE = (28, 120)  # the rail's "归档" below the to-do tab, with no note tab before it
 GUIDE_PRIMARY = (348, 472)  # inside the guide's "下一步", left of its text
+DRAWER_BODY = (64, 60, 400, 600)  # the panel right of the rail, below the title bar
 
 BRAND = (232, 115, 74)  # the default theme's primary colour
 
@@ -54,25 +54,26 @@ class Drawers(DesktopTest):
                  for n in range(4)])
         program = self.start_seeded(seed)
 
-        program.click(*MENU_TRIGGER)
-        time.sleep(0.4)
+        program.open_menu()
         press("End", "Up", "Up")  # 退出, 设置, then 待办回收站
-        press("Return")
-        time.sleep(0.6)  # the drawer opens with the focus in its search field
-        press("shift+Tab", "shift+Tab")  # back past "×" to "清空"
-        press("Return")
-        time.sleep(0.8)  # the web view's question: "永久删除回收站中的 3 项待办？…"
+        program.until_redrawn(DRAWER_BODY, lambda: press("Return"), what="the trash drawer")
+        # The drawer opens with the focus in its search field; back past "×" to "清空".
+        press("shift+Tab", "shift+Tab", "Return")
+        question = program.wait_for_question()
+        self.assertEqual(window_property(question, "WM_TRANSIENT_FOR"), f"window id # {int(program.window):#x}")
+        self.assertIn("_NET_WM_STATE_MODAL", window_property(question, "_NET_WM_STATE"))
         press("Escape")  # declined: nothing goes
-        time.sleep(1.0)
+        program.wait_for_answer()
         self.assertEqual(self.account.query("SELECT COUNT(*) FROM todos WHERE deleted_at IS NOT NULL"), [(3,)])
         press("Return")  # "清空" kept the focus: asked again, and this time accepted
-        time.sleep(0.8)
+        program.wait_for_question()
         press("Return")
 
         wait_until(lambda: self.account.query("SELECT COUNT(*) FROM todos WHERE deleted_at IS NOT NULL") == [(0,)],
                    what="the trashed rows gone from pinlet.db")
         self.assertEqual(self.titles(), ["事项 0"])
         self.assertEqual(self.account.quick_check(), [("ok",)])
+        program.wait_for_answer()
 
     def test_copying_an_archived_note_puts_its_content_on_the_x_clipboard(self):
         content = "会议纪要\n第二行 & <b>原样</b>"
@@ -84,18 +85,16 @@ class Drawers(DesktopTest):
         program = self.start_seeded(seed)
         set_clipboard("之前的内容")
 
-        program.click(*RAIL_ARCHIVE)
-        time.sleep(0.6)  # the drawer opens with the focus in its search field
-        press("Tab", "Return")  # the note's card opens its detail, focus on its "×"
-        time.sleep(0.5)
-        press("Tab", "Tab", "Return")  # past the content to "复制内容"
+        program.until_redrawn(DRAWER_BODY, lambda: program.click(*RAIL_ARCHIVE), what="the archive drawer")
+        # From the drawer's search field, the note's card opens its detail, the focus on its "×";
+        # then past the content to "复制内容".
+        press("Tab", "Return", "Tab", "Tab", "Return")
 
         wait_until(lambda: clipboard() == content, what="the note's content on the clipboard")
 
     def test_the_first_run_shows_the_guide_once(self):
         program = self.start_panel()
-        time.sleep(0.5)  # the guide's card fades in
-        self.assertTrue(near(mean_colour(program, *GUIDE_PRIMARY), BRAND), "the guide's primary button")
+        wait_until(lambda: near(mean_colour(program, *GUIDE_PRIMARY), BRAND), what="the guide's primary button")
         self.assertIs(self.account.settings().get("onboardingCompleted"), False)
 
         program.focus()  # the panel shows without taking the focus
@@ -106,11 +105,11 @@ class Drawers(DesktopTest):
 
         again = self.start()
         again.wait_for_panel()
-        time.sleep(0.5)
-        self.assertFalse(near(mean_colour(again, *GUIDE_PRIMARY), BRAND), "no guide after a restart")
-        # Nothing holds the focus: a line typed after the shortcut lands in the composer.
+        # Nothing holds the focus: a line typed after the shortcut lands in the composer. By the
+        # time it is stored, a guide would have faded in long since.
         again.add_todo("guide gone")
         wait_until(lambda: "guide gone" in self.titles(), what="the typed to-do in pinlet.db")
+        self.assertFalse(near(mean_colour(again, *GUIDE_PRIMARY), BRAND), "no guide after a restart")
 
 
 if __name__ == "__main__":

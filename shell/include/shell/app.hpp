@@ -67,6 +67,15 @@ struct Icon {
   std::vector<std::uint8_t> rgba;
 };
 
+// The texts of the dialogs the shell shows for a page's confirm() and alert(). Without them the
+// shell leaves those dialogs to the web view, whose own texts are not the program's.
+struct ScriptDialogTexts {
+  std::string confirm_title;
+  std::string alert_title;
+  std::string accept;
+  std::string cancel;
+};
+
 // Everything fixed at build time that the shell keeps for the life of the process.
 struct Context {
   std::string product_name;
@@ -77,6 +86,7 @@ struct Context {
   AssetTable assets;
   std::optional<Icon> default_icon;
   PermissionList permissions;
+  ScriptDialogTexts script_dialogs;
 };
 
 enum class ResizeDirection { North, East, South, West, NorthEast, NorthWest, SouthEast, SouthWest };

@@ -124,6 +124,7 @@ class ShellApp : public ::testing::Test {
                                              "window.outer_size", "window.set_size", "window.hide", "window.is_visible",
                                              "window.scale_factor", "window.set_position", "window.center",
                                              "notification.permission_granted", "notification.notify"},
+        .script_dialogs = {},
     };
     shell::Handlers handlers{
         .on_second_instance = [](shell::App&) { ++observed.second_instances; },
