@@ -9,34 +9,42 @@ from tests.desktop.harness import DesktopTest, clipboard, press, type_text, wait
 
 # The dialog's focus order: the close button, the five page tabs, then the page's own controls.
 TABS = ["通用", "行为", "数据", "反馈", "关于"]
+DIALOG_BODY = (40, 120, 400, 480)  # the settings dialog's page, from the panel's top-left corner
 
 
 def active_window():
     return xdotool("getactivewindow", check=False).strip()
 
 
+def hold_still(program, window, what):
+    """Waits until the window's picture has not changed for half a second: it has drawn what the
+    last keys asked for (the file chooser completes a typed path in steps of its own)."""
+    last = [None, time.monotonic()]
+
+    def still():
+        now = program.pixels(window)
+        if now != last[0]:
+            last[:] = [now, time.monotonic()]
+        return time.monotonic() - last[1] >= 0.5
+    wait_until(still, what=what, interval=0.1)
+
+
 class SettingsDialog(DesktopTest):
     def open_settings(self, program, page="通用"):
-        """Opens the title bar's menu ("···", the fifth of its six buttons from the left) and
-        chooses "设置"; then moves to `page` and leaves the focus on its tab."""
-        x, y, width, height = program.geometry()
-        program.click(width - 56, 27)
-        time.sleep(0.5)
-        press("End", "Up", "Return")  # "设置" stands just before "退出", the menu's last item
-        time.sleep(0.5)
+        """Chooses "设置" in the title bar's menu and moves to `page`, leaving the focus on its tab."""
+        program.open_menu()
+        press("End", "Up")  # "设置" stands just before "退出", the menu's last item
+        program.until_redrawn(DIALOG_BODY, lambda: press("Return"), what="the settings dialog")
         if page != TABS[0]:
-            press(*["Down"] * TABS.index(page))
-            time.sleep(0.3)
+            program.until_redrawn(DIALOG_BODY, lambda: press(*["Down"] * TABS.index(page)), what=f"the page {page}")
 
     def tab_to_page_control(self, page, steps):
         """From the page's tab, the focus moves past the later tabs to the page's `steps`-th control."""
         press(*["Tab"] * (len(TABS) - 1 - TABS.index(page) + steps))
-        time.sleep(0.2)
 
     def screen_text(self):
         """The dialog's text as a person selecting all of it would copy it."""
         press("ctrl+a", "ctrl+c")
-        time.sleep(0.3)
         return clipboard() or ""
 
     def backups(self):
@@ -49,7 +57,8 @@ class SettingsDialog(DesktopTest):
         self.tab_to_page_control("数据", 1)  # "立即备份"
         press("Return")
         (name,) = wait_until(self.backups, what="the backup file")
-        text = wait_until(lambda: (t := self.screen_text()) and "备份完成：" in t and t, what="the status line")
+        text = wait_until(lambda: (t := self.screen_text()) and "备份完成：" in t and t, what="the status line",
+                          interval=0.3)
         self.assertIn(f"备份完成：{self.account.data_dir / 'backups' / name}", text)
         self.assertIn("共 1 份", text)
         self.assertIn("手动/安全备份", text)
@@ -73,17 +82,15 @@ class SettingsDialog(DesktopTest):
         self.tab_to_page_control("数据", 7)  # the "JSON 方式" select, after the actions, schedule and refresh
         press("Down")  # "合并（当前优先）" -> "替换全部"
         press("Tab", "Return")  # "导入 JSON" opens the file chooser
-        wait_until(lambda: active_window() not in ("", program.window), what="the file chooser")
-        # The chooser, its location entry and the entry's completion each need a moment.
-        time.sleep(0.5)
-        press("ctrl+l")
-        time.sleep(0.3)
+        chooser = wait_until(lambda: active_window() not in ("", program.window) and active_window(),
+                             what="the file chooser")
+        hold_still(program, chooser, "the file chooser drawn")
+        program.until_redrawn(None, lambda: press("ctrl+l"), what="the chooser's location entry", window=chooser)
         type_text(str(source))
-        time.sleep(0.5)
+        hold_still(program, chooser, "the typed path completed")
         press("Return")
-        # The panel takes the focus back for the replace question, which Return accepts.
-        wait_until(lambda: active_window() == program.window, what="the panel to be active again")
-        time.sleep(0.5)
+        # The panel takes the focus back and asks the replace question, which Return accepts.
+        program.wait_for_question()
         press("Return")
         wait_until(lambda: self.account.todos("id", "title") == [{"id": t["id"], "title": t["title"]}
                                                                  for t in exported["todos"]],

@@ -8,7 +8,6 @@ import os
 import signal
 import sqlite3
 import subprocess
-import time
 import unittest
 from datetime import date
 from pathlib import Path
@@ -73,7 +72,13 @@ def start_compositor():
                                   start_new_session=True)
     restarted_compositors.append(compositor)
     os.environ["PINLET_TEST_COMPOSITOR_PID"] = str(compositor.pid)
-    time.sleep(1)  # it takes the compositing selection as it starts
+    wait_until(compositing, what="the compositing manager to take the screen")
+
+
+def compositing():
+    """Whether a compositing manager runs: xcompmgr names the window that holds its selection."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return '"xcompmgr"' in tree
 
 
 class ThemeScreenshots(DesktopTest):
