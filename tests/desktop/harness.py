@@ -160,6 +160,55 @@ def quit_from_tray():
     press("Up", "Return")  # from no selection, Up picks the menu's last item, "退出"
 
 
+def screen_area(window):
+    """(x, y, width, height) of a window's own area on the screen, the window manager's frame left
+    out (xdotool counts a decorated window's title bar twice)."""
+    info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, check=True).stdout
+    values = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+# The label of the file chooser's "Open" button, from the chooser's bottom-right corner: drawn dark
+# while the button is sensitive, grey while it is not.
+CHOOSER_OPEN_LABEL = (-66, -31, 36, 16)
+
+
+def chooser_open_button(chooser):
+    """"sensitive" or "insensitive" as the chooser's "Open" button is drawn, None before it is drawn."""
+    x, y, width, height = screen_area(chooser)
+    dx, dy, box_width, box_height = CHOOSER_OPEN_LABEL
+    shade = subprocess.run(["import", "-window", "root", "-crop", f"{box_width}x{box_height}+{x + width + dx}+{y + height + dy}",
+                            "+repage", "-colorspace", "gray", "-depth", "8", "gray:-"],
+                           capture_output=True, check=True, timeout=15).stdout
+    if not shade or max(shade) < 230:  # no light button face yet
+        return None
+    return "sensitive" if min(shade) < 100 else "insensitive" if min(shade) < 200 else None
+
+
+def choose_file(program, path):
+    """Picks `path` in the desktop's file chooser that `program`'s page has just opened, as a person
+    pastes a path into its location entry. The chooser takes the entry's text as its choice only a
+    moment after each change, and ignores Return until then: its "Open" button stays insensitive
+    in between. It opens with nothing chosen, so Return waits for that button to turn sensitive."""
+    chooser = wait_until(lambda: (window := active_window()) not in ("", program.window) and window,
+                         what="the file chooser")
+    wait_until(lambda: chooser_open_button(chooser) == "insensitive", what="the file chooser drawn")
+    set_clipboard(str(path))
+    press("ctrl+l", "ctrl+v")
+    wait_until(lambda: chooser_open_button(chooser) == "sensitive", what="the chooser to take the location")
+    press("Return")
+    wait_until(lambda: not is_viewable(chooser), what="the file chooser to close")
+
+
+def active_window():
+    return xdotool("getactivewindow", check=False).strip()
+
+
+def is_viewable(window):
+    info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True)
+    return info.returncode == 0 and "IsViewable" in info.stdout
+
+
 class Notifications:
     """What the test desktop's notification service received since this object was made."""
 
@@ -325,7 +374,17 @@ class Program:
         wait_until(lambda: self.pixels(box=probe) != before, what="the menu to show")
 
     def is_active(self, window=None):
-        return xdotool("getactivewindow", check=False).strip() == str(int(window or self.window))
+        return active_window() == str(int(window or self.window))
+
+    def accept_question(self, before):
+        """Accepts the web view's confirmation dialog (OK is its default button) once it covers part
+        of the panel as it looked (`before`) when the question was asked: keys pressed sooner would
+        reach the page instead."""
+        def asked():
+            now = self.pixels()
+            return self.is_active() and sum(a != b for a, b in zip(before, now)) > len(now) // 10
+        wait_until(asked, what="the confirmation dialog in the active panel")
+        press("Return")
 
     def assert_running(self):
         if self.process.poll() is not None:
