@@ -371,7 +371,15 @@ class Program:
         probe = (MENU_FIRST_ITEM[0] - 30, MENU_FIRST_ITEM[1] - 8, 60, 16)
         before = self.pixels(box=probe)
         self.click(*MENU_BUTTON)
-        wait_until(lambda: self.pixels(box=probe) != before, what="the menu to show")
+        self.wait_for_redraw(before, box=probe, what="the menu to show")
+
+    def wait_for_redraw(self, before, box=None, share=0.0, what="the panel to change"):
+        """Waits until the screen shows the panel, or a box in it, otherwise than `before` (its
+        pixels then) in more than `share` of its bytes."""
+        def changed():
+            now = self.pixels(box=box)
+            return sum(a != b for a, b in zip(before, now)) > len(now) * share
+        wait_until(changed, what=what)
 
     def is_active(self, window=None):
         return active_window() == str(int(window or self.window))
@@ -380,10 +388,8 @@ class Program:
         """Accepts the web view's confirmation dialog (OK is its default button) once it covers part
         of the panel as it looked (`before`) when the question was asked: keys pressed sooner would
         reach the page instead."""
-        def asked():
-            now = self.pixels()
-            return self.is_active() and sum(a != b for a, b in zip(before, now)) > len(now) // 10
-        wait_until(asked, what="the confirmation dialog in the active panel")
+        wait_until(self.is_active, what="the panel to be active")
+        self.wait_for_redraw(before, share=0.1, what="the confirmation dialog")
         press("Return")
 
     def assert_running(self):
@@ -400,6 +406,16 @@ class Program:
     def click(self, x, y, button=1, window=None):
         """Clicks at (x, y) measured from the window's top-left corner."""
         xdotool("mousemove", "--window", window or self.window, x, y, "click", button)
+
+    def drag(self, start, end, steps=20):
+        """Drags with the left button from `start` to `end` (points in the panel) at a hand's pace:
+        the web view starts a drag only once the pointer has moved on from the press, and it
+        learns where the pointer is over the drop target from the moves that follow."""
+        xdotool("mousemove", "--window", self.window, *start, "mousedown", 1)
+        for step in range(1, steps + 1):
+            x, y = (a + (b - a) * step // steps for a, b in zip(start, end))
+            xdotool("mousemove", "--window", self.window, x, y, "sleep", 0.03)
+        xdotool("sleep", 0.2, "mouseup", 1)
 
     def pixels(self, window=None, box=None):
         """What the screen shows of the window, or of a box (x, y, width, height) inside it, as

@@ -19,6 +19,14 @@ FIRST_CHECK_BOX = (90, 194)
 WEEK_TAB = (150, 79)
 WEEK_REPORT_ENTRY = (268, 204)
 COPY_REPORT = (403, 592)
+# With three to-dos due today: the titles of the first and the third row. The rail's "+", below
+# the first run's note tab and "归档". A note's text area: a point inside, and a strip across its
+# left border, where the focus ring shows.
+FIRST_ROW_TITLE = (200, 194)
+THIRD_ROW_TITLE = (200, 278)
+RAIL_ADD_NOTE = (28, 198)
+NOTE_TEXT = (260, 300)
+NOTE_TEXT_LEFT_EDGE = (60, 300, 20, 1)
 
 # Tab stops of the settings' "数据" page, counted from its tab in the page's order: the tabs
 # "反馈" and "关于", "立即备份", "导出通用 JSON", two more buttons, the backup schedule, "刷新",
@@ -136,6 +144,74 @@ class DaysUse(DesktopTest):
         self.assertIn("○ 整理桌面", report)
         self.assertIn("○ 回电话", report)
         self.assertTrue(report.endswith("完成 0 / 2"), report)
+
+
+class DaysNotesAndTemplates(DesktopTest):
+    def test_a_new_note_board_keeps_its_text_across_a_restart(self):
+        program = self.start_ready()
+        before = program.pixels()
+        program.click(*RAIL_ADD_NOTE)
+        program.wait_for_redraw(before, share=0.1, what="the new-note dialog")  # its suggested name selected
+        type_text("读书笔记")
+        press("Return")  # creates the board and opens it
+        (board,) = wait_until(lambda: self.account.query("SELECT id FROM categories WHERE title = '读书笔记'"),
+                              what="the new note board")
+        edge = program.pixels(box=NOTE_TEXT_LEFT_EDGE)
+        program.click(*NOTE_TEXT)
+        program.wait_for_redraw(edge, box=NOTE_TEXT_LEFT_EDGE, what="the text area's focus ring")
+        lines = ["第一章：习惯", "每天读二十页 ✓"]
+        type_text(lines[0])
+        press("Return")  # a line break in the text xdotool types never reaches the web view
+        type_text(lines[1])
+        text = "\n".join(lines)
+        content = lambda: self.account.query("SELECT content FROM categories WHERE id = ?", board[0])
+        wait_until(lambda: content() == [(text,)], what="the note's text in pinlet.db")
+        program.stop()
+
+        again = self.start()
+        again.wait_for_panel()
+        self.assertEqual(content(), [(text,)])
+        self.assertEqual(self.account.settings().get("activeCategoryId"), board[0], "the note still open")
+
+    def test_rows_reordered_by_drag_and_a_template_used_for_a_to_do(self):
+        self.become_returning()
+        today = datetime.date.today().isoformat()
+        with sqlite3.connect(self.account.database_path) as db:
+            (board,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
+            db.executemany(
+                "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
+                " priority, category_id) VALUES (?, ?, 0, ?, ?, 0, '', ?, 0, ?)",
+                [(f"{n:032x}", title, f"{today}T08:00:00.000", f"{today}T00:00:00", n, board)
+                 for n, title in enumerate(["买菜", "写周报", "跑步"])])
+            db.execute("INSERT INTO todo_templates (id, name, title, notes, priority, tag_ids_json, steps_json,"
+                       " due_offset_days, created_at, updated_at, sort_order) VALUES (?, '每周复盘', '本周复盘',"
+                       " '周五下班前', 2, '[]', ?, 1, '2026-12-01T09:00:00.000', '2026-12-01T09:00:00.000', 0)",
+                       ("f" * 32, json.dumps([{"id": "e" * 32, "title": "整理记录", "isDone": False}])))
+        program = self.start()
+        program.wait_for_panel()
+
+        program.drag(FIRST_ROW_TITLE, THIRD_ROW_TITLE)  # "买菜" onto "跑步"'s place
+        order = lambda: [t["title"] for t in self.account.todos("title")]
+        wait_until(lambda: order() == ["写周报", "跑步", "买菜"], what="the dragged order in pinlet.db")
+        self.assertEqual([t["sort_order"] for t in self.account.todos("sort_order")], [0, 1, 2])
+
+        # The title bar's menu, "待办模板" three above its last item; the manager opens on its
+        # list, the focus on "新建", followed by "×" and the card's "编辑", "删除" and "使用".
+        program.focus()
+        program.open_menu()
+        before = program.pixels()
+        press("End", "Up", "Up", "Up", "Return")
+        program.wait_for_redraw(before, share=0.1, what="the template manager")
+        tab(4)
+        press("Return")
+        made = lambda: self.account.query("SELECT priority, notes, due_date, steps_json FROM todos"
+                                          " WHERE title = '本周复盘'")
+        ((priority, notes, due, steps),) = wait_until(made, what="the to-do made from the template")
+        tomorrow = day_key(datetime.date.today() + datetime.timedelta(days=1))
+        self.assertEqual((priority, notes, due), (2, "周五下班前", f"{tomorrow}T00:00:00"))
+        (step,) = json.loads(steps)
+        self.assertEqual(step["title"], "整理记录")
+        self.assertNotEqual(step["id"], "e" * 32, "a step of its own, not the template's")
 
 
 class Safety(DesktopTest):
