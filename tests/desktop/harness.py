@@ -3,6 +3,7 @@ scripts/test-desktop: one person's account, the program started and stopped as a
 real input with xdotool, and everything the program leaves behind read from outside (pinlet.db
 with sqlite3, the log, the notifications dunst received, the X clipboard, screenshots)."""
 
+import datetime
 import json
 import os
 import signal
@@ -286,6 +287,18 @@ class Account:
                 "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
                 " priority, category_id) VALUES (?, ?, 0, '2026-12-01T09:00:00.000', NULL, 0, '', ?, 0, ?)",
                 [(uuid.uuid4().hex, f"{title} {n + 1}", n, category) for n in range(count)])
+
+    def seed_todos_due_today(self, *todos):
+        """Stores open to-dos, each (title, repeat rule or None), due today and in that order, in the
+        to-do list of an existing pinlet.db; their ids are 0, 1, ... as 32 hexadecimal digits."""
+        today = datetime.date.today().isoformat()
+        with sqlite3.connect(self.database_path) as db:
+            (category,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
+            db.executemany(
+                "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
+                " priority, category_id, repeat_rule) VALUES (?, ?, 0, ?, ?, 0, '', ?, 0, ?, ?)",
+                [(f"{n:032x}", title, f"{today}T08:00:00.000", f"{today}T00:00:00", n, category, rule)
+                 for n, (title, rule) in enumerate(todos)])
 
     def log(self):
         path = self.data_dir / "logs" / "pinlet.log"

@@ -175,14 +175,8 @@ class DaysNotesAndTemplates(DesktopTest):
 
     def test_rows_reordered_by_drag_and_a_template_used_for_a_to_do(self):
         self.become_returning()
-        today = datetime.date.today().isoformat()
+        self.account.seed_todos_due_today(*((title, None) for title in ["买菜", "写周报", "跑步"]))
         with sqlite3.connect(self.account.database_path) as db:
-            (board,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
-            db.executemany(
-                "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
-                " priority, category_id) VALUES (?, ?, 0, ?, ?, 0, '', ?, 0, ?)",
-                [(f"{n:032x}", title, f"{today}T08:00:00.000", f"{today}T00:00:00", n, board)
-                 for n, title in enumerate(["买菜", "写周报", "跑步"])])
             db.execute("INSERT INTO todo_templates (id, name, title, notes, priority, tag_ids_json, steps_json,"
                        " due_offset_days, created_at, updated_at, sort_order) VALUES (?, '每周复盘', '本周复盘',"
                        " '周五下班前', 2, '[]', ?, 1, '2026-12-01T09:00:00.000', '2026-12-01T09:00:00.000', 0)",
