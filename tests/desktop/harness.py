@@ -421,14 +421,20 @@ class Program:
         xdotool("mousemove", "--window", window or self.window, x, y, "click", button)
 
     def drag(self, start, end, steps=20):
-        """Drags with the left button from `start` to `end` (points in the panel) at a hand's pace:
-        the web view starts a drag only once the pointer has moved on from the press, and it
-        learns where the pointer is over the drop target from the moves that follow."""
+        """Drags with the left button from `start` to `end` (points in the panel) at a hand's pace.
+        The web view begins a drag some time after the pointer has moved on from the press, and a
+        release before that drops nothing: the pointer goes on only once GTK's drag has begun, which
+        maps its 1x1 drag window off the screen (kept mapped after a program's first drag)."""
         xdotool("mousemove", "--window", self.window, *start, "mousedown", 1)
+        for offset in (4, 8, 12):
+            xdotool("mousemove", "--window", self.window, start[0], start[1] + offset)
+        wait_until(lambda: any(window_geometry(w) == (-99, -99, 1, 1) for w in
+                               xdotool("search", "--onlyvisible", "--classname", "pinlet", check=False).split()),
+                   what="the drag to begin")
         for step in range(1, steps + 1):
             x, y = (a + (b - a) * step // steps for a, b in zip(start, end))
             xdotool("mousemove", "--window", self.window, x, y, "sleep", 0.03)
-        xdotool("sleep", 0.2, "mouseup", 1)
+        xdotool("mouseup", 1)
 
     def pixels(self, window=None, box=None):
         """What the screen shows of the window, or of a box (x, y, width, height) inside it, as
