@@ -56,7 +56,9 @@ class Drawers(DesktopTest):
 
         program.open_menu()
         press("End", "Up", "Up")  # 退出, 设置, then 待办回收站
-        program.until_redrawn(DRAWER_BODY, lambda: press("Return"), what="the trash drawer")
+        before = program.pixels(box=DRAWER_BODY)
+        press("Return")
+        program.wait_for_redraw(before, box=DRAWER_BODY, what="the trash drawer")
         # The drawer opens with the focus in its search field; back past "×" to "清空".
         press("shift+Tab", "shift+Tab", "Return")
         question = program.wait_for_question()
@@ -85,7 +87,9 @@ class Drawers(DesktopTest):
         program = self.start_seeded(seed)
         set_clipboard("之前的内容")
 
-        program.until_redrawn(DRAWER_BODY, lambda: program.click(*RAIL_ARCHIVE), what="the archive drawer")
+        before = program.pixels(box=DRAWER_BODY)
+        program.click(*RAIL_ARCHIVE)
+        program.wait_for_redraw(before, box=DRAWER_BODY, what="the archive drawer")
         # From the drawer's search field, the note's card opens its detail, the focus on its "×";
         # then past the content to "复制内容".
         press("Tab", "Return", "Tab", "Tab", "Return")

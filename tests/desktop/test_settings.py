@@ -2,31 +2,13 @@
 mouse would: backups, a JSON import through the desktop's file chooser, and the autostart switch."""
 
 import json
-import time
 import unittest
 
-from tests.desktop.harness import DesktopTest, clipboard, press, type_text, wait_until, xdotool
+from tests.desktop.harness import DesktopTest, choose_file, clipboard, press, wait_until
 
 # The dialog's focus order: the close button, the five page tabs, then the page's own controls.
 TABS = ["通用", "行为", "数据", "反馈", "关于"]
 DIALOG_BODY = (40, 120, 400, 480)  # the settings dialog's page, from the panel's top-left corner
-
-
-def active_window():
-    return xdotool("getactivewindow", check=False).strip()
-
-
-def hold_still(program, window, what):
-    """Waits until the window's picture has not changed for half a second: it has drawn what the
-    last keys asked for (the file chooser completes a typed path in steps of its own)."""
-    last = [None, time.monotonic()]
-
-    def still():
-        now = program.pixels(window)
-        if now != last[0]:
-            last[:] = [now, time.monotonic()]
-        return time.monotonic() - last[1] >= 0.5
-    wait_until(still, what=what, interval=0.1)
 
 
 class SettingsDialog(DesktopTest):
@@ -34,9 +16,13 @@ class SettingsDialog(DesktopTest):
         """Chooses "设置" in the title bar's menu and moves to `page`, leaving the focus on its tab."""
         program.open_menu()
         press("End", "Up")  # "设置" stands just before "退出", the menu's last item
-        program.until_redrawn(DIALOG_BODY, lambda: press("Return"), what="the settings dialog")
+        before = program.pixels(box=DIALOG_BODY)
+        press("Return")
+        program.wait_for_redraw(before, box=DIALOG_BODY, what="the settings dialog")
         if page != TABS[0]:
-            program.until_redrawn(DIALOG_BODY, lambda: press(*["Down"] * TABS.index(page)), what=f"the page {page}")
+            before = program.pixels(box=DIALOG_BODY)
+            press(*["Down"] * TABS.index(page))
+            program.wait_for_redraw(before, box=DIALOG_BODY, what=f"the page {page}")
 
     def tab_to_page_control(self, page, steps):
         """From the page's tab, the focus moves past the later tabs to the page's `steps`-th control."""
@@ -82,16 +68,8 @@ class SettingsDialog(DesktopTest):
         self.tab_to_page_control("数据", 7)  # the "JSON 方式" select, after the actions, schedule and refresh
         press("Down")  # "合并（当前优先）" -> "替换全部"
         press("Tab", "Return")  # "导入 JSON" opens the file chooser
-        chooser = wait_until(lambda: active_window() not in ("", program.window) and active_window(),
-                             what="the file chooser")
-        hold_still(program, chooser, "the file chooser drawn")
-        program.until_redrawn(None, lambda: press("ctrl+l"), what="the chooser's location entry", window=chooser)
-        type_text(str(source))
-        hold_still(program, chooser, "the typed path completed")
-        press("Return")
-        # The panel takes the focus back and asks the replace question, which Return accepts.
-        program.wait_for_question()
-        press("Return")
+        choose_file(program, source)
+        program.accept_question()  # the panel takes the focus back for the replace question
         wait_until(lambda: self.account.todos("id", "title") == [{"id": t["id"], "title": t["title"]}
                                                                  for t in exported["todos"]],
                    what="the stored to-dos to be the file's")
