@@ -126,7 +126,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   Window& window = window_of(data);
   window.impl().listened.clear();
-  webkit_web_view_load_uri(view, window.impl().page_uri.c_str());
+  if (window.impl().page_requested) webkit_web_view_load_uri(view, window.impl().page_uri.c_str());
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -318,6 +318,12 @@ std::expected<void, std::string> Window::emit(std::string_view event, const Json
   return {};
 }
 
+void Window::load_page() {
+  if (impl_->page_requested) return;
+  impl_->page_requested = true;
+  webkit_web_view_load_uri(impl_->view, impl_->page_uri.c_str());
+}
+
 void Window::destroy() { gtk_widget_destroy(GTK_WIDGET(impl_->gtk)); }
 
 std::expected<Window*, std::string> App::create_window(WindowDefinition definition) {
@@ -384,7 +390,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
 
   gtk_widget_show(GTK_WIDGET(window.impl().view));
   gtk_widget_realize(GTK_WIDGET(gtk));  // the X window exists from the start, also while hidden
-  webkit_web_view_load_uri(window.impl().view, window.impl().page_uri.c_str());
+  if (!definition.load_later) window.load_page();
   if (definition.visible) window.show();
   return &window;
 }
