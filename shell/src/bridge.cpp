@@ -251,9 +251,10 @@ void run_operation(Window& caller, const Invocation& call) {
 }
 
 void deliver(Window& caller, std::string_view message, std::span<std::vector<std::uint8_t>> byte_arrays,
-             Responder responder) {
+             CallTiming timing, Responder responder) {
   auto parsed = parse_page_json(message, byte_arrays);
   if (!parsed) return responder.reject(parsed.error());
+  timing.parsed = CallTiming::Clock::now();
   if (!parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
     return responder.reject("invalid call: a command name is required");
   }
@@ -266,6 +267,7 @@ void deliver(Window& caller, std::string_view message, std::span<std::vector<std
       .spawn = [&app](std::function<void()> task) { app.spawn(std::move(task)); },
       .app = &app,
       .responder = std::move(responder),
+      .timing = timing,
   };
   if (!call.payload.is_object()) return call.responder.reject("invalid call: the arguments must be an object");
   if (is_shell_operation(call.command)) return run_operation(caller, call);
@@ -275,8 +277,9 @@ void deliver(Window& caller, std::string_view message, std::span<std::vector<std
   if (!invoke || !invoke(std::move(call))) answer.reject("Command " + command + " not found");
 }
 
-// A page's message: the JSON text alone, or {json, byteArrays} when it carries bytes, each
-// byte array as base64 text (the message channel carries text, not typed arrays).
+// A page's message: the JSON text alone, or {json, byteArrays, timing} when it carries bytes
+// or timing marks, each byte array as base64 text (the message channel carries text, not typed
+// arrays).
 struct JsText {
   explicit JsText(JSCValue* value) : text(jsc_value_to_string(value)) {}
   ~JsText() { g_free(text); }
@@ -286,9 +289,11 @@ struct JsText {
   char* text;
 };
 
+bool is_message_object(JSCValue* message) { return !jsc_value_is_string(message) && jsc_value_is_object(message); }
+
 std::expected<std::string, std::string> message_text(JSCValue* message) {
   if (jsc_value_is_string(message)) return std::string(JsText(message).view());
-  if (jsc_value_is_object(message)) {
+  if (is_message_object(message)) {
     JSCValue* json = jsc_value_object_get_property(message, "json");
     std::optional<std::string> text;
     if (jsc_value_is_string(json)) text = std::string(JsText(json).view());
@@ -300,7 +305,7 @@ std::expected<std::string, std::string> message_text(JSCValue* message) {
 
 std::expected<std::vector<std::vector<std::uint8_t>>, std::string> message_byte_arrays(JSCValue* message) {
   std::vector<std::vector<std::uint8_t>> arrays;
-  if (jsc_value_is_string(message) || !jsc_value_is_object(message)) return arrays;
+  if (!is_message_object(message)) return arrays;
   JSCValue* list = jsc_value_object_get_property(message, "byteArrays");
   std::optional<std::string> failure;
   for (unsigned index = 0; jsc_value_is_array(list) && !failure; ++index) {
@@ -320,6 +325,27 @@ std::expected<std::vector<std::vector<std::uint8_t>>, std::string> message_byte_
   return arrays;
 }
 
+// The page's two marks, in milliseconds since the epoch, when it sends them.
+void read_page_marks(JSCValue* message, CallTiming& timing) {
+  if (!is_message_object(message)) return;
+  JSCValue* marks = jsc_value_object_get_property(message, "timing");
+  auto mark = [marks](unsigned index) -> std::optional<CallTiming::Clock::time_point> {
+    JSCValue* item = jsc_value_object_get_property_at_index(marks, index);
+    std::optional<CallTiming::Clock::time_point> at;
+    if (jsc_value_is_number(item)) {
+      std::chrono::duration<double, std::milli> since_epoch(jsc_value_to_double(item));
+      at = CallTiming::Clock::time_point(std::chrono::duration_cast<CallTiming::Clock::duration>(since_epoch));
+    }
+    g_object_unref(item);
+    return at;
+  };
+  if (jsc_value_is_array(marks)) {
+    timing.page_started = mark(0);
+    timing.page_posted = mark(1);
+  }
+  g_object_unref(marks);
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   Window& caller = *static_cast<Window*>(data);
   Responder responder = responder_for(std::make_shared<PendingReply>(reply, jsc_value_get_context(message)));
@@ -331,12 +357,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   try {
     auto text = message_text(message);
     auto byte_arrays = message_byte_arrays(message);
+    CallTiming timing;
+    timing.received = CallTiming::Clock::now();
+    if (caller.app().context().call_timing) read_page_marks(message, timing);
     if (!text) {
       responder.reject(text.error());
     } else if (!byte_arrays) {
       responder.reject(byte_arrays.error());
     } else {
-      deliver(caller, *text, *byte_arrays, responder);
+      deliver(caller, *text, *byte_arrays, timing, responder);
     }
   } catch (const std::exception& error) {
     responder.reject(std::string("internal error: ") + error.what());
@@ -360,7 +389,8 @@ void inject_bridge_script(Window& window, WebKitUserContentManager* content) {
   const std::string& origin = window.app().impl().origin;
   std::string allowed = injection_pattern(origin);
   const char* allow_list[] = {allowed.c_str(), nullptr};
-  std::string source = bridge_script(window.label(), origin, screen_composited(window));
+  std::string source =
+      bridge_script(window.label(), origin, screen_composited(window), window.app().context().call_timing);
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, script);

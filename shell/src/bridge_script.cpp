@@ -8,6 +8,7 @@ namespace {
 // or ArrayBuffer as an argument value) travel as base64 texts beside the JSON text, which marks
 // their places, instead of as JSON arrays of numbers. `composited` tells the page whether the
 // desktop can show its transparency; the shell updates it when a compositor comes or goes.
+// With call timing on, each message also carries when the call began and when it was written.
 constexpr std::string_view script_template = R"js((() => {
   'use strict';
   if (window.__PINLET_SHELL__ || location.protocol + '//' + location.host !== __ORIGIN__) return;
@@ -16,6 +17,8 @@ constexpr std::string_view script_template = R"js((() => {
   const post = port.postMessage.bind(port);
   const listeners = new Map();
   let composited = __COMPOSITED__;
+  const timing = __TIMING__;
+  const clock = () => performance.timeOrigin + performance.now();
   const chunk = 0x8000;
   const toBase64 = (bytes) => {
     if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
@@ -33,13 +36,16 @@ constexpr std::string_view script_template = R"js((() => {
   const invoke = (command, args) => {
     let message;
     try {
+      const startedAt = timing && clock();
       const byteArrays = [];
       const carriedArgs = {};
       if (args !== undefined && args !== null) {
         for (const key of Object.keys(args)) carriedArgs[key] = carried(args[key], byteArrays);
       }
       const json = JSON.stringify({ command: String(command), args: carriedArgs });
-      message = byteArrays.length ? { json, byteArrays } : json;
+      message = byteArrays.length || timing ? { json } : json;
+      if (byteArrays.length) message.byteArrays = byteArrays;
+      if (timing) message.timing = [startedAt, clock()];
     } catch (error) {
       return Promise.reject(textOf(error));
     }
@@ -103,9 +109,10 @@ void replace_all(std::string& text, std::string_view placeholder, const std::str
 
 }  // namespace
 
-std::string bridge_script(std::string_view label, std::string_view origin, bool composited) {
+std::string bridge_script(std::string_view label, std::string_view origin, bool composited, bool call_timing) {
   std::string script(script_template);
   replace_all(script, "__COMPOSITED__", composited ? "true" : "false");
+  replace_all(script, "__TIMING__", call_timing ? "true" : "false");
   replace_all(script, "__LABEL__", Json(label).dump());
   replace_all(script, "__ORIGIN__", Json(origin).dump());
   return script;

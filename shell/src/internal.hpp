@@ -107,7 +107,7 @@ struct App::Impl {
 void run_when_idle(std::function<void()> work);
 
 // The bridge script for one window's page.
-std::string bridge_script(std::string_view label, std::string_view origin, bool composited);
+std::string bridge_script(std::string_view label, std::string_view origin, bool composited, bool call_timing);
 // Wires the bridge's message handler into a window's content manager.
 void attach_bridge(Window& window, WebKitUserContentManager* content);
 // Tells a window's page, now and at its next load, whether the screen composites.
