@@ -21,7 +21,7 @@ const day = (offset) => {
 };
 
 /** One board with something of everything a row can show, notes, an archive and a trash. */
-function data(settings, { manyNotes = false } = {}) {
+function data(settings, { manyNotes = false, firedReminder = false } = {}) {
   const work = tag({ name: '工作', color: '#E8734A' });
   const home = tag({ name: '家庭生活', color: '#5B8C5A', sortOrder: 1 });
   const read = tag({ name: '阅读', color: '#7A6FB0', sortOrder: 2 });
@@ -40,6 +40,8 @@ function data(settings, { manyNotes = false } = {}) {
     todo({ title: '想读的书单', sortOrder: 7, tagIds: [read.id] }),
     todo({ title: '学一门新语言', sortOrder: 8 }),
     todo({ title: '已删除的旧事项', deletedAt: '2025-03-10T08:00:00.000', sortOrder: 9 }),
+    ...(firedReminder ? [todo({ title: '回复客户邮件', dueDate: `${day(0)}T00:00:00`, remindAt: `${day(0)}T09:30:00.000`,
+      reminderFired: true, sortOrder: 10 })] : []),
   ];
   const notes = [
     note({ title: '便签', content: '周会要点：\n1. 预算\n2. 招聘', sortOrder: 1 }),
@@ -71,6 +73,7 @@ const views = {
   board: null, // as the panel opens
   hover: (page) => page.locator('.todo-item').first().hover(),
   strip: null, // the collapsed strip, from the stored settings
+  'titlebar-off': null, // auto-collapse and pin switched off
   compact: null,
   week: (page) => byName(page, 'button', '本周'),
   month: (page) => byName(page, 'button', '本月'),
@@ -101,18 +104,46 @@ const views = {
     await page.keyboard.type('报告');
   },
   unplanned: (page) => menu(page, /待安排/),
+  'unplanned-date': async (page) => {
+    await menu(page, /待安排/);
+    await byName(page, 'button', '选择日期');
+  },
   reminders: (page) => byName(page, 'button', '打开提醒中心'),
+  snooze: async (page) => {
+    await byName(page, 'button', '打开提醒中心');
+    await byName(page, 'button', '稍后处理');
+  },
   tags: (page) => menu(page, /标签管理/),
+  'tag-rename': async (page) => {
+    await menu(page, /标签管理/);
+    await byName(page, 'button', '重命名');
+  },
+  'tag-palette': async (page) => {
+    await menu(page, /标签管理/);
+    await byName(page, 'button', '改色');
+  },
   templates: (page) => menu(page, /待办模板/),
   trash: (page) => menu(page, /待办回收站/),
   archive: (page) => click(page, '.archive-action'),
+  'archive-empty': async (page) => {
+    await click(page, '.archive-action');
+    await page.keyboard.type('没有这样的便签');
+  },
   'archive-detail': async (page) => {
     await click(page, '.archive-action');
     await click(page, '.archive-card');
   },
   'note-navigator': (page) => click(page, '.notes-more-action'),
+  'note-navigator-empty': async (page) => {
+    await click(page, '.notes-more-action');
+    await page.keyboard.type('没有这样的便签');
+  },
   'note-board': (page) => page.locator('.category-tab', { hasText: '便签' }).first().click(),
   'note-create': (page) => click(page, '.rail-add'),
+  'note-rename': async (page) => {
+    await page.locator('.category-tab', { hasText: '便签' }).first().click({ button: 'right' });
+    await page.getByRole('menuitem', { name: '重命名' }).click();
+  },
   'week-report': async (page) => {
     await byName(page, 'button', '本周');
     await click(page, '.week-report-entry');
@@ -134,7 +165,8 @@ const views = {
   'quick-add-options': null,
 };
 
-const settingsFor = { strip: { isCollapsed: true }, compact: { compactList: true }, guide: { onboardingCompleted: false } };
+const settingsFor = { strip: { isCollapsed: true }, compact: { compactList: true }, guide: { onboardingCompleted: false },
+  'titlebar-off': { isAutoSideCollapseEnabled: false, alwaysOnTop: false } };
 
 async function shoot(browser, baseUrl, name, theme, opaque) {
   const context = await browser.newContext({ viewport: { width: 480, height: 680 } });
@@ -143,7 +175,8 @@ async function shoot(browser, baseUrl, name, theme, opaque) {
     await page.clock.install({ time: now });
     const quickAdd = name.startsWith('quick-add');
     await installFakeShell(page, { label: quickAdd ? 'quick-add' : 'main', composited: !opaque,
-      snapshot: data({ themeId: theme, ...settingsFor[name] }, { manyNotes: name === 'note-navigator' }) });
+      snapshot: data({ themeId: theme, ...settingsFor[name] },
+        { manyNotes: name.startsWith('note-navigator'), firedReminder: name === 'snooze' }) });
     if (quickAdd) {
       await page.setViewportSize({ width: 460, height: 520 });
       await page.goto(`${baseUrl}?quick-add=1`);

@@ -3,7 +3,7 @@ import { reminderRecord, tagRecord, todoRecord } from '@/testing/records';
 import { archiveGroupName, dueDayLabel, formatShortTime } from './format';
 import { filterByQuery, todoSearchText, trashSearchText } from './matching';
 import { laterMoment, reminderMoment, sameTimeTomorrow } from './reminders';
-import { searchEntries, searchResults } from './search';
+import { createSearch, searchEntries, type SearchStatus } from './search';
 
 // Monday 2025-03-10, 10:00 local time.
 const monday = new Date(2025, 2, 10, 10, 0);
@@ -26,6 +26,7 @@ describe('search', () => {
     todoRecord({ title: 'trashed', deletedAt: '2025-03-09T08:00:00.000' }),
   ];
   const entries = searchEntries(todos, [work]);
+  const searchResults = (list: typeof entries, query: string, status: SearchStatus) => createSearch(list)(query, status);
 
   it('orders open before done, by due day with undated last, then newest first', () => {
     expect(searchResults(entries, '', 'all').map((todo) => todo.title)).toEqual([
@@ -54,6 +55,33 @@ describe('search', () => {
   it('shows at most 60 of 80 matches', () => {
     const many = Array.from({ length: 80 }, (_, i) => todoRecord({ title: `报告 ${i}` }));
     expect(searchResults(searchEntries(many, []), '报告', 'all')).toHaveLength(60);
+  });
+
+  describe('one query after another', () => {
+    // 200 to-dos: every one holds "报", every third "报告", every seventh "报告书", so a query that
+    // stopped at 60 matches is extended past the point where it stopped.
+    const many = searchEntries(Array.from({ length: 200 }, (_, i) =>
+      todoRecord({ title: `报${i % 3 === 0 ? '告' : ''}${i % 7 === 0 ? '书' : ''} ${i}`, isDone: i % 2 === 0 })), []);
+    const fresh = (query: string, status: SearchStatus) => createSearch(many)(query, status).map((row) => row.title);
+
+    it.each<[string, string[], SearchStatus]>([
+      ['typing on', ['报', '报告', '报告书'], 'all'],
+      ['typing on from an empty query', ['', '告'], 'all'],
+      ['typing on in one status', ['报', '报告'], 'open'],
+      ['going back', ['报告书', '报告', '报'], 'done'],
+      ['a query that grows in the middle', ['报 1', '报告 1'], 'all'],
+    ])('gives what a fresh search gives when %s', (_case, queries, status) => {
+      const search = createSearch(many);
+      for (const query of queries) expect(search(query, status).map((row) => row.title)).toEqual(fresh(query, status));
+    });
+
+    it('keeps the status apart and answers a repeated query with the same rows', () => {
+      const search = createSearch(many);
+      const open = search('报告', 'open');
+      expect(search('报告', 'done').every((row) => row.isDone)).toBe(true);
+      search('报告书', 'open');
+      expect(search(' 报告 ', 'open')).toBe(open);
+    });
   });
 
   it('keeps steps and tags apart from the title in the text looked in', () => {

@@ -63,14 +63,57 @@ const passes: Record<SearchStatus, (entry: SearchEntry) => boolean> = {
   done: (entry) => entry.isDone,
 };
 
-/** The first matches, at most `searchResultLimit`. */
-export function searchResults(entries: readonly SearchEntry[], query: string, status: SearchStatus): SearchEntry[] {
-  const key = queryKey(query);
-  const shown: SearchEntry[] = [];
-  for (const entry of entries) {
-    if (!passes[status](entry) || !matchesQuery(entry.text, key)) continue;
-    shown.push(entry);
-    if (shown.length === searchResultLimit) break;
+/** The first matches of one query, and how far into the entries they were looked for. */
+interface Answer {
+  key: string;
+  status: SearchStatus;
+  shown: SearchEntry[];
+  /** Entries before this index were all looked at: `shown` holds every match among them. */
+  scanned: number;
+}
+
+const rememberedAnswers = 64;
+
+/**
+ * Answers queries over one list of entries, at most `searchResultLimit` matches each. A keystroke
+ * mostly repeats or extends an earlier query: a repeated one gets the very same array back (so the
+ * view has nothing to redraw), and one that extends an earlier query only looks again at that
+ * query's matches, then goes on from where it stopped.
+ */
+export function createSearch(entries: readonly SearchEntry[]): (query: string, status: SearchStatus) => readonly SearchEntry[] {
+  const answers = new Map<string, Answer>();
+  return (query, status) => {
+    const key = queryKey(query);
+    const id = `${status}\n${key}`;
+    let answer = answers.get(id);
+    if (answer === undefined) {
+      answer = answerFrom(entries, key, status, closestAnswer(answers.values(), key, status));
+      if (answers.size === rememberedAnswers) answers.delete(answers.keys().next().value as string);
+      answers.set(id, answer);
+    }
+    return answer.shown;
+  };
+}
+
+/** The earlier answer that leaves the fewest entries to look at: its query is part of this one. */
+function closestAnswer(answers: Iterable<Answer>, key: string, status: SearchStatus): Answer | undefined {
+  let closest: Answer | undefined;
+  for (const answer of answers) {
+    if (answer.status === status && key.includes(answer.key) && answer.scanned > (closest?.scanned ?? -1)) closest = answer;
   }
-  return shown;
+  return closest;
+}
+
+// Whatever holds `key` also holds the shorter query of `from`, so among the entries `from` looked
+// at, only its matches can match.
+function answerFrom(entries: readonly SearchEntry[], key: string, status: SearchStatus, from?: Answer): Answer {
+  const shown = from ? from.shown.filter((entry) => matchesQuery(entry.text, key)) : [];
+  let scanned = from?.scanned ?? 0;
+  while (shown.length < searchResultLimit) {
+    const entry = entries[scanned];
+    if (entry === undefined) break;
+    scanned += 1;
+    if (passes[status](entry) && matchesQuery(entry.text, key)) shown.push(entry);
+  }
+  return { key, status, shown, scanned };
 }

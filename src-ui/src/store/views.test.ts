@@ -56,6 +56,19 @@ describe('today scope', () => {
     expect([cell('2024-02-28').doneCount, cell('2024-03-06').doneCount]).toEqual([1, 2]);
   });
 
+  it('follows edits of the due day and the completion time of a to-do already listed', () => {
+    const store = storeWith([todoRecord({ title: 'moving', dueDate: due('2024-03-06') })]);
+    expect(titles(store.openTodos)).toEqual(['moving']);
+    const moving = store.snapshot.todos[0]!;
+    moving.dueDate = due('2024-03-07');
+    expect(titles(store.openTodos)).toEqual([]);
+    moving.dueDate = due('2024-03-01');
+    Object.assign(moving, { isDone: true, completedAt: '2024-03-05T09:00:00.000' });
+    expect(titles(store.completedTodos)).toEqual([]);
+    moving.completedAt = '2024-03-06T09:00:00.000';
+    expect(titles(store.completedTodos)).toEqual(['moving']);
+  });
+
   it('gives progress 0 and the starting hint for an empty day', () => {
     const store = storeWith([]);
     expect(store.periodProgress).toBe(0);

@@ -62,8 +62,30 @@ function dueKeyOf(todo: TodoRecord): string {
   return toDateKey(todo.dueDate);
 }
 
-function doneKeyOf(todo: TodoRecord): string {
-  return toDateKey(todo.completedAt);
+interface DayKeys {
+  dueDate: string | null;
+  due: string;
+  completedAt: string | null;
+  done: string;
+}
+
+/**
+ * The due and completion days of each to-do, kept while its two time texts stay the same: every
+ * edit rebuilds the board's entries, and parsing thousands of dates each time costs a frame.
+ */
+const dayKeysByTodo = new WeakMap<TodoRecord, DayKeys>();
+
+function dayKeysOf(todo: TodoRecord): DayKeys {
+  const { dueDate, completedAt } = todo;
+  let keys = dayKeysByTodo.get(todo);
+  if (!keys) {
+    keys = { dueDate, due: toDateKey(dueDate), completedAt, done: toDateKey(completedAt) };
+    dayKeysByTodo.set(todo, keys);
+    return keys;
+  }
+  if (keys.dueDate !== dueDate) Object.assign(keys, { dueDate, due: toDateKey(dueDate) });
+  if (keys.completedAt !== completedAt) Object.assign(keys, { completedAt, done: toDateKey(completedAt) });
+  return keys;
 }
 
 function monthPrefixOf(key: string): string {
@@ -97,15 +119,18 @@ export function useBoardViews(core: StoreCore) {
     if (!board || board.kind !== todoBoardKind) return [];
     return snapshot.value.todos
       .filter((todo) => todo.deletedAt === null && (todo.categoryId === board.id || !todo.categoryId))
-      .map((todo) => ({
-        todo,
-        due: dueKeyOf(todo),
-        done: doneKeyOf(todo),
-        isDone: todo.isDone,
-        sortOrder: todo.sortOrder,
-        createdAt: todo.createdAt,
-        completedAt: todo.completedAt,
-      }));
+      .map((todo) => {
+        const { due, done } = dayKeysOf(todo);
+        return {
+          todo,
+          due,
+          done,
+          isDone: todo.isDone,
+          sortOrder: todo.sortOrder,
+          createdAt: todo.createdAt,
+          completedAt: todo.completedAt,
+        };
+      });
   });
 
   const trashedTodos = computed(() =>

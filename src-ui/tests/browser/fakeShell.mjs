@@ -11,6 +11,10 @@
 // rejects with the text, {delayMs} first waits; any command without an answer resolves with the
 // defaults below, and one without a default rejects as the shell does ("unknown command …").
 
+import { readFile } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
+import ts from 'typescript';
+
 const defaultAnswers = {
   get_startup_health: { value: { previousExitUnclean: false, databaseStatus: 'healthy', recoveredBackup: null,
     quarantinedDatabase: null } },
@@ -43,54 +47,42 @@ const defaultAnswers = {
 
 const emptySnapshot = { schemaVersion: 8, todos: [], categories: [], settings: {} };
 
+// The bridge itself is the Vitest fake's (src/testing/fakeBridge.ts): its source, types taken out,
+// runs in the page ahead of the script below.
+const bridgeSource = ts.transpileModule(
+  await readFile(fileURLToPath(new URL('../../src/testing/fakeBridge.ts', import.meta.url)), 'utf8'),
+  { compilerOptions: { target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext, verbatimModuleSyntax: true } },
+).outputText;
+const { installFakeBridge } = await import(`data:text/javascript,${encodeURIComponent(bridgeSource)}`);
+
+/** Runs in the page: answers from the table, `load_snapshot` and `save_snapshot` from memory. */
 function fakeShellScript({ label, composited, snapshot, answers }) {
   const table = { ...answers };
-  const listeners = new Map();
-  const state = {
-    calls: [],
-    emitted: [],
+  const fromTable = (command) => {
+    const entry = table[command];
+    return entry && (async () => {
+      if (entry.delayMs) await new Promise((resolve) => setTimeout(resolve, entry.delayMs));
+      if ('error' in entry) throw entry.error;
+      return structuredClone(entry.value);
+    });
+  };
+  const handlerFor = (command) => {
+    if (command === 'load_snapshot' && !(command in table)) return () => structuredClone(state.saved ?? snapshot);
+    if (command === 'save_snapshot' && !(command in table)) {
+      return (args) => {
+        state.saved = structuredClone(args.snapshot);
+        return null;
+      };
+    }
+    return fromTable(command);
+  };
+  const state = Object.assign(installFakeBridge({ label, composited, handlerFor, copyArgs: true }), {
     saved: null,
-    deliver(event, payload) {
-      for (const handler of listeners.get(event) ?? []) handler(payload);
-    },
     respond(command, answer) {
       table[command] = answer;
     },
-  };
-  const answer = async (command, args) => {
-    if (command === 'load_snapshot' && !(command in table)) return structuredClone(state.saved ?? snapshot);
-    if (command === 'save_snapshot' && !(command in table)) {
-      state.saved = structuredClone(args.snapshot);
-      return null;
-    }
-    const entry = table[command];
-    if (!entry) throw `unknown command ${command}`;
-    if (entry.delayMs) await new Promise((resolve) => setTimeout(resolve, entry.delayMs));
-    if ('error' in entry) throw entry.error;
-    return structuredClone(entry.value);
-  };
+  });
   window.__fakeShell = state;
-  window.__PINLET_SHELL__ = {
-    label,
-    composited,
-    async invoke(command, args) {
-      state.calls.push({ command, args: args === undefined ? undefined : structuredClone(args) });
-      return answer(command, args);
-    },
-    async listen(event, handler) {
-      const set = listeners.get(event) ?? new Set();
-      set.add(handler);
-      listeners.set(event, set);
-      return () => set.delete(handler);
-    },
-    async emit(event, payload) {
-      state.emitted.push({ target: '*', event, payload });
-      state.deliver(event, payload);
-    },
-    async emitTo(target, event, payload) {
-      state.emitted.push({ target, event, payload });
-    },
-  };
 }
 
 /**
@@ -99,7 +91,8 @@ function fakeShellScript({ label, composited, snapshot, answers }) {
  * "quick-add"); `composited` false plays a desktop without a compositing manager.
  */
 export async function installFakeShell(page, { label = 'main', composited = true, snapshot = emptySnapshot, answers = {} } = {}) {
-  await page.addInitScript(fakeShellScript, { label, composited, snapshot, answers: { ...defaultAnswers, ...answers } });
+  const options = { label, composited, snapshot, answers: { ...defaultAnswers, ...answers } };
+  await page.addInitScript({ content: `${installFakeBridge}\n(${fakeShellScript})(${JSON.stringify(options)});` });
 }
 
 /** What the page asked of the shell so far. */
