@@ -3,6 +3,7 @@ scripts/test-desktop: one person's account, the program started and stopped as a
 real input with xdotool, and everything the program leaves behind read from outside (pinlet.db
 with sqlite3, the log, the notifications dunst received, the X clipboard, screenshots)."""
 
+import datetime
 import json
 import os
 import signal
@@ -160,6 +161,55 @@ def quit_from_tray():
     press("Up", "Return")  # from no selection, Up picks the menu's last item, "退出"
 
 
+def screen_area(window):
+    """(x, y, width, height) of a window's own area on the screen, the window manager's frame left
+    out (xdotool counts a decorated window's title bar twice)."""
+    info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, check=True).stdout
+    values = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+# The label of the file chooser's "Open" button, from the chooser's bottom-right corner: drawn dark
+# while the button is sensitive, grey while it is not.
+CHOOSER_OPEN_LABEL = (-66, -31, 36, 16)
+
+
+def chooser_open_button(chooser):
+    """"sensitive" or "insensitive" as the chooser's "Open" button is drawn, None before it is drawn."""
+    x, y, width, height = screen_area(chooser)
+    dx, dy, box_width, box_height = CHOOSER_OPEN_LABEL
+    shade = subprocess.run(["import", "-window", "root", "-crop", f"{box_width}x{box_height}+{x + width + dx}+{y + height + dy}",
+                            "+repage", "-colorspace", "gray", "-depth", "8", "gray:-"],
+                           capture_output=True, check=True, timeout=15).stdout
+    if not shade or max(shade) < 230:  # no light button face yet
+        return None
+    return "sensitive" if min(shade) < 100 else "insensitive" if min(shade) < 200 else None
+
+
+def choose_file(program, path):
+    """Picks `path` in the desktop's file chooser that `program`'s page has just opened, as a person
+    pastes a path into its location entry. The chooser takes the entry's text as its choice only a
+    moment after each change, and ignores Return until then: its "Open" button stays insensitive
+    in between. It opens with nothing chosen, so Return waits for that button to turn sensitive."""
+    chooser = wait_until(lambda: (window := active_window()) not in ("", program.window) and window,
+                         what="the file chooser")
+    wait_until(lambda: chooser_open_button(chooser) == "insensitive", what="the file chooser drawn")
+    set_clipboard(str(path))
+    press("ctrl+l", "ctrl+v")
+    wait_until(lambda: chooser_open_button(chooser) == "sensitive", what="the chooser to take the location")
+    press("Return")
+    wait_until(lambda: not is_viewable(chooser), what="the file chooser to close")
+
+
+def active_window():
+    return xdotool("getactivewindow", check=False).strip()
+
+
+def is_viewable(window):
+    info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True)
+    return info.returncode == 0 and "IsViewable" in info.stdout
+
+
 class Notifications:
     """What the test desktop's notification service received since this object was made."""
 
@@ -237,6 +287,18 @@ class Account:
                 "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
                 " priority, category_id) VALUES (?, ?, 0, '2026-12-01T09:00:00.000', NULL, 0, '', ?, 0, ?)",
                 [(uuid.uuid4().hex, f"{title} {n + 1}", n, category) for n in range(count)])
+
+    def seed_todos_due_today(self, *todos):
+        """Stores open to-dos, each (title, repeat rule or None), due today and in that order, in the
+        to-do list of an existing pinlet.db; their ids are 0, 1, ... as 32 hexadecimal digits."""
+        today = datetime.date.today().isoformat()
+        with sqlite3.connect(self.database_path) as db:
+            (category,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
+            db.executemany(
+                "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
+                " priority, category_id, repeat_rule) VALUES (?, ?, 0, ?, ?, 0, '', ?, 0, ?, ?)",
+                [(f"{n:032x}", title, f"{today}T08:00:00.000", f"{today}T00:00:00", n, category, rule)
+                 for n, (title, rule) in enumerate(todos)])
 
     def log(self):
         path = self.data_dir / "logs" / "pinlet.log"
@@ -322,10 +384,26 @@ class Program:
         probe = (MENU_FIRST_ITEM[0] - 30, MENU_FIRST_ITEM[1] - 8, 60, 16)
         before = self.pixels(box=probe)
         self.click(*MENU_BUTTON)
-        wait_until(lambda: self.pixels(box=probe) != before, what="the menu to show")
+        self.wait_for_redraw(before, box=probe, what="the menu to show")
+
+    def wait_for_redraw(self, before, box=None, share=0.0, what="the panel to change"):
+        """Waits until the screen shows the panel, or a box in it, otherwise than `before` (its
+        pixels then) in more than `share` of its bytes."""
+        def changed():
+            now = self.pixels(box=box)
+            return sum(a != b for a, b in zip(before, now)) > len(now) * share
+        wait_until(changed, what=what)
 
     def is_active(self, window=None):
-        return xdotool("getactivewindow", check=False).strip() == str(int(window or self.window))
+        return active_window() == str(int(window or self.window))
+
+    def accept_question(self, before):
+        """Accepts the web view's confirmation dialog (OK is its default button) once it covers part
+        of the panel as it looked (`before`) when the question was asked: keys pressed sooner would
+        reach the page instead."""
+        wait_until(self.is_active, what="the panel to be active")
+        self.wait_for_redraw(before, share=0.1, what="the confirmation dialog")
+        press("Return")
 
     def assert_running(self):
         if self.process.poll() is not None:
@@ -341,6 +419,22 @@ class Program:
     def click(self, x, y, button=1, window=None):
         """Clicks at (x, y) measured from the window's top-left corner."""
         xdotool("mousemove", "--window", window or self.window, x, y, "click", button)
+
+    def drag(self, start, end, steps=20):
+        """Drags with the left button from `start` to `end` (points in the panel) at a hand's pace.
+        The web view begins a drag some time after the pointer has moved on from the press, and a
+        release before that drops nothing: the pointer goes on only once GTK's drag has begun, which
+        maps its 1x1 drag window off the screen (kept mapped after a program's first drag)."""
+        xdotool("mousemove", "--window", self.window, *start, "mousedown", 1)
+        for offset in (4, 8, 12):
+            xdotool("mousemove", "--window", self.window, start[0], start[1] + offset)
+        wait_until(lambda: any(window_geometry(w) == (-99, -99, 1, 1) for w in
+                               xdotool("search", "--onlyvisible", "--classname", "pinlet", check=False).split()),
+                   what="the drag to begin")
+        for step in range(1, steps + 1):
+            x, y = (a + (b - a) * step // steps for a, b in zip(start, end))
+            xdotool("mousemove", "--window", self.window, x, y, "sleep", 0.03)
+        xdotool("mouseup", 1)
 
     def pixels(self, window=None, box=None):
         """What the screen shows of the window, or of a box (x, y, width, height) inside it, as

@@ -2,7 +2,6 @@
 its completion time, and completing a daily repeating to-do stores its next occurrence."""
 
 import datetime
-import sqlite3
 import unittest
 
 from tests.desktop.harness import DesktopTest, wait_until
@@ -17,14 +16,7 @@ class Board(DesktopTest):
         """A returning person's panel whose to-do list holds `todos` (title, repeat rule), due today,
         in that order."""
         self.become_returning()
-        today = datetime.date.today().isoformat()
-        with sqlite3.connect(self.account.database_path) as db:
-            (category,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
-            db.executemany(
-                "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
-                " priority, category_id, repeat_rule) VALUES (?, ?, 0, ?, ?, 0, '', ?, 0, ?, ?)",
-                [(f"{n:032x}", title, f"{today}T08:00:00.000", f"{today}T00:00:00", n, category, rule)
-                 for n, (title, rule) in enumerate(todos)])
+        self.account.seed_todos_due_today(*todos)
         program = self.start()
         program.wait_for_panel()
         return program

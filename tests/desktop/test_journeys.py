@@ -3,11 +3,14 @@ the end, read from pinlet.db, the notification service and the screen."""
 
 import datetime
 import json
+import shutil
+import sqlite3
 import subprocess
 import unittest
+from pathlib import Path
 
-from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, clipboard, press, type_text,
-                                   visible_windows, wait_until)
+from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, choose_file, clipboard, press,
+                                   type_text, visible_windows, wait_until)
 
 # Points in the panel at 480x680, measured once in the page's browser preview, with two to-dos
 # due today: the first row's check box, the scope tab "本周", the week's report entry above its
@@ -16,13 +19,22 @@ FIRST_CHECK_BOX = (90, 194)
 WEEK_TAB = (150, 79)
 WEEK_REPORT_ENTRY = (268, 204)
 COPY_REPORT = (403, 592)
+# With three to-dos due today: the titles of the first and the third row. The rail's "+", below
+# the first run's note tab and "归档". A note's text area: a point inside, and a strip across its
+# left border, where the focus ring shows.
+FIRST_ROW_TITLE = (200, 194)
+THIRD_ROW_TITLE = (200, 278)
+RAIL_ADD_NOTE = (28, 198)
+NOTE_TEXT = (260, 300)
+NOTE_TEXT_LEFT_EDGE = (60, 300, 20, 1)
 
 # Tab stops of the settings' "数据" page, counted from its tab in the page's order: the tabs
 # "反馈" and "关于", "立即备份", "导出通用 JSON", two more buttons, the backup schedule, "刷新",
-# then each listed backup's "恢复" / "导出" / "删除".
+# then each listed backup's "恢复" / "导出" / "删除", the JSON import mode and "导入 JSON".
 BACKUP_NOW = 3
 EXPORT_JSON = 4
 FIRST_RESTORE_FROM_BACKUP_NOW = 6
+IMPORT_MODE_WITHOUT_BACKUPS = 9
 
 
 def day_key(day):
@@ -39,17 +51,6 @@ def open_data_settings(program):
     program.focus()
     program.open_menu()
     press("End", "Up", "Return", "Down", "Down")
-
-
-def accept_question(program, before):
-    """Accepts the web view's confirmation dialog (OK is its default button) once it covers part
-    of the panel as it looked (`before`) when the question was asked: keys pressed sooner would
-    reach the page instead."""
-    def asked():
-        now = program.pixels()
-        return sum(a != b for a, b in zip(before, now)) > len(now) // 10
-    wait_until(asked, what="the confirmation dialog")
-    press("Return")
 
 
 def quick_add(program, text):
@@ -145,6 +146,68 @@ class DaysUse(DesktopTest):
         self.assertTrue(report.endswith("完成 0 / 2"), report)
 
 
+class DaysNotesAndTemplates(DesktopTest):
+    def test_a_new_note_board_keeps_its_text_across_a_restart(self):
+        program = self.start_ready()
+        before = program.pixels()
+        program.click(*RAIL_ADD_NOTE)
+        program.wait_for_redraw(before, share=0.1, what="the new-note dialog")  # its suggested name selected
+        type_text("读书笔记")
+        press("Return")  # creates the board and opens it
+        (board,) = wait_until(lambda: self.account.query("SELECT id FROM categories WHERE title = '读书笔记'"),
+                              what="the new note board")
+        edge = program.pixels(box=NOTE_TEXT_LEFT_EDGE)
+        program.click(*NOTE_TEXT)
+        program.wait_for_redraw(edge, box=NOTE_TEXT_LEFT_EDGE, what="the text area's focus ring")
+        lines = ["第一章：习惯", "每天读二十页 ✓"]
+        type_text(lines[0])
+        press("Return")  # a line break in the text xdotool types never reaches the web view
+        type_text(lines[1])
+        text = "\n".join(lines)
+        content = lambda: self.account.query("SELECT content FROM categories WHERE id = ?", board[0])
+        wait_until(lambda: content() == [(text,)], what="the note's text in pinlet.db")
+        program.stop()
+
+        again = self.start()
+        again.wait_for_panel()
+        self.assertEqual(content(), [(text,)])
+        self.assertEqual(self.account.settings().get("activeCategoryId"), board[0], "the note still open")
+
+    def test_rows_reordered_by_drag_and_a_template_used_for_a_to_do(self):
+        self.become_returning()
+        self.account.seed_todos_due_today(*((title, None) for title in ["买菜", "写周报", "跑步"]))
+        with sqlite3.connect(self.account.database_path) as db:
+            db.execute("INSERT INTO todo_templates (id, name, title, notes, priority, tag_ids_json, steps_json,"
+                       " due_offset_days, created_at, updated_at, sort_order) VALUES (?, '每周复盘', '本周复盘',"
+                       " '周五下班前', 2, '[]', ?, 1, '2026-12-01T09:00:00.000', '2026-12-01T09:00:00.000', 0)",
+                       ("f" * 32, json.dumps([{"id": "e" * 32, "title": "整理记录", "isDone": False}])))
+        program = self.start()
+        program.wait_for_panel()
+
+        program.drag(FIRST_ROW_TITLE, THIRD_ROW_TITLE)  # "买菜" onto "跑步"'s place
+        order = lambda: [t["title"] for t in self.account.todos("title")]
+        wait_until(lambda: order() == ["写周报", "跑步", "买菜"], what="the dragged order in pinlet.db")
+        self.assertEqual([t["sort_order"] for t in self.account.todos("sort_order")], [0, 1, 2])
+
+        # The title bar's menu, "待办模板" three above its last item; the manager opens on its
+        # list, the focus on "新建", followed by "×" and the card's "编辑", "删除" and "使用".
+        program.focus()
+        program.open_menu()
+        before = program.pixels()
+        press("End", "Up", "Up", "Up", "Return")
+        program.wait_for_redraw(before, share=0.1, what="the template manager")
+        tab(4)
+        press("Return")
+        made = lambda: self.account.query("SELECT priority, notes, due_date, steps_json FROM todos"
+                                          " WHERE title = '本周复盘'")
+        ((priority, notes, due, steps),) = wait_until(made, what="the to-do made from the template")
+        tomorrow = day_key(datetime.date.today() + datetime.timedelta(days=1))
+        self.assertEqual((priority, notes, due), (2, "周五下班前", f"{tomorrow}T00:00:00"))
+        (step,) = json.loads(steps)
+        self.assertEqual(step["title"], "整理记录")
+        self.assertNotEqual(step["id"], "e" * 32, "a step of its own, not the template's")
+
+
 class Safety(DesktopTest):
     def test_a_restored_backup_brings_back_the_data_it_holds(self):
         program = self.start_ready()
@@ -164,7 +227,7 @@ class Safety(DesktopTest):
         tab(FIRST_RESTORE_FROM_BACKUP_NOW)
         before = program.pixels()
         press("Return")
-        accept_question(program, before)
+        program.accept_question(before)
         wait_until(lambda: self.titles() == ["备份前的待办"], what="the backup's data")
         self.assertEqual(len(list(backups.glob("*.db"))), 2, "a safety backup of the replaced data")
 
@@ -175,17 +238,71 @@ class Safety(DesktopTest):
         self.assertCountEqual(self.titles(), ["备份前的待办", "恢复后的待办"])
         self.assertIn(backup.name, [path.name for path in backups.glob("*.db")])
 
-    def test_an_export_holds_the_whole_data_as_json(self):
+    def test_an_export_imported_into_a_fresh_home_by_merge_and_by_replace(self):
         program = self.start_ready()
-        program.add_todo("导出的待办 #搬家")
-        wait_until(lambda: "导出的待办" in self.titles(), what="the to-do to export")
+        for line in ("导出的待办 #搬家", "第二件 #搬家"):
+            program.add_todo(line)
+        wait_until(lambda: {"导出的待办", "第二件"} <= set(self.titles()), what="the to-dos to export")
         open_data_settings(program)
         tab(EXPORT_JSON)
         press("Return")
         (exported,) = wait_until(lambda: list((self.account.data_dir / "exports").glob("*.json")), what="the export")
-        snapshot = json.loads(exported.read_text())
-        (todo,) = [t for t in snapshot["todos"] if t["title"] == "导出的待办"]
-        self.assertEqual([tag["name"] for tag in snapshot["tags"] if tag["id"] in todo["tagIds"]], ["搬家"])
+        exported_ids = {t["title"]: t["id"] for t in json.loads(exported.read_text())["todos"]}
+        program.stop()
+
+        def import_export(program, mode):
+            """Imports the export, brought over to this home, from the data page by keyboard."""
+            carried = Path(shutil.copy(exported, self.account.home))
+            open_data_settings(program)
+            tab(IMPORT_MODE_WITHOUT_BACKUPS)
+            if mode == "replace":
+                press("Down")  # "替换全部", below "合并（当前优先）"
+            tab(1)  # "导入 JSON"
+            before = program.pixels()
+            press("Return")
+            choose_file(program, carried)
+            if mode == "replace":
+                program.accept_question(before)
+
+        def tag_links():
+            return self.account.query("SELECT t.title, g.name FROM todo_tags l JOIN todos t ON t.id = l.todo_id"
+                                      " JOIN tags g ON g.id = l.tag_id ORDER BY t.title")
+
+        # Merged into a home that holds one of the exported to-dos, renamed since, and a tag of the
+        # same name: the stored to-do wins the clash of ids, the other joins, its tag folded in.
+        self.new_account()  # the exporting account stays until the test ends
+        self.become_returning()
+        with sqlite3.connect(self.account.database_path) as db:
+            (board,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
+            db.execute("INSERT INTO todos (id, title, is_done, created_at, reminder_fired, notes, sort_order, priority,"
+                       " category_id) VALUES (?, '改过名的待办', 0, '2026-12-01T09:00:00.000', 0, '', 0, 0, ?)",
+                       (exported_ids["导出的待办"], board))
+        program = self.start()
+        program.wait_for_panel()
+        program.add_todo("新家的待办 #搬家")
+        wait_until(lambda: "新家的待办" in self.titles(), what="the fresh home's to-do")
+        import_export(program, "merge")
+        wait_until(lambda: "第二件" in self.titles(), what="the merged to-do")
+        self.assertCountEqual(self.titles(), ["改过名的待办", "新家的待办", "第二件"])
+        self.assertEqual(self.account.query("SELECT title FROM todos WHERE id = ?", exported_ids["导出的待办"]),
+                         [("改过名的待办",)])
+        self.assertEqual(self.account.query("SELECT name FROM tags"), [("搬家",)])
+        self.assertEqual(tag_links(), [("新家的待办", "搬家"), ("第二件", "搬家")])
+        self.assertEqual(len(list((self.account.data_dir / "backups").glob("*.db"))), 1, "a safety backup")
+
+        # Replacing: exactly the file's to-dos, the replaced one kept in the safety backup.
+        self.new_account()
+        program = self.start_ready()
+        program.add_todo("被替换的待办")
+        wait_until(lambda: "被替换的待办" in self.titles(), what="the to-do to be replaced")
+        import_export(program, "replace")
+        wait_until(lambda: "被替换的待办" not in self.titles(), what="the file's data")
+        self.assertEqual({t["title"]: t["id"] for t in self.account.todos("title", "id")}, exported_ids)
+        self.assertEqual(tag_links(), [("导出的待办", "搬家"), ("第二件", "搬家")])
+        (safety,) = (self.account.data_dir / "backups").glob("*.db")
+        with sqlite3.connect(f"file:{safety}?mode=ro", uri=True) as db:
+            self.assertEqual(db.execute("SELECT title FROM todos").fetchall(), [("被替换的待办",)])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,14 +5,10 @@ import json
 import time
 import unittest
 
-from tests.desktop.harness import DesktopTest, clipboard, press, type_text, wait_until, xdotool
+from tests.desktop.harness import DesktopTest, choose_file, clipboard, press, wait_until
 
 # The dialog's focus order: the close button, the five page tabs, then the page's own controls.
 TABS = ["通用", "行为", "数据", "反馈", "关于"]
-
-
-def active_window():
-    return xdotool("getactivewindow", check=False).strip()
 
 
 class SettingsDialog(DesktopTest):
@@ -72,19 +68,10 @@ class SettingsDialog(DesktopTest):
         self.open_settings(program, "数据")
         self.tab_to_page_control("数据", 7)  # the "JSON 方式" select, after the actions, schedule and refresh
         press("Down")  # "合并（当前优先）" -> "替换全部"
+        before = program.pixels()
         press("Tab", "Return")  # "导入 JSON" opens the file chooser
-        wait_until(lambda: active_window() not in ("", program.window), what="the file chooser")
-        # The chooser, its location entry and the entry's completion each need a moment.
-        time.sleep(0.5)
-        press("ctrl+l")
-        time.sleep(0.3)
-        type_text(str(source))
-        time.sleep(0.5)
-        press("Return")
-        # The panel takes the focus back for the replace question, which Return accepts.
-        wait_until(lambda: active_window() == program.window, what="the panel to be active again")
-        time.sleep(0.5)
-        press("Return")
+        choose_file(program, source)
+        program.accept_question(before)  # the panel takes the focus back for the replace question
         wait_until(lambda: self.account.todos("id", "title") == [{"id": t["id"], "title": t["title"]}
                                                                  for t in exported["todos"]],
                    what="the stored to-dos to be the file's")
