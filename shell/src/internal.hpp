@@ -73,7 +73,6 @@ struct Window::Impl {
   GtkWindow* gtk = nullptr;  // owned by GTK as a toplevel
   WebKitWebView* view = nullptr;
   std::string page_uri;
-  bool page_requested = false;
   std::set<std::string, std::less<>> listened;  // events the page listens to
   std::optional<LogicalSize> min_size;
   std::optional<LogicalSize> max_size;

@@ -126,7 +126,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   Window& window = window_of(data);
   window.impl().listened.clear();
-  if (window.impl().page_requested) webkit_web_view_load_uri(view, window.impl().page_uri.c_str());
+  webkit_web_view_load_uri(view, window.impl().page_uri.c_str());
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -141,15 +141,10 @@ GdkPixbuf* pixbuf_of(const Icon& icon) {
 }
 
 WebKitWebView* make_web_view(App::Impl& app, WebKitUserContentManager* content) {
-  // All views share one web process (and the context, hence the storage and the network
-  // process): a second process costs about 40 MB for a page that is mostly hidden. The price is
-  // that a page waiting in a built-in dialog holds up the other page's scripts until answered.
-  GObject* view = app.windows.empty()
-                      ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
-                                                           "user-content-manager", content, nullptr))
-                      : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
-                                                           app.windows.front()->impl().view,
-                                                           "user-content-manager", content, nullptr));
+  // Each view gets its own web process: a page blocked in a built-in dialog must not stop the
+  // others. They share the context, hence the storage and the network process.
+  GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
+                                                     "user-content-manager", content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, !g_strcmp0(g_getenv("PINLET_DEVTOOLS"), "1"));
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -323,12 +318,6 @@ std::expected<void, std::string> Window::emit(std::string_view event, const Json
   return {};
 }
 
-void Window::load_page() {
-  if (impl_->page_requested) return;
-  impl_->page_requested = true;
-  webkit_web_view_load_uri(impl_->view, impl_->page_uri.c_str());
-}
-
 void Window::destroy() { gtk_widget_destroy(GTK_WIDGET(impl_->gtk)); }
 
 std::expected<Window*, std::string> App::create_window(WindowDefinition definition) {
@@ -395,7 +384,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
 
   gtk_widget_show(GTK_WIDGET(window.impl().view));
   gtk_widget_realize(GTK_WIDGET(gtk));  // the X window exists from the start, also while hidden
-  if (!definition.load_later) window.load_page();
+  webkit_web_view_load_uri(window.impl().view, window.impl().page_uri.c_str());
   if (definition.visible) window.show();
   return &window;
 }

@@ -206,7 +206,6 @@ shell::WindowDefinition quick_add_window_definition() {
       .always_on_top = true,
       .skip_taskbar = true,
       .focus = true,
-      .load_later = true,
   };
 }
 

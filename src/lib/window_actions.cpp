@@ -35,14 +35,9 @@ std::expected<void, std::string> focus_main_window(shell::App& app) {
   return {};
 }
 
-void load_quick_add_page(shell::App& app) {
-  if (shell::Window* quick_add = app.window(quick_add_label)) quick_add->load_page();
-}
-
 std::expected<void, std::string> show_quick_add(shell::App& app) {
   shell::Window* quick_add = app.window(quick_add_label);
   if (!quick_add) return std::unexpected(std::string(quick_add_not_ready));
-  quick_add->load_page();
   quick_add->center();
   quick_add->show();
   quick_add->focus();

@@ -36,11 +36,7 @@ void show_main_window(shell::App& app);
 // Show, un-minimise, make visible and focus the panel; the first failure stops it.
 std::expected<void, std::string> focus_main_window(shell::App& app);
 
-// Starts loading the quick-add page unless it has been; it waits for the panel's start-up.
-void load_quick_add_page(shell::App& app);
-
-// Centres, shows and focuses the quick-add window (loading its page if it has not been yet),
-// then tells every page to reset its form.
+// Centres, shows and focuses the quick-add window, then tells every page to reset its form.
 std::expected<void, std::string> show_quick_add(shell::App& app);
 
 // Every quit goes through the main page, which saves first and then calls exit_app.

@@ -58,9 +58,6 @@ struct WindowDefinition {
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool focus = true;
-  // The page is loaded only when Window::load_page is called, so that it does not compete with
-  // the first window's start-up.
-  bool load_later = false;
 };
 
 // 32-bit RGBA pixels, row by row, no padding.
@@ -129,9 +126,6 @@ class Window {
 
   // Runs an event's listeners in this window's page.
   std::expected<void, std::string> emit(std::string_view event, const Json& payload = nullptr);
-
-  // Starts loading the window's page, once; later calls do nothing.
-  void load_page();
 
   // Closes the window without a close request; the pointer is invalid afterwards.
   void destroy();

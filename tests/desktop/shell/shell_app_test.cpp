@@ -5,7 +5,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -231,24 +230,6 @@ TEST_F(ShellApp, AssetsAreServedByExactPath) {
 TEST_F(ShellApp, HiddenWindowPageRuns) {
   EXPECT_FALSE(app->window("hidden")->is_visible());
   EXPECT_EQ(run("hidden", "invoke", {{"value", "隐藏"}}), Json({{"value", "隐藏"}}));
-}
-
-TEST_F(ShellApp, ALaterPageLoadsWhenAskedInTheSharedWebProcess) {
-  auto definition = hidden_window();
-  definition.label = "later";
-  definition.load_later = true;
-  auto later = app->create_window(definition);
-  ASSERT_TRUE(later) << later.error();
-  auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN((*later)->gtk_window())));
-  EXPECT_EQ(webkit_web_view_get_uri(view), nullptr) << "the page loaded before it was asked for";
-
-  (*later)->load_page();
-  (*later)->load_page();  // once only
-  ASSERT_TRUE(pump_until([] { return observed.ready.contains("later"); }));
-  EXPECT_EQ(run("later", "invoke", {{"value", "稍后"}}), Json({{"value", "稍后"}}));
-  EXPECT_EQ(web_processes().size(), 1u) << "every window's page runs in the one web process";
-  (*later)->destroy();
-  observed.ready.erase("later");
 }
 
 TEST_F(ShellApp, CrashedPagesComeBack) {
