@@ -80,6 +80,7 @@ struct Context {
   AssetTable assets;
   std::optional<Icon> default_icon;
   PermissionList permissions;
+  bool call_timing = false;  // pages mark when each call began and left (Invocation::timing)
 };
 
 enum class ResizeDirection { North, East, South, West, NorthEast, NorthWest, SouthEast, SouthWest };

@@ -165,6 +165,15 @@ TEST_F(ShellApp, InvokeCarriesJsonBothWays) {
   EXPECT_EQ(run("main", "call", {{"command", "echo_later"}, {"args", {{"value", value}}}}), Json({{"value", value}}));
 }
 
+TEST_F(ShellApp, LongCallsTravelAsRequestsOfTheCallScheme) {
+  std::string text = "长" + std::string(100'000, 'x');
+  EXPECT_EQ(run("main", "call", {{"command", "echo_later"}, {"args", {{"value", text}}}}), Json({{"value", text}}));
+  EXPECT_EQ(run("main", "call", {{"command", "fail"}, {"args", {{"text", text}}}}), Json({{"rejected", text}}));
+  Json other_path = run("main", "post", {{"url", "ipc://localhost/other"}, {"body", R"({"command":"echo"})"}});
+  EXPECT_EQ(Json::parse(other_path.at("value").get<std::string>()),
+            Json({{"ok", false}, {"error", "calls are accepted only from the application's own pages"}}));
+}
+
 TEST_F(ShellApp, RejectionsArriveAsTheirText) {
   EXPECT_EQ(run("main", "call", {{"command", "fail"}, {"args", {{"text", "数据库错误：磁盘已满"}}}}),
             Json({{"rejected", "数据库错误：磁盘已满"}}));
