@@ -139,33 +139,57 @@ def start_up_and_memory(build):
           f"ratio {ours_m / floor_m:.2f} (target <= 0.9)")
 
 
+# The parts of one save as the program logs them with PINLET_LOG_TIMING=1, in their order.
+SAVE_PARTS = (("pageCopyMs", "page copy (the snapshot copied and written as JSON on the page)"),
+              ("messageMs", "message (through the web view to the shell)"),
+              ("parseMs", "native parse (JSON text to a tree)"),
+              ("recordsMs", "native records (the tree read into records, on a worker)"),
+              ("writeMs", "write (SQLite, through the commit)"))
+
+
+def save_timings(account):
+    return [line["context"] for line in account.log() if line["event"] == "debug.save_timing"]
+
+
 def edit_to_commit(build):
-    """Enter in the composer to the new row committed in SQLite, with 10,000 to-dos stored."""
+    """Enter in the composer to the new row committed in SQLite, with 10,000 to-dos stored, and
+    the parts of that time from the program's timing log."""
     from tests.desktop.harness import Account, Program, press, type_text, wait_until
     program_path = build / "src" / "pinlet"
     data_dir = seeded_data_dir(program_path, 10_000)
     account = Account()
+    account.env["PINLET_LOG_TIMING"] = "1"
     shutil.copytree(data_dir, account.data_dir)
     shutil.rmtree(data_dir.parent, ignore_errors=True)
     program = Program(account)
     try:
         program.wait_for_panel(timeout=60)
         stored = account.query("SELECT count(*) FROM todos")[0][0]
-        times = []
+        times, parts = [], []
         for n in range(RUNS):
             program.focus_composer()
             type_text(f"edit {n}")
+            time.sleep(SETTLE_S)  # the saves of focusing and typing are done
+            logged = len(save_timings(account))
             started = time.monotonic()
             press("Return")
             stored += 1
             wait_until(lambda: account.query("SELECT count(*) FROM todos")[0][0] == stored, timeout=30,
                        what="the edit to be committed", interval=0.002)
             times.append((time.monotonic() - started) * 1000)
+            wait_until(lambda: len(save_timings(account)) > logged, what="the save's timing line")
+            parts.append(save_timings(account)[logged])
         total = statistics.median(times)
-        print(f"== an edit with 10,000 to-dos stored, {RUNS} edits, median")
+        print(f"== an edit with 10,000 to-dos stored, {RUNS} edits, medians")
         print(f"Enter to the save committed: {total:.0f} ms, {total - SAVE_DELAY_MS:.0f} ms beyond the "
-              f"{SAVE_DELAY_MS} ms save delay (aim < 150 ms); its parts at this size: the page's save copy "
-              f"(store bench), the message (bench_shell invoke), the native write (bench_storage SaveFull/10000)")
+              f"{SAVE_DELAY_MS} ms save delay (aim < 150 ms)")
+        measured = 0.0
+        for key, name in SAVE_PARTS:
+            part = statistics.median(p[key] for p in parts)
+            measured += part
+            print(f"  {name}: {part:.1f} ms")
+        print(f"  the rest (the page taking the Enter and its timer, the commit seen from outside): "
+              f"{total - SAVE_DELAY_MS - measured:.0f} ms")
     finally:
         program.kill()
         account.remove()

@@ -36,6 +36,8 @@ WebKitWebContext* make_web_context(const std::string& identifier) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, call_scheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, call_scheme);
   return web_context;
 }
 
@@ -140,6 +142,7 @@ std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Han
   impl->pool = std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
   impl->web_context = make_web_context(impl->context.identifier);
   register_app_scheme(*impl);
+  register_call_scheme(*impl);
   std::unique_ptr<App> app(new App(std::move(impl)));  // the constructor is private to build()
   Impl& built = *app->impl_;
   built.shortcuts = std::make_unique<GlobalShortcuts>([&built](const Shortcut& shortcut, ShortcutState state) {

@@ -2,6 +2,8 @@
 // dot are the shell's own operations, checked against the permission list; the others go to
 // the program's invoke handler. Every call is answered exactly once, on the main thread.
 
+#include <array>
+#include <cstdlib>
 #include <map>
 
 #include "internal.hpp"
@@ -13,50 +15,87 @@ namespace {
 
 constexpr const char* handler_name = "pinlet";
 
-// The page's pending answer. Replies and JS values belong to the main thread, so they are
-// answered and released there whichever thread drops the last reference.
+// Where one call's answer goes as JSON text: the reply to the page's message, or the response
+// to its request. Sent to and released on the main thread only.
+class ReplyChannel {
+ public:
+  virtual ~ReplyChannel() = default;
+  virtual void send(const std::string& text) = 0;
+};
+
+class MessageReply final : public ReplyChannel {
+ public:
+  MessageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  MessageReply(const MessageReply&) = delete;
+  MessageReply& operator=(const MessageReply&) = delete;
+  ~MessageReply() override {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  void send(const std::string& text) override {
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+// The call scheme is another origin than the page's, so its answers name the page's origin.
+class RequestReply final : public ReplyChannel {
+ public:
+  RequestReply(WebKitURISchemeRequest* request, std::string origin)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), origin_(std::move(origin)) {}
+  RequestReply(const RequestReply&) = delete;
+  RequestReply& operator=(const RequestReply&) = delete;
+  ~RequestReply() override { g_object_unref(request_); }
+  void send(const std::string& text) override {
+    GBytes* body = g_bytes_new(text.data(), text.size());
+    respond_to_request(request_, body, "application/json", 200, "OK", {{"Access-Control-Allow-Origin", origin_}});
+    g_bytes_unref(body);
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  std::string origin_;
+};
+
+std::string reply_text(const Responder::Outcome& outcome) {
+  auto value = outcome ? serialise_for_page(*outcome) : std::expected<std::string, std::string>();
+  if (outcome && value) return R"({"ok":true,"value":)" + *value + "}";
+  return Json{{"ok", false}, {"error", outcome ? value.error() : outcome.error()}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The page's pending answer, answered and released on the main thread whichever thread drops
+// the last reference.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  explicit PendingReply(std::unique_ptr<ReplyChannel> channel) : channel_(std::move(channel)) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
-    run_on_main_thread([reply = reply_, context = context_, answered = answered_] {
-      if (!answered) webkit_script_message_reply_return_error_message(reply, "the call was dropped unanswered");
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
+    run_on_main_thread([channel = std::shared_ptr<ReplyChannel>(std::move(channel_)), answered = answered_] {
+      if (!answered) channel->send(reply_text(std::unexpected("the call was dropped unanswered")));
     });
   }
 
   void answer(const Responder::Outcome& outcome) {
     answered_ = true;
-    std::string text;
-    auto value = outcome ? serialise_for_page(*outcome) : std::expected<std::string, std::string>();
-    if (outcome && value) {
-      text = R"({"ok":true,"value":)" + *value + "}";
-    } else {
-      text = Json{{"ok", false}, {"error", outcome ? value.error() : outcome.error()}}.dump(
-          -1, ' ', false, Json::error_handler_t::replace);
-    }
-    send(text);
+    channel_->send(reply_text(outcome));
   }
 
   // JSON text the program wrote itself goes to the page as it stands.
   void answer_text(const std::string& json_text) {
     answered_ = true;
-    send(R"({"ok":true,"value":)" + json_text + "}");
+    channel_->send(R"({"ok":true,"value":)" + json_text + "}");
   }
 
  private:
-  void send(const std::string& text) {
-    JSCValue* reply = jsc_value_new_string(context_, text.c_str());
-    webkit_script_message_reply_return_value(reply_, reply);
-    g_object_unref(reply);
-  }
-
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  std::unique_ptr<ReplyChannel> channel_;
   bool answered_ = false;
 };
 
@@ -251,9 +290,10 @@ void run_operation(Window& caller, const Invocation& call) {
 }
 
 void deliver(Window& caller, std::string_view message, std::span<std::vector<std::uint8_t>> byte_arrays,
-             Responder responder) {
+             CallTiming timing, Responder responder) {
   auto parsed = parse_page_json(message, byte_arrays);
   if (!parsed) return responder.reject(parsed.error());
+  timing.parsed = CallTiming::Clock::now();
   if (!parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
     return responder.reject("invalid call: a command name is required");
   }
@@ -266,6 +306,7 @@ void deliver(Window& caller, std::string_view message, std::span<std::vector<std
       .spawn = [&app](std::function<void()> task) { app.spawn(std::move(task)); },
       .app = &app,
       .responder = std::move(responder),
+      .timing = timing,
   };
   if (!call.payload.is_object()) return call.responder.reject("invalid call: the arguments must be an object");
   if (is_shell_operation(call.command)) return run_operation(caller, call);
@@ -275,8 +316,9 @@ void deliver(Window& caller, std::string_view message, std::span<std::vector<std
   if (!invoke || !invoke(std::move(call))) answer.reject("Command " + command + " not found");
 }
 
-// A page's message: the JSON text alone, or {json, byteArrays} when it carries bytes, each
-// byte array as base64 text (the message channel carries text, not typed arrays).
+// A page's message: the JSON text alone, or {json, byteArrays, timing} when it carries bytes
+// or timing marks, each byte array as base64 text (the message channel carries text, not typed
+// arrays).
 struct JsText {
   explicit JsText(JSCValue* value) : text(jsc_value_to_string(value)) {}
   ~JsText() { g_free(text); }
@@ -286,9 +328,11 @@ struct JsText {
   char* text;
 };
 
+bool is_message_object(JSCValue* message) { return !jsc_value_is_string(message) && jsc_value_is_object(message); }
+
 std::expected<std::string, std::string> message_text(JSCValue* message) {
   if (jsc_value_is_string(message)) return std::string(JsText(message).view());
-  if (jsc_value_is_object(message)) {
+  if (is_message_object(message)) {
     JSCValue* json = jsc_value_object_get_property(message, "json");
     std::optional<std::string> text;
     if (jsc_value_is_string(json)) text = std::string(JsText(json).view());
@@ -300,7 +344,7 @@ std::expected<std::string, std::string> message_text(JSCValue* message) {
 
 std::expected<std::vector<std::vector<std::uint8_t>>, std::string> message_byte_arrays(JSCValue* message) {
   std::vector<std::vector<std::uint8_t>> arrays;
-  if (jsc_value_is_string(message) || !jsc_value_is_object(message)) return arrays;
+  if (!is_message_object(message)) return arrays;
   JSCValue* list = jsc_value_object_get_property(message, "byteArrays");
   std::optional<std::string> failure;
   for (unsigned index = 0; jsc_value_is_array(list) && !failure; ++index) {
@@ -320,9 +364,33 @@ std::expected<std::vector<std::vector<std::uint8_t>>, std::string> message_byte_
   return arrays;
 }
 
+CallTiming::Clock::time_point page_mark(double milliseconds_since_epoch) {
+  std::chrono::duration<double, std::milli> since_epoch(milliseconds_since_epoch);
+  return CallTiming::Clock::time_point(std::chrono::duration_cast<CallTiming::Clock::duration>(since_epoch));
+}
+
+// The page's two marks, in milliseconds since the epoch, when it sends them.
+void read_page_marks(JSCValue* message, CallTiming& timing) {
+  if (!is_message_object(message)) return;
+  JSCValue* marks = jsc_value_object_get_property(message, "timing");
+  auto mark = [marks](unsigned index) -> std::optional<CallTiming::Clock::time_point> {
+    JSCValue* item = jsc_value_object_get_property_at_index(marks, index);
+    std::optional<CallTiming::Clock::time_point> at;
+    if (jsc_value_is_number(item)) at = page_mark(jsc_value_to_double(item));
+    g_object_unref(item);
+    return at;
+  };
+  if (jsc_value_is_array(marks)) {
+    timing.page_started = mark(0);
+    timing.page_posted = mark(1);
+  }
+  g_object_unref(marks);
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   Window& caller = *static_cast<Window*>(data);
-  Responder responder = responder_for(std::make_shared<PendingReply>(reply, jsc_value_get_context(message)));
+  Responder responder = responder_for(
+      std::make_shared<PendingReply>(std::make_unique<MessageReply>(reply, jsc_value_get_context(message))));
   const char* uri = webkit_web_view_get_uri(caller.impl().view);
   if (!uri || !caller.app().impl().is_app_uri(uri)) {
     responder.reject("calls are accepted only from the application's own pages");
@@ -331,17 +399,88 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   try {
     auto text = message_text(message);
     auto byte_arrays = message_byte_arrays(message);
+    CallTiming timing;
+    timing.received = CallTiming::Clock::now();
+    if (caller.app().context().call_timing) read_page_marks(message, timing);
     if (!text) {
       responder.reject(text.error());
     } else if (!byte_arrays) {
       responder.reject(byte_arrays.error());
     } else {
-      deliver(caller, *text, *byte_arrays, responder);
+      deliver(caller, *text, *byte_arrays, timing, responder);
     }
   } catch (const std::exception& error) {
     responder.reject(std::string("internal error: ") + error.what());
   }
   return TRUE;
+}
+
+Window* window_showing(App::Impl& app, WebKitWebView* view) {
+  for (const auto& window : app.windows) {
+    if (window->impl().view == view) return window.get();
+  }
+  return nullptr;
+}
+
+std::expected<std::string, std::string> request_body(WebKitURISchemeRequest* request) {
+  std::string body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  GError* error = nullptr;
+  std::array<char, 1 << 16> buffer;
+  gssize read;
+  while ((read = g_input_stream_read(stream, buffer.data(), buffer.size(), nullptr, &error)) > 0) {
+    body.append(buffer.data(), static_cast<std::size_t>(read));
+  }
+  g_object_unref(stream);
+  if (read == 0) return body;
+  std::string reason = error ? error->message : "unreadable";
+  if (error) g_error_free(error);
+  return std::unexpected("invalid call: " + reason);
+}
+
+// The page's two marks of a request, as "timing=started,posted" in its query.
+void read_request_marks(GUri* uri, CallTiming& timing) {
+  std::string_view query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
+  if (!query.starts_with("timing=")) return;
+  std::string marks(query.substr(7));
+  char* end = nullptr;
+  double started = std::strtod(marks.c_str(), &end);
+  if (*end != ',') return;
+  double posted = std::strtod(end + 1, &end);
+  if (*end != '\0') return;
+  timing.page_started = page_mark(started);
+  timing.page_posted = page_mark(posted);
+}
+
+bool is_call_request(WebKitURISchemeRequest* request, GUri* uri) {
+  return uri && !g_strcmp0(g_uri_get_host(uri), "localhost") && !g_strcmp0(g_uri_get_path(uri), "/call") &&
+         !g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST");
+}
+
+// A long call: its JSON text is the body of a POST to ipc://localhost/call, from a page of the
+// app origin in one of the app's windows.
+void on_call_request(WebKitURISchemeRequest* request, gpointer data) {
+  App::Impl& app = *static_cast<App::Impl*>(data);
+  Responder responder =
+      responder_for(std::make_shared<PendingReply>(std::make_unique<RequestReply>(request, app.origin)));
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+  Window* caller = window_showing(app, webkit_uri_scheme_request_get_web_view(request));
+  const char* page = caller ? webkit_web_view_get_uri(caller->impl().view) : nullptr;
+  if (!page || !app.is_app_uri(page) || !is_call_request(request, uri.get())) {
+    return responder.reject("calls are accepted only from the application's own pages");
+  }
+  try {
+    auto text = request_body(request);
+    CallTiming timing;
+    timing.received = CallTiming::Clock::now();
+    if (app.context.call_timing) read_request_marks(uri.get(), timing);
+    if (!text) return responder.reject(text.error());
+    deliver(*caller, *text, {}, timing, responder);
+  } catch (const std::exception& error) {
+    responder.reject(std::string("internal error: ") + error.what());
+  }
 }
 
 // WebKit's user-script patterns take no port; the script and the message handler check the
@@ -360,7 +499,8 @@ void inject_bridge_script(Window& window, WebKitUserContentManager* content) {
   const std::string& origin = window.app().impl().origin;
   std::string allowed = injection_pattern(origin);
   const char* allow_list[] = {allowed.c_str(), nullptr};
-  std::string source = bridge_script(window.label(), origin, screen_composited(window));
+  std::string source =
+      bridge_script(window.label(), origin, screen_composited(window), window.app().context().call_timing);
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, script);
@@ -373,6 +513,10 @@ void attach_bridge(Window& window, WebKitUserContentManager* content) {
   inject_bridge_script(window, content);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::pinlet", G_CALLBACK(on_message), &window);
+}
+
+void register_call_scheme(App::Impl& app) {
+  webkit_web_context_register_uri_scheme(app.web_context, call_scheme, on_call_request, &app, nullptr);
 }
 
 void refresh_compositing(Window& window) {

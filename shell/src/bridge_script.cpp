@@ -8,14 +8,21 @@ namespace {
 // or ArrayBuffer as an argument value) travel as base64 texts beside the JSON text, which marks
 // their places, instead of as JSON arrays of numbers. `composited` tells the page whether the
 // desktop can show its transparency; the shell updates it when a compositor comes or goes.
+// A long call (its JSON text over `longCall` characters, no bytes) goes as the body of a POST
+// to the call scheme instead: the message channel copies long texts many times over.
+// With call timing on, each call also carries when it began and when it was written.
 constexpr std::string_view script_template = R"js((() => {
   'use strict';
   if (window.__PINLET_SHELL__ || location.protocol + '//' + location.host !== __ORIGIN__) return;
   const port = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pinlet;
   if (!port) return;
   const post = port.postMessage.bind(port);
+  const request = window.fetch.bind(window);
+  const longCall = 0x10000;
   const listeners = new Map();
   let composited = __COMPOSITED__;
+  const timing = __TIMING__;
+  const clock = () => performance.timeOrigin + performance.now();
   const chunk = 0x8000;
   const toBase64 = (bytes) => {
     if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
@@ -31,19 +38,29 @@ constexpr std::string_view script_template = R"js((() => {
   };
   const textOf = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
   const invoke = (command, args) => {
-    let message;
+    let sent;
     try {
+      const startedAt = timing && clock();
       const byteArrays = [];
       const carriedArgs = {};
       if (args !== undefined && args !== null) {
         for (const key of Object.keys(args)) carriedArgs[key] = carried(args[key], byteArrays);
       }
       const json = JSON.stringify({ command: String(command), args: carriedArgs });
-      message = byteArrays.length ? { json, byteArrays } : json;
+      const marks = timing && [startedAt, clock()];
+      if (!byteArrays.length && json.length > longCall) {
+        const query = marks ? '?timing=' + marks.join(',') : '';
+        sent = request('ipc://localhost/call' + query, { method: 'POST', body: json }).then((response) => response.text());
+      } else {
+        const message = byteArrays.length || marks ? { json } : json;
+        if (byteArrays.length) message.byteArrays = byteArrays;
+        if (marks) message.timing = marks;
+        sent = post(message);
+      }
     } catch (error) {
       return Promise.reject(textOf(error));
     }
-    return post(message).then((text) => {
+    return sent.then((text) => {
       const reply = JSON.parse(text);
       if (reply.ok) return reply.value;
       throw reply.error;
@@ -103,9 +120,10 @@ void replace_all(std::string& text, std::string_view placeholder, const std::str
 
 }  // namespace
 
-std::string bridge_script(std::string_view label, std::string_view origin, bool composited) {
+std::string bridge_script(std::string_view label, std::string_view origin, bool composited, bool call_timing) {
   std::string script(script_template);
   replace_all(script, "__COMPOSITED__", composited ? "true" : "false");
+  replace_all(script, "__TIMING__", call_timing ? "true" : "false");
   replace_all(script, "__LABEL__", Json(label).dump());
   replace_all(script, "__ORIGIN__", Json(origin).dump());
   return script;

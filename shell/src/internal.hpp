@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -108,9 +109,11 @@ struct App::Impl {
 void run_when_idle(std::function<void()> work);
 
 // The bridge script for one window's page.
-std::string bridge_script(std::string_view label, std::string_view origin, bool composited);
+std::string bridge_script(std::string_view label, std::string_view origin, bool composited, bool call_timing);
 // Wires the bridge's message handler into a window's content manager.
 void attach_bridge(Window& window, WebKitUserContentManager* content);
+// Serves the bridge's long calls, which the page posts to the call scheme.
+void register_call_scheme(App::Impl& app);
 // Tells a window's page, now and at its next load, whether the screen composites.
 void refresh_compositing(Window& window);
 // Answers the page's confirm() and alert() with the shell's own dialogs, in the context's texts.
@@ -118,5 +121,10 @@ void attach_script_dialogs(Window& window);
 // Serves the embedded assets under the app scheme.
 void register_app_scheme(App::Impl& app);
 inline constexpr const char* app_scheme = "pinlet";
+// The scheme of the bridge's long calls; the content security policy lets pages connect to it.
+inline constexpr const char* call_scheme = "ipc";
+// Answers a request of one of the shell's schemes with a body and extra response headers.
+void respond_to_request(WebKitURISchemeRequest* request, GBytes* body, const char* mime_type, int status,
+                        const char* reason, std::initializer_list<std::pair<const char*, std::string>> headers);
 
 }  // namespace shell

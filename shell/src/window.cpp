@@ -141,15 +141,10 @@ GdkPixbuf* pixbuf_of(const Icon& icon) {
 }
 
 WebKitWebView* make_web_view(App::Impl& app, WebKitUserContentManager* content) {
-  // All views share one web process (and the context, hence the storage and the network
-  // process): a second process costs about 40 MB for a page that is mostly hidden. The price is
-  // that a page waiting in a built-in dialog holds up the other page's scripts until answered.
-  GObject* view = app.windows.empty()
-                      ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
-                                                           "user-content-manager", content, nullptr))
-                      : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
-                                                           app.windows.front()->impl().view,
-                                                           "user-content-manager", content, nullptr));
+  // Each view gets its own web process: a page blocked in a built-in dialog must not stop the
+  // others. They share the context, hence the storage and the network process.
+  GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
+                                                     "user-content-manager", content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, !g_strcmp0(g_getenv("PINLET_DEVTOOLS"), "1"));
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);

@@ -14,8 +14,10 @@ namespace pinlet::commands {
 // The stored snapshot (under the storage lock), its records in field order.
 CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state);
 
-// Stores the snapshot as the whole data set; a failure is logged as "storage.save_failed".
-CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, std::shared_ptr<storage::StorageState> state);
+// Stores the snapshot as the whole data set; a failure is logged as "storage.save_failed". A
+// call that carries the page's timing marks logs where a successful save spent its time.
+CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, const shell::Invocation& call,
+                                  std::shared_ptr<storage::StorageState> state);
 
 // The start-up health record (read without the lock).
 CommandResult<shell::JsonText> get_startup_health(std::shared_ptr<storage::StorageState> state);

@@ -65,8 +65,8 @@ CommandResult<void> hide_main(shell::App& app, WindowPolicyPtr flags) {
 }
 
 CommandResult<bool> set_desktop_layer(bool enabled, shell::App& app, WindowPolicyPtr flags) {
-  // The panel's first layer call ends its start-up: the quick-add page, which shares its web
-  // process, loads from then on instead of competing with it.
+  // The panel's first layer call ends its start-up: the quick-add page loads from then on
+  // instead of competing with it for the processor and the storage.
   load_quick_add_page(app);
   flags->topmost.store(enabled);
   if (flags->main_hidden.load()) return enabled;

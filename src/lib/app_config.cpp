@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace pinlet {
 
@@ -150,6 +151,12 @@ std::span<const std::string_view> granted_operations() { return operations; }
 
 shell::PermissionList page_permissions() { return shell::PermissionList(operations); }
 
+// The benchmarks ask for timing lines in the log by name; nobody else gets them.
+bool call_timing_requested() {
+  const char* asked = std::getenv("PINLET_LOG_TIMING");
+  return asked && std::string_view(asked) == "1";
+}
+
 std::expected<shell::Context, std::string> build_context() {
   return shell::Context{
       .product_name = std::string(product_name),
@@ -161,6 +168,7 @@ std::expected<shell::Context, std::string> build_context() {
       .default_icon = default_window_icon(),
       .permissions = page_permissions(),
       .script_dialogs = {.confirm_title = "请确认", .alert_title = "提示", .accept = "确定", .cancel = "取消"},
+      .call_timing = call_timing_requested(),
   };
 }
 

@@ -1,5 +1,6 @@
 #include "storage/record_json.hpp"
 
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -353,14 +354,20 @@ Read read_value(const Json& value, T& out) {
   return {};
 }
 
+// Which fields of a record a read found, by their place in the schema.
+template <Record R>
+using FieldSet = std::bitset<field_count<R>>;
+
 // Keys arrive in byte order (objects are sorted maps), so among several faults the one under
 // the key that sorts first is reported.
 template <Record R>
-Read read_object(const Json& object, R& out) {
+Read read_object(const Json& object, R& out, FieldSet<R>& found) {
   for (const auto& [key, value] : object.items()) {
     Read read;
+    std::size_t index = 0;
     visit_fields<R>([&](const auto& each) {
-      if (each.key != key) return true;
+      if (each.key != key) return ++index, true;
+      found.set(index);
       read = read_value(value, out.*each.member);
       return false;
     });
@@ -371,11 +378,12 @@ Read read_object(const Json& object, R& out) {
 
 // Positional form: elements in key order, missing trailing ones keep their defaults.
 template <Record R>
-Read read_array(const Json& array, R& out) {
+Read read_array(const Json& array, R& out, FieldSet<R>& found) {
   Read read;
   std::size_t index = 0;
   visit_fields<R>([&](const auto& each) {
     if (index >= array.size()) return false;
+    found.set(index);
     read = read_value(array[index++], out.*each.member);
     return read.has_value();
   });
@@ -386,11 +394,46 @@ Read read_array(const Json& array, R& out) {
   return {};
 }
 
+// The fields whose default each record makes afresh (a new id, the clock's time): where the
+// schema's default differs from a plain record.
+template <Record R>
+const FieldSet<R>& fresh_default_fields() {
+  static const FieldSet<R> fresh = [] {
+    FieldSet<R> fields;
+    const R plain{};
+    const R made = Schema<R>::make_default();
+    std::size_t index = 0;
+    visit_fields<R>([&](const auto& each) {
+      fields[index++] = !(plain.*each.member == made.*each.member);
+      return true;
+    });
+    return fields;
+  }();
+  return fresh;
+}
+
+// A record read from a plain one equals one read from the schema's default: only a record
+// that lacks a fresh field pays for making one, which costs a random id and a clock reading.
+template <Record R>
+void complete_fresh_defaults(R& out, const FieldSet<R>& found) {
+  FieldSet<R> missing = fresh_default_fields<R>() & ~found;
+  if (missing.none()) return;
+  R made = Schema<R>::make_default();
+  std::size_t index = 0;
+  visit_fields<R>([&](const auto& each) {
+    if (missing[index++]) out.*each.member = std::move(made.*each.member);
+    return true;
+  });
+}
+
 template <Record R>
 Read read_record(const Json& value, R& out) {
   if (!value.is_object() && !value.is_array()) return invalid_type(value, Schema<R>::name);
-  out = Schema<R>::make_default();
-  return value.is_object() ? read_object(value, out) : read_array(value, out);
+  out = R{};
+  FieldSet<R> found;
+  Read read = value.is_object() ? read_object(value, out, found) : read_array(value, out, found);
+  if (read) complete_fresh_defaults(out, found);
+  return read;
 }
 
 // ---- writing ----

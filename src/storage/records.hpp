@@ -15,6 +15,7 @@ struct TodoStep {
   std::string id;
   std::string title;
   bool is_done = false;
+  bool operator==(const TodoStep&) const = default;
 };
 
 struct TodoRecord {
@@ -36,6 +37,7 @@ struct TodoRecord {
   std::optional<std::string> repeat_parent_id;
   std::vector<TodoStep> steps;
   std::optional<std::string> deleted_at;
+  bool operator==(const TodoRecord&) const = default;
 };
 
 struct CategoryRecord {
@@ -55,6 +57,7 @@ struct CategoryRecord {
   bool is_archived = false;
   std::optional<std::string> archived_at;
   std::optional<std::int64_t> archived_from_index;
+  bool operator==(const CategoryRecord&) const = default;
 };
 
 struct NoteRecord {
@@ -64,6 +67,7 @@ struct NoteRecord {
   std::string created_at;
   std::string updated_at;
   std::int64_t sort_order = 0;
+  bool operator==(const NoteRecord&) const = default;
 };
 
 struct TagRecord {
@@ -71,6 +75,7 @@ struct TagRecord {
   std::string name;
   std::string color = "#E8734A";
   std::int64_t sort_order = 0;
+  bool operator==(const TagRecord&) const = default;
 };
 
 struct TodoTemplate {
@@ -85,6 +90,7 @@ struct TodoTemplate {
   std::string created_at;
   std::string updated_at;
   std::int64_t sort_order = 0;
+  bool operator==(const TodoTemplate&) const = default;
 };
 
 struct QuickAddPreset {
@@ -98,6 +104,7 @@ struct QuickAddPreset {
   std::string created_at;
   std::string updated_at;
   std::int64_t sort_order = 0;
+  bool operator==(const QuickAddPreset&) const = default;
 };
 
 struct SavedFilter {
@@ -111,6 +118,7 @@ struct SavedFilter {
   std::string created_at;
   std::string updated_at;
   std::int64_t sort_order = 0;
+  bool operator==(const SavedFilter&) const = default;
 };
 
 struct AdvancedReminder {
@@ -127,12 +135,14 @@ struct AdvancedReminder {
   std::optional<std::string> dismissed_at;
   std::string created_at;
   std::string updated_at;
+  bool operator==(const AdvancedReminder&) const = default;
 };
 
 struct MigrationInfo {
   bool imported_legacy_data = false;
   std::optional<std::string> legacy_source;
   std::optional<std::string> imported_at;
+  bool operator==(const MigrationInfo&) const = default;
 };
 
 struct AppSnapshot {
@@ -147,6 +157,7 @@ struct AppSnapshot {
   std::vector<AdvancedReminder> advanced_reminders;
   nlohmann::json settings;  // free-form; null when absent
   MigrationInfo migration;
+  bool operator==(const AppSnapshot&) const = default;
 };
 
 }  // namespace pinlet::storage

@@ -90,6 +90,7 @@ struct Context {
   std::optional<Icon> default_icon;
   PermissionList permissions;
   ScriptDialogTexts script_dialogs;
+  bool call_timing = false;  // pages mark when each call began and left (Invocation::timing)
 };
 
 enum class ResizeDirection { North, East, South, West, NorthEast, NorthWest, SouthEast, SouthWest };

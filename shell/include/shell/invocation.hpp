@@ -4,6 +4,7 @@
 // need no running shell.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -92,6 +93,16 @@ using TaskSpawner = std::function<void(std::function<void()>)>;
 
 class App;
 
+// Where one page call spent its time, on the wall clock that the page's own marks use. The
+// page marks its side only when the context asks for call timing.
+struct CallTiming {
+  using Clock = std::chrono::system_clock;
+  std::optional<Clock::time_point> page_started;  // the page's invoke began
+  std::optional<Clock::time_point> page_posted;   // its message, written, went to the web view
+  Clock::time_point received{};                   // the message's text is in the shell's hands
+  Clock::time_point parsed{};                     // and read as JSON
+};
+
 struct Invocation {
   std::string command;
   Json payload = Json::object();  // argument name -> value
@@ -100,6 +111,7 @@ struct Invocation {
   TaskSpawner spawn;
   App* app = nullptr;  // the application handle; null where no shell runs (tests)
   Responder responder{nullptr};
+  CallTiming timing;
 };
 
 // The shell's rejection of an argument, naming the argument and the command.

@@ -1,17 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { storedSnapshot, todoRecord } from '@/testing/records';
-import { copyForSave, saveRetryDelay } from './savePipeline';
-
-describe('copyForSave', () => {
-  it('equals the snapshot written to JSON and read back, sharing nothing with it', () => {
-    const snapshot = storedSnapshot({ todos: [todoRecord({ steps: [{ id: 's', title: '一', isDone: false }] })] });
-    Object.assign(snapshot.settings, { left: Number.NaN, gone: undefined, nested: { list: [1, undefined, Infinity] } });
-    const copy = copyForSave(snapshot);
-    expect(copy).toStrictEqual(JSON.parse(JSON.stringify(snapshot)));
-    copy.todos[0]!.steps[0]!.title = '改';
-    expect(snapshot.todos[0]!.steps[0]!.title).toBe('一');
-  });
-});
+import { saveRetryDelay } from './savePipeline';
 
 describe('saveRetryDelay', () => {
   it.each([

@@ -12,33 +12,15 @@ export function saveRetryDelay(failures: number): number {
   return saveRetryDelays[index] as number;
 }
 
-function jsonCopy(value: unknown): unknown {
-  if (typeof value !== 'object' || value === null) {
-    return typeof value === 'number' && !Number.isFinite(value) ? null : value;
-  }
-  if (Array.isArray(value)) {
-    return value.map((item: unknown) => (item === undefined || typeof item === 'function' ? null : jsonCopy(item)));
-  }
-  const copy: Record<string, unknown> = {};
-  for (const [key, item] of Object.entries(value)) {
-    if (item !== undefined && typeof item !== 'function') copy[key] = jsonCopy(item);
-  }
-  return copy;
-}
-
-/**
- * A deep copy equal to the snapshot written to JSON and read back, so edits during a send cannot
- * change what is being sent. Made without the JSON text, which costs many times more for a
- * large snapshot.
- */
-export function copyForSave(snapshot: AppSnapshot): AppSnapshot {
-  return jsonCopy(snapshot) as AppSnapshot;
-}
-
 export interface SavePipelineHooks {
-  /** The live snapshot; copied when a send starts. */
+  /** The live snapshot, sent as it stands when a send starts. */
   snapshot(): AppSnapshot;
-  send(copy: AppSnapshot): Promise<unknown>;
+  /**
+   * Writes the snapshot as JSON before it returns (the bridge and local storage both do), so
+   * that edits made while the answer is awaited cannot reach what is being sent. The text is
+   * the one copy a save makes.
+   */
+  send(snapshot: AppSnapshot): Promise<unknown>;
   setSaving(saving: boolean): void;
   /** Called with the failure text, or "" after a success. */
   setError(text: string): void;
@@ -80,9 +62,8 @@ export function createSavePipeline(hooks: SavePipelineHooks) {
     try {
       while (savedRevision < revision) {
         const covered = revision;
-        const copy = copyForSave(hooks.snapshot());
         try {
-          await hooks.send(copy);
+          await hooks.send(hooks.snapshot());
         } catch (error) {
           hooks.setError(errorText(error));
           scheduleRetry();

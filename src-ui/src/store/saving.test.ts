@@ -10,14 +10,17 @@ interface Send {
   settle: (error?: string) => void;
 }
 
-/** A shell whose saves wait until the test settles them, one by one. */
+/**
+ * A shell whose saves wait until the test settles them, one by one. Like the real bridge, it
+ * writes the arguments as JSON as soon as it is called.
+ */
 function shellWithManualSaves(loaded: unknown = storedSnapshot()) {
   const sends: Send[] = [];
   const shell = installFakeShell({
     load_snapshot: () => structuredClone(loaded),
     save_snapshot: (args) =>
       new Promise((resolve, reject) => {
-        const { snapshot } = args as { snapshot: AppSnapshot };
+        const { snapshot } = JSON.parse(JSON.stringify(args)) as { snapshot: AppSnapshot };
         sends.push({ snapshot, settle: (error) => (error ? reject(error) : resolve(null)) });
       }),
   });

@@ -1,10 +1,9 @@
-// Load repair and the save copy of large data sets; both should stay far under one frame
+// Load repair and the save's JSON text of large data sets; both should stay far under one frame
 // (16 ms) per 1,000 to-dos and grow linearly.
 import { bench, describe } from 'vitest';
 import { categoryRecord, reminderRecord, storedSnapshot, tagRecord, todoRecord } from '@/testing/records';
 import type { AppSnapshot } from '@/types/snapshot';
 import { normalizeLoadedSnapshot } from './normalize';
-import { copyForSave } from './savePipeline';
 
 function largeSnapshot(todoCount: number): AppSnapshot {
   const tags = Array.from({ length: 40 }, (_, i) => tagRecord({ name: `标签${i}` }));
@@ -36,10 +35,7 @@ for (const todoCount of [1_000, 10_000]) {
     bench('normalizeLoadedSnapshot', () => {
       normalizeLoadedSnapshot(loaded);
     });
-    bench('save copy', () => {
-      copyForSave(normalized);
-    });
-    bench('JSON text of the snapshot (for comparison)', () => {
+    bench('JSON text of the snapshot (what a save writes)', () => {
       JSON.stringify(normalized);
     });
   });

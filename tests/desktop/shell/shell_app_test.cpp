@@ -166,6 +166,15 @@ TEST_F(ShellApp, InvokeCarriesJsonBothWays) {
   EXPECT_EQ(run("main", "call", {{"command", "echo_later"}, {"args", {{"value", value}}}}), Json({{"value", value}}));
 }
 
+TEST_F(ShellApp, LongCallsTravelAsRequestsOfTheCallScheme) {
+  std::string text = "长" + std::string(100'000, 'x');
+  EXPECT_EQ(run("main", "call", {{"command", "echo_later"}, {"args", {{"value", text}}}}), Json({{"value", text}}));
+  EXPECT_EQ(run("main", "call", {{"command", "fail"}, {"args", {{"text", text}}}}), Json({{"rejected", text}}));
+  Json other_path = run("main", "post", {{"url", "ipc://localhost/other"}, {"body", R"({"command":"echo"})"}});
+  EXPECT_EQ(Json::parse(other_path.at("value").get<std::string>()),
+            Json({{"ok", false}, {"error", "calls are accepted only from the application's own pages"}}));
+}
+
 TEST_F(ShellApp, RejectionsArriveAsTheirText) {
   EXPECT_EQ(run("main", "call", {{"command", "fail"}, {"args", {{"text", "数据库错误：磁盘已满"}}}}),
             Json({{"rejected", "数据库错误：磁盘已满"}}));
@@ -225,7 +234,7 @@ TEST_F(ShellApp, HiddenWindowPageRuns) {
   EXPECT_EQ(run("hidden", "invoke", {{"value", "隐藏"}}), Json({{"value", "隐藏"}}));
 }
 
-TEST_F(ShellApp, ALaterPageLoadsWhenAskedInTheSharedWebProcess) {
+TEST_F(ShellApp, ALaterPageLoadsWhenAsked) {
   auto definition = hidden_window();
   definition.label = "later";
   definition.load_later = true;
@@ -238,7 +247,6 @@ TEST_F(ShellApp, ALaterPageLoadsWhenAskedInTheSharedWebProcess) {
   (*later)->load_page();  // once only
   ASSERT_TRUE(pump_until([] { return observed.ready.contains("later"); }));
   EXPECT_EQ(run("later", "invoke", {{"value", "稍后"}}), Json({{"value", "稍后"}}));
-  EXPECT_EQ(web_processes().size(), 1u) << "every window's page runs in the one web process";
   (*later)->destroy();
   observed.ready.erase("later");
 }

@@ -101,6 +101,20 @@ TEST(SnapshotJson, MissingKeysTakeEachRecordsDefault) {
   EXPECT_EQ(first.saved_filters[0].reminder, "all");
 }
 
+// The fresh defaults (id, times) are made only for what a record lacks, all from one default.
+TEST(SnapshotJson, ARecordLackingSomeFreshFieldsKeepsTheOthers) {
+  AppSnapshot snapshot = read(R"({"advancedReminders":[{"id":"r","createdAt":"x"},{"remindAt":"y","id":"s"}]})");
+  const AdvancedReminder& first = snapshot.advanced_reminders[0];
+  EXPECT_EQ(first.id, "r");
+  EXPECT_EQ(first.created_at, "x");
+  EXPECT_NE(first.updated_at, "x");
+  EXPECT_EQ(first.remind_at, first.updated_at);
+  const AdvancedReminder& second = snapshot.advanced_reminders[1];
+  EXPECT_EQ(second.id, "s");
+  EXPECT_EQ(second.remind_at, "y");
+  EXPECT_EQ(second.created_at, second.updated_at);
+}
+
 TEST(SnapshotJson, AcceptsWhatTheKindsAllow) {
   AppSnapshot snapshot =
       read(R"({"schemaVersion":-9223372036854775808,"todos":[{"id":"t","dueDate":null,"unknown":{"deep":[1]}}],)"

@@ -37,11 +37,13 @@ class SnapshotCommands : public ::testing::Test {
   }
 
   // Starts the call; the future holds its one answer.
-  std::future<CommandOutcome> start(const std::string& command, Json payload = Json::object()) {
+  std::future<CommandOutcome> start(const std::string& command, Json payload = Json::object(),
+                                    shell::CallTiming timing = {}) {
     auto answer = std::make_shared<std::promise<CommandOutcome>>();
     shell::Invocation call;
     call.command = command;
     call.payload = std::move(payload);
+    call.timing = timing;
     call.state = &managed;
     call.spawn = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
     call.responder = shell::Responder([answer](CommandOutcome outcome) { answer->set_value(std::move(outcome)); });
@@ -153,6 +155,24 @@ TEST_F(SnapshotCommands, AnExceptionInsideTheLockMakesStorageUnavailableForTheRu
     EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(small_snapshot())}}), unavailable);
   }
   EXPECT_EQ(answer_of("get_startup_health")->at("databaseStatus"), "restored_backup");
+}
+
+TEST_F(SnapshotCommands, ASaveCarryingThePagesTimingMarksLogsWhereItsTimeWent) {
+  using namespace std::chrono_literals;
+  auto now = shell::CallTiming::Clock::now();
+  shell::CallTiming timing{.page_started = now - 40ms, .page_posted = now - 30ms, .received = now - 18ms,
+                           .parsed = now - 12ms};
+  ASSERT_EQ(start("save_snapshot", {{"snapshot", snapshot_json(small_snapshot())}}, timing).get(),
+            CommandOutcome(Json(nullptr)));
+  auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["event"], "debug.save_timing");
+  const Json& parts = lines[0]["context"];
+  EXPECT_EQ(parts["pageCopyMs"], 10.0);
+  EXPECT_EQ(parts["messageMs"], 12.0);
+  EXPECT_EQ(parts["parseMs"], 6.0);
+  EXPECT_GE(parts["recordsMs"].get<double>(), 12.0);
+  EXPECT_GT(parts["writeMs"].get<double>(), 0.0);
 }
 
 TEST_F(SnapshotCommands, StartupHealthIsTheRecordOfSetup) {
