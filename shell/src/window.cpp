@@ -211,14 +211,17 @@ void Window::center() {
   int height = logical(outer.height, scale);
   if (const auto& requested = impl_->requested_size) {
     // The size asked for may not have reached the server yet, or reached it before GTK heard of
-    // it: centre that size, with the frame the window manager draws around the window now, both
-    // measured from the server in one go.
+    // it: centre that size, with the frame the window manager draws around the window now. The
+    // frame and the window are read with the server held, so that the window manager cannot
+    // resize one between the two reads.
     GdkRectangle frame{};
     int client_width = 0;
     int client_height = 0;
     if (native && gtk_widget_get_mapped(GTK_WIDGET(impl_->gtk))) {
+      gdk_x11_display_grab(display);
       gdk_window_get_frame_extents(native, &frame);
       gdk_window_get_geometry(native, nullptr, nullptr, &client_width, &client_height);
+      gdk_x11_display_ungrab(display);
     }
     width = static_cast<int>(std::lround(requested->width)) + frame.width - client_width;
     height = static_cast<int>(std::lround(requested->height)) + frame.height - client_height;
