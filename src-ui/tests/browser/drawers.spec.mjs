@@ -35,7 +35,8 @@ export const tests = {
     await input.type('季度报告');
     assert.equal(await drawer.locator('.search-count').innerText(), '60 项');
     await input.fill('会议室');
-    assert.deepEqual(await drawer.locator('.search-card b').allInnerTexts(), ['别的事']);
+    // Cards skip their rendering until first seen, so read their text, not their rendered text.
+    assert.deepEqual(await drawer.locator('.search-card b').allTextContents(), ['别的事']);
     await input.fill('没有这种事');
     assert.equal(await drawer.locator('.search-empty').innerText(), '没有找到相关待办');
 
