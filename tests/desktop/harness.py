@@ -3,6 +3,7 @@ scripts/test-desktop: one person's account, the program started and stopped as a
 real input with xdotool, and everything the program leaves behind read from outside (pinlet.db
 with sqlite3, the log, the notifications dunst received, the X clipboard, screenshots)."""
 
+import ctypes
 import datetime
 import json
 import os
@@ -24,6 +25,7 @@ IDENTIFIER = "app.pinlet.panel"
 PANEL_TITLE = "待办"
 QUICK_ADD_TITLE = "快速添加待办"
 QUESTION_TITLE = "请确认"  # the program's confirmation dialog
+QUICK_ADD_SHORTCUT = "ctrl+shift+Return"
 SCREEN_WIDTH = int(os.environ.get("PINLET_TEST_SCREEN_WIDTH", "1280"))
 SCREEN_HEIGHT = int(os.environ.get("PINLET_TEST_SCREEN_HEIGHT", "800"))
 WORK_HEIGHT = SCREEN_HEIGHT - int(os.environ.get("PINLET_TEST_PANEL_HEIGHT", "30"))
@@ -38,6 +40,10 @@ COMPOSER = (282, 146)
 COMPOSER_LEFT = 71  # its border's left edge; when focused, a 3 px ring lies outside it
 MENU_BUTTON = (424, 27)  # the title bar's "···"
 MENU_FIRST_ITEM = (370, 108)  # the menu below it: "快速添加待办"
+# The quick-add window's input, from the window's top-left corner: its border's left edge and a
+# row through it; the input keeps this place whatever the window's height.
+QUICK_ADD_INPUT_LEFT = 26
+QUICK_ADD_INPUT_Y = 115
 
 KEY_DELAY_MS = 40
 
@@ -75,6 +81,114 @@ def window_geometry(window):
     """(x, y, width, height) of a window in screen pixels."""
     values = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).split())
     return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+class _XImageFunctions(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_void_p)
+                for name in ("create_image", "destroy_image", "get_pixel", "put_pixel", "sub_image", "add_pixel")]
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("f", _XImageFunctions)]
+
+
+class Screen:
+    """What the screen shows, read from the root window through Xlib: a small read takes well under
+    a millisecond where ImageMagick's import takes a tenth of a second or more, so waits can poll
+    a pixel as fast as the thing they wait for changes."""
+
+    Z_PIXMAP = 2
+    ALL_PLANES = 0xFFFFFFFF
+    LSB_FIRST = 0
+
+    def __init__(self):
+        self.x11 = None
+
+    def open(self):
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype, x11.XOpenDisplay.argtypes = ctypes.c_void_p, [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype, x11.XDefaultRootWindow.argtypes = ctypes.c_ulong, [ctypes.c_void_p]
+        for size in (x11.XDisplayWidth, x11.XDisplayHeight):
+            size.restype, size.argtypes = ctypes.c_int, [ctypes.c_void_p, ctypes.c_int]
+        x11.XDefaultScreen.restype, x11.XDefaultScreen.argtypes = ctypes.c_int, [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise AssertionError("cannot open the display")
+        self.root = x11.XDefaultRootWindow(self.display)
+        number = x11.XDefaultScreen(self.display)
+        self.size = (x11.XDisplayWidth(self.display, number), x11.XDisplayHeight(self.display, number))
+        self.x11 = x11
+
+    def rgb(self, x, y, width, height):
+        """The pixels of a box of the screen as RGB bytes, row by row; a box reaching past the
+        screen's edge is cut at it (X refuses to read outside the root window)."""
+        if self.x11 is None:
+            self.open()
+        left, top = max(x, 0), max(y, 0)
+        right, bottom = min(x + width, self.size[0]), min(y + height, self.size[1])
+        if right <= left or bottom <= top:
+            return b""
+        image = self.x11.XGetImage(self.display, self.root, left, top, right - left, bottom - top,
+                                   self.ALL_PLANES, self.Z_PIXMAP)
+        if not image:
+            raise AssertionError(f"cannot read the screen at {(x, y, width, height)}")
+        try:
+            read = image.contents
+            if (read.bits_per_pixel, read.red_mask, read.byte_order) != (32, 0xFF0000, self.LSB_FIRST):
+                raise AssertionError(f"an unexpected screen format: {read.bits_per_pixel} bits per pixel")
+            rows = ctypes.string_at(read.data, read.bytes_per_line * read.height)
+            out = bytearray()
+            for start in range(0, len(rows), read.bytes_per_line):
+                pixels = rows[start:start + read.width * 4]  # blue, green, red, unused
+                line = bytearray(read.width * 3)
+                line[0::3], line[1::3], line[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+                out += line
+            return bytes(out)
+        finally:
+            ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)(image.contents.f.destroy_image)(image)
+
+
+screen = Screen()
+
+
+def focus_ring_shown(window, left_edge, y):
+    """Whether a focused control's ring shows left of its border's `left_edge` on row `y` (both from
+    the window's top-left corner): a few pixels further out show what lies around the ring."""
+    x0, y0, _, _ = window_geometry(window)
+    return screen.rgb(x0 + left_edge - 8, y0 + y, 1, 1) != screen.rgb(x0 + left_edge - 2, y0 + y, 1, 1)
+
+
+def show_quick_add(interval=0.05):
+    """Presses the quick-add shortcut; answers the window once it is mapped and holds the keyboard
+    focus. The test never hands it the focus: a window shown without it is a fault to see."""
+    press(QUICK_ADD_SHORTCUT)
+    window = wait_until(lambda: next(iter(visible_windows(QUICK_ADD_TITLE)), None), interval=interval,
+                        what="the quick-add window")
+    wait_until(lambda: xdotool("getwindowfocus", check=False).strip() == window, interval=interval,
+               what="the quick-add window to hold the keyboard focus")
+    return window
+
+
+def wait_for_quick_add_input(window, interval=0.05):
+    """Waits until the quick-add window's input shows its focus ring: keys typed then reach it."""
+    wait_until(lambda: focus_ring_shown(window, QUICK_ADD_INPUT_LEFT, QUICK_ADD_INPUT_Y), interval=interval,
+               what="the quick-add input to take the focus")
+
+
+def open_quick_add():
+    """The quick-add shortcut as a person uses it: the window shown, focused, its input ready for
+    typing. Answers the window."""
+    window = show_quick_add()
+    wait_for_quick_add_input(window)
+    return window
 
 
 def press(*keys):
@@ -383,9 +497,7 @@ class Program:
         wait_until(self.composer_focused, what="the composer to take the focus")
 
     def composer_focused(self):
-        outside, ring = self.pixels(box=(COMPOSER_LEFT - 8, COMPOSER[1], 1, 1)), \
-            self.pixels(box=(COMPOSER_LEFT - 2, COMPOSER[1], 1, 1))
-        return outside != ring
+        return focus_ring_shown(self.window, COMPOSER_LEFT, COMPOSER[1])
 
     def open_menu(self):
         """Opens the title bar's "···" menu with a click and waits until it shows: the page takes
@@ -460,8 +572,7 @@ class Program:
         x, y, width, height = self.geometry(window)
         if box:
             x, y, width, height = x + box[0], y + box[1], box[2], box[3]
-        return subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", "rgb:-"],
-                              capture_output=True, check=True, timeout=15).stdout
+        return screen.rgb(x, y, width, height)
 
     def screenshot(self, name, window=None):
         """Saves what the screen shows of the window (compositing included) as ARTEFACTS/name.png."""

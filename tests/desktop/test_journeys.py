@@ -9,8 +9,8 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, choose_file, clipboard, press,
-                                   type_text, visible_windows, wait_until)
+from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, choose_file, clipboard,
+                                   open_quick_add, press, type_text, visible_windows, wait_until)
 
 # Points in the panel at 480x680, measured once in the page's browser preview, with two to-dos
 # due today: the first row's check box, the scope tab "本周", the week's report entry above its
@@ -53,10 +53,8 @@ def open_data_settings(program):
     press("End", "Up", "Return", "Down", "Down")
 
 
-def quick_add(program, text):
-    press("ctrl+shift+Return")
-    window = wait_until(lambda: visible_windows(QUICK_ADD_TITLE), what="the quick-add window")[0]
-    program.focus(window)
+def quick_add(text):
+    open_quick_add()
     type_text(text)
     press("Return")  # adds and closes
 
@@ -87,7 +85,8 @@ class FirstRun(DesktopTest):
 
 class QuickAdd(DesktopTest):
     def test_a_line_typed_in_the_quick_add_window_reaches_the_list(self):
-        quick_add(self.start_ready(), "后天 买牛奶 !中")
+        self.start_ready()
+        quick_add("后天 买牛奶 !中")
         wait_until(lambda: "买牛奶" in self.titles(), what="the quick-added to-do")
         (todo,) = [t for t in self.account.todos("title", "due_date", "priority") if t["title"] == "买牛奶"]
         after_tomorrow = day_key(datetime.date.today() + datetime.timedelta(days=2))
@@ -126,7 +125,7 @@ class DaysUse(DesktopTest):
         self.addCleanup(other.wait)
         self.addCleanup(other.kill)
         program.focus(wait_until(lambda: visible_windows("别的程序"), what="the other program")[0])
-        quick_add(program, "今天 回电话 !高")
+        quick_add("今天 回电话 !高")
         wait_until(lambda: "回电话" in self.titles(), what="the quick-added to-do")
         self.assertEqual(self.account.query("SELECT priority FROM todos WHERE title = '回电话'"), [(3,)])
 
@@ -221,7 +220,7 @@ class Safety(DesktopTest):
 
         # The data changes from the quick-add window while the settings stay open. Its to-do
         # reaches the page after the refreshed backup list, so once it is stored the list is in.
-        quick_add(program, "备份后的待办")
+        quick_add("备份后的待办")
         wait_until(lambda: "备份后的待办" in self.titles(), what="the quick-added to-do")
         program.focus()  # back to the settings, the focus still on "立即备份"
         tab(FIRST_RESTORE_FROM_BACKUP_NOW)

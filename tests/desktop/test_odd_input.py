@@ -5,7 +5,7 @@ their place across a save and a restart."""
 import time
 import unittest
 
-from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, press, set_clipboard, visible_windows,
+from tests.desktop.harness import (PANEL_TITLE, DesktopTest, open_quick_add, press, set_clipboard, visible_windows,
                                    wait_until)
 
 QUICK_ADD_LIMIT = 200
@@ -25,11 +25,9 @@ class OddInput(DesktopTest):
         program.screenshot("markup-title")
 
     def test_a_huge_paste_into_quick_add_is_held_to_its_limit(self):
-        program = self.start_ready()
+        self.start_ready()
         set_clipboard("长" * 10_000)
-        press("ctrl+shift+Return")
-        window = wait_until(lambda: visible_windows(QUICK_ADD_TITLE), what="the quick-add window")[0]
-        program.focus(window)
+        open_quick_add()
         press("ctrl+v", "Return")
         wait_until(lambda: any(title.startswith("长") for title in self.titles()), what="the pasted to-do")
         self.assertEqual([t for t in self.titles() if t.startswith("长")], ["长" * QUICK_ADD_LIMIT])

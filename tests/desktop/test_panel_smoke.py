@@ -5,8 +5,8 @@ clipboard and screenshots can be read back."""
 import subprocess
 import unittest
 
-from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, SCREEN_WIDTH, DesktopTest, clipboard, press,
-                                   set_clipboard, visible_windows, wait_until)
+from tests.desktop.harness import (PANEL_TITLE, SCREEN_WIDTH, DesktopTest, clipboard, open_quick_add, set_clipboard,
+                                   visible_windows)
 
 
 class PanelSmoke(DesktopTest):
@@ -23,8 +23,7 @@ class PanelSmoke(DesktopTest):
         size = subprocess.run(["identify", "-format", "%wx%h", str(shot)], capture_output=True, text=True).stdout
         self.assertEqual(size, f"{width}x{height}")
 
-        press("ctrl+shift+Return")
-        wait_until(lambda: visible_windows(QUICK_ADD_TITLE), what="the quick-add window")
+        open_quick_add()
 
         program.kill()
         self.assertEqual(self.account.quick_check(), [("ok",)])

@@ -19,7 +19,8 @@ from pathlib import Path
 from urllib.parse import parse_qs, urlparse
 
 from tests.desktop.harness import (IDENTIFIER, PROGRAM, ROOT, SCREEN_WIDTH as WORK_WIDTH, WORK_HEIGHT, press,
-                                   quit_from_tray, tray_icon_centre, visible_windows, wait_until, xdotool)
+                                   quit_from_tray, show_quick_add, tray_icon_centre, visible_windows, wait_until,
+                                   xdotool)
 
 FIXTURE_PAGE = ROOT / "tests" / "fixtures" / "program-page" / "index.html"
 SNAPSHOT_KEYS = ["schemaVersion", "todos", "notes", "categories", "tags", "templates", "quickAddPresets",
@@ -281,10 +282,9 @@ class Shortcuts(ProgramTest):
         self.server.wait_for(label="quick-add", kind="ready")
         self.assertEqual(visible_windows("快速添加待办"), [])
 
-        press("ctrl+shift+Return")
+        show_quick_add()  # the fixture page has no input to focus
         self.server.wait_for(label="quick-add", kind="event", name="quick-add-reset")
         self.server.wait_for(label="main", kind="event", name="quick-add-reset")
-        wait_until(lambda: visible_windows("快速添加待办"), what="the quick-add window")
 
         self.value_of("main", "hide_main")
         wait_until(lambda: not visible_windows("待办"), what="the panel to hide")

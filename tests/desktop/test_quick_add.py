@@ -5,8 +5,8 @@ the text, and it keeps its size and place as its options open."""
 import datetime
 import unittest
 
-from tests.desktop.harness import (QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, press, type_text,
-                                   visible_windows, wait_until, xdotool)
+from tests.desktop.harness import (QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, open_quick_add, press,
+                                   type_text, visible_windows, wait_until)
 
 WIDTH = 460
 OPTIONS_HEIGHT = 500
@@ -18,16 +18,8 @@ class QuickAdd(DesktopTest):
         super().setUp()
         self.program = self.start_returning()
 
-    def open_quick_add(self):
-        """The quick-add shortcut; answers the window once it is shown and has the keyboard."""
-        press("ctrl+shift+Return")
-        window = wait_until(lambda: next(iter(visible_windows(QUICK_ADD_TITLE)), None), what="the quick-add window")
-        wait_until(lambda: xdotool("getwindowfocus", check=False).strip() == window,
-                   what="the quick-add window to hold the keyboard focus")
-        return window
-
     def test_a_typed_line_becomes_a_to_do_due_tomorrow_with_its_reminder(self):
-        self.open_quick_add()
+        open_quick_add()
         type_text("明晚八点半打电话")
         press("Return")
         rows = wait_until(lambda: self.account.query("SELECT title, due_date, remind_at FROM todos WHERE title = '打电话'"),
@@ -44,7 +36,7 @@ class QuickAdd(DesktopTest):
         press("Tab", "Tab", "Tab", "Tab", "space")
 
     def test_with_options_and_calendar_open_the_window_is_460_wide_and_centred(self):
-        window = self.open_quick_add()
+        window = open_quick_add()
         self.open_calendar()
         expected = ((SCREEN_WIDTH - WIDTH) // 2, (WORK_HEIGHT - OPTIONS_WITH_CALENDAR_HEIGHT) // 2,
                     WIDTH, OPTIONS_WITH_CALENDAR_HEIGHT)
@@ -59,7 +51,7 @@ class QuickAdd(DesktopTest):
             self.fail(f"the window stands at {self.program.geometry(window)}, not {expected}")
 
     def test_escape_closes_the_calendar_then_hides_and_hides_at_once_when_shown_again(self):
-        window = self.open_quick_add()
+        window = open_quick_add()
         self.open_calendar()
         wait_until(lambda: self.program.geometry(window)[3] == OPTIONS_WITH_CALENDAR_HEIGHT, what="the calendar open")
         press("Escape")
@@ -68,7 +60,7 @@ class QuickAdd(DesktopTest):
         press("Escape")
         wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), timeout=5, what="the second Escape to hide the window")
         for _ in range(2):  # shown again, with no calendar open: one Escape hides it
-            self.open_quick_add()
+            open_quick_add()
             press("Escape")
             wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), timeout=5,
                        what="one Escape to hide the window shown again")
