@@ -3,7 +3,8 @@
 import { nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue';
 import { emitToWindow, getStartupHealth, isNativeHost, listenShellEvent, setDesktopLayer } from '@/bridge/native';
 import { createDockController, type DockController } from '@/dock/dockController';
-import { quickAddRequestEvent, quickAddResultEvent } from '@/quickAdd/messages';
+import { quickAddContextOf } from '@/quickAdd/context';
+import { quickAddContextEvent, quickAddRequestEvent, quickAddResetEvent, quickAddResultEvent } from '@/quickAdd/messages';
 import { startReminderLoop, type ReminderLoop } from '@/reminders/reminderLoop';
 import type { AppStore } from '@/store/app';
 import { isEditableElement } from '@/ui/editable';
@@ -107,6 +108,12 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     reminderLoop?.armReminderTimer();
   }
 
+  /** Each showing of the quick-add window gets the panel's tags and settings, newer than storage's. */
+  function sendQuickAddContext(): void {
+    if (!store.ready) return;
+    emitToWindow('quick-add', quickAddContextEvent, quickAddContextOf(store.snapshot)).catch(() => {});
+  }
+
   function closeAll(): void {
     store.closeGlobalOverlays();
     store.weekReportOpen = false;
@@ -126,6 +133,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     if (isNativeHost()) {
       const send = (result: unknown) => emitToWindow('quick-add', quickAddResultEvent, result);
       listenNative(quickAddRequestEvent, createQuickAddResponder(store, send));
+      listenNative(quickAddResetEvent, sendQuickAddContext);
       listenNative('request-app-quit', () => void actions.quitApp());
       listenNative('focus-draft', () => void focusDraft());
       await showPanel();

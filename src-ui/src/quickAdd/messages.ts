@@ -5,6 +5,10 @@ export type { QuickAddRequest } from '@/store/todos';
 export const quickAddRequestEvent = 'quick-add-request';
 /** The panel's answer, sent to the window labelled "quick-add". */
 export const quickAddResultEvent = 'quick-add-result';
+/** Sent by the native side to both windows after it showed the quick-add window. */
+export const quickAddResetEvent = 'quick-add-reset';
+/** The panel's answer to each showing: its tags and the settings the window follows. */
+export const quickAddContextEvent = 'quick-add-context';
 
 export interface QuickAddResult {
   requestId: string;

@@ -126,6 +126,19 @@ export const tests = {
     assert.deepEqual(saved.todos.map((t) => [t.title, t.priority]), [['交房租', 2]]);
   },
 
+  'each showing of the quick-add window gets the panel\'s tags, a tag added a moment ago too': async (page, baseUrl) => {
+    await openPanel(page, baseUrl, {});
+    await composer(page).fill('买菜 #周末');
+    await composer(page).press('Enter');
+    await deliverShellEvent(page, 'quick-add-reset', null);
+    await page.waitForFunction(() => window.__fakeShell.emitted.some((e) => e.event === 'quick-add-context'));
+    const [sent] = await page.evaluate(() => window.__fakeShell.emitted.filter((e) => e.event === 'quick-add-context'));
+    assert.equal(sent.target, 'quick-add');
+    assert.deepEqual(sent.payload.tags.map((t) => t.name), ['周末']);
+    assert.equal(sent.payload.settings.enableNaturalLanguageInput, true);
+    assert.equal(typeof sent.payload.settings.themeId, 'string');
+  },
+
   'quitting while saves fail keeps the program running and says so': async (page, baseUrl) => {
     await openPanel(page, baseUrl, { answers: { save_snapshot: { error: '数据库错误：磁盘已满' } } });
     await composer(page).fill('写日报');

@@ -186,6 +186,24 @@ export const tests = {
     assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('.quick-title-field input')), true);
   },
 
+  'a showing takes the tags and theme the panel sends and reads no snapshot': async (page, baseUrl) => {
+    await openQuickAdd(page, baseUrl);
+    await deliverShellEvent(page, 'quick-add-reset', null);
+    await deliverShellEvent(page, 'quick-add-context', {
+      tags: [...snapshot.tags, { id: 'tn', name: '新标签', color: '#118844', sortOrder: 2 }],
+      settings: { enableNaturalLanguageInput: true, themeId: 'paper-companion' },
+    });
+    await page.getByRole('button', { name: /调整日期与提醒/ }).click();
+    assert.deepEqual(await page.getByRole('group', { name: '标签' }).getByRole('button').allTextContents(),
+      ['Work', '家里', '新标签']);
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'paper-companion');
+    await field(page).fill('明天 #新标签 理发');
+    await field(page).press('Enter');
+    const [sent] = await requests(page);
+    assert.deepEqual([sent.tagIds, sent.tagNames], [['tn'], []]);
+    assert.equal((await shellCalls(page, 'load_snapshot')).length, 1, 'read once, when the page started');
+  },
+
   'in a plain browser nothing is sent': async (page, baseUrl) => {
     await page.goto(`${baseUrl}?quick-add=1`);
     await field(page).fill('试一下');
