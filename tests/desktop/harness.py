@@ -60,12 +60,22 @@ def wait_until(condition, timeout=15.0, what="condition", interval=0.05):
         time.sleep(interval)
 
 
+def holds(condition, seconds, what="condition", interval=0.05):
+    """Polls `condition()` for `seconds` and fails the moment it is false: for what must not
+    happen within a time (a collapse delay, watcher ticks) that no event of its own marks."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not condition():
+            raise AssertionError(f"{what} ended before {seconds} s")
+        time.sleep(interval)
+
+
 def xdotool(*args, check=True):
     return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, check=check).stdout
 
 
-def visible_windows(title):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+def visible_windows(title, only_visible=True):
+    found = subprocess.run(["xdotool", "search", *(["--onlyvisible"] if only_visible else []), "--name", f"^{title}$"],
                            capture_output=True, text=True)
     return found.stdout.split()
 

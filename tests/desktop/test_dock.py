@@ -8,8 +8,8 @@ import subprocess
 import time
 import unittest
 
-from tests.desktop.harness import (PANEL_TITLE, SCREEN_WIDTH, DesktopTest, press, visible_windows, wait_until,
-                                   xdotool)
+from tests.desktop.harness import (PANEL_TITLE, SCREEN_WIDTH, DesktopTest, holds, press, visible_windows,
+                                   wait_until, window_geometry, xdotool)
 
 EXPANDED = (480, 680)
 STRIP_WIDTH = 56
@@ -47,8 +47,8 @@ class Docking(DesktopTest):
         program.wait_for_panel()
         return program
 
-    def is_strip(self, program):
-        x, _, width, _ = program.geometry()
+    def is_strip(self, program=None, window=None):
+        x, _, width, _ = window_geometry(window or program.window)
         return width <= STRIP_WIDTH + STRIP_OVERHANG and x == SCREEN_WIDTH - STRIP_WIDTH
 
     def test_a_free_panel_left_near_the_right_edge_docks_there_after_start(self):
@@ -76,8 +76,7 @@ class Docking(DesktopTest):
         # The first-run guide is a modal view: it shows while onboarding is not completed.
         program = self.start_with_pointer_on_panel(**stored_place(DOCKED_LEFT, **DOCKED, onboardingCompleted=False))
         move_pointer(*AWAY)
-        time.sleep(COLLAPSE_WINDOW_S)
-        self.assertEqual(program.geometry(), (DOCKED_LEFT, TOP, *EXPANDED))
+        holds(lambda: program.geometry() == (DOCKED_LEFT, TOP, *EXPANDED), COLLAPSE_WINDOW_S, what="the open panel")
         self.assertFalse(self.account.settings().get("isCollapsed"))
 
     def test_a_hidden_autostart_with_a_collapsed_panel_never_maps_it(self):
@@ -87,10 +86,11 @@ class Docking(DesktopTest):
             data_version = lambda: db.execute("PRAGMA data_version").fetchone()[0]
             before = data_version()
             program = self.start("--pinlet-autostart")
-            # The page's first save follows its load; it places the strip right after.
+            # The page's first save follows its load; it places the strip, still unmapped, right after.
             wait_until(lambda: program.assert_running() or data_version() != before, timeout=30,
                        what="the page's first save")
-            time.sleep(COLLAPSE_WINDOW_S)
+            wait_until(lambda: any(self.is_strip(window=w) for w in visible_windows(PANEL_TITLE, only_visible=False)),
+                       what="the hidden panel placed as the strip")
             self.assertEqual(visible_windows(PANEL_TITLE), [])
             self.assertEqual(maps.count(), 0, "a window was mapped during the hidden start")
 
@@ -106,9 +106,27 @@ class MapWatch:
         self.process = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
                                         stdout=subprocess.PIPE, text=True)
         self.lines = []
-        # xev prints nothing until something happens: wait until it has selected the events.
-        time.sleep(0.5)
+        self.seen_before = 0
+        # xev prints nothing until something happens: a window of the test's own, shown until
+        # xev reports its map, shows that it listens (shown again if xev came too late to see
+        # it). Override-redirect, so that no frame of the window manager maps after it.
+        wait_until(self.sees_a_probe, what="xev to report a window of the test's own")
+        self.seen_before = self.count()
         return self
+
+    def sees_a_probe(self):
+        probe = subprocess.Popen(["xmessage", "-xrm", "*overrideRedirect: true", "-geometry", "1x1+0+0", "probe"],
+                                 stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 1.0
+            while not self.count():
+                if time.monotonic() > deadline:
+                    return False
+                time.sleep(0.02)
+            return True
+        finally:
+            probe.kill()
+            probe.wait()
 
     def count(self):
         while select.select([self.process.stdout], [], [], 0)[0]:
@@ -116,7 +134,7 @@ class MapWatch:
             if not line:
                 break
             self.lines.append(line)
-        return sum(line.startswith("MapNotify") for line in self.lines)
+        return sum(line.startswith("MapNotify") for line in self.lines) - self.seen_before
 
     def __exit__(self, *exc):
         self.process.terminate()

@@ -2,7 +2,6 @@
 text, an oversized paste is held to the field's limit, and scripts outside Chinese and Latin keep
 their place across a save and a restart."""
 
-import time
 import unittest
 
 from tests.desktop.harness import (PANEL_TITLE, DesktopTest, open_quick_add, press, set_clipboard, visible_windows,
@@ -19,8 +18,10 @@ class OddInput(DesktopTest):
                    "<img src=x onerror=window.__PINLET_SHELL__.invoke('hide_main')>"]
         for title in hostile:
             program.add_todo(title)
-        wait_until(lambda: all(title in self.titles() for title in hostile), what="the markup titles")
-        time.sleep(1)
+        # Each row is drawn before the next line is typed: by the time a later to-do is stored,
+        # an image error of the rows before would have run.
+        program.add_todo("之后的待办")
+        wait_until(lambda: set(hostile) | {"之后的待办"} <= set(self.titles()), what="the titles stored")
         self.assertEqual(visible_windows(PANEL_TITLE), [program.window])
         program.screenshot("markup-title")
 

@@ -13,18 +13,19 @@ import sqlite3
 import subprocess
 import tempfile
 import threading
-import time
 import unittest
 from pathlib import Path
 from urllib.parse import parse_qs, urlparse
 
-from tests.desktop.harness import (IDENTIFIER, PROGRAM, ROOT, SCREEN_WIDTH as WORK_WIDTH, WORK_HEIGHT, press,
-                                   quit_from_tray, show_quick_add, tray_icon_centre, visible_windows, wait_until,
+from tests.desktop.harness import (IDENTIFIER, PROGRAM, ROOT, SCREEN_WIDTH as WORK_WIDTH, WORK_HEIGHT, holds,
+                                   press, quit_from_tray, show_quick_add, tray_icon_centre, visible_windows, wait_until,
                                    xdotool)
 
 FIXTURE_PAGE = ROOT / "tests" / "fixtures" / "program-page" / "index.html"
 SNAPSHOT_KEYS = ["schemaVersion", "todos", "notes", "categories", "tags", "templates", "quickAddPresets",
                  "savedFilters", "advancedReminders", "settings", "migration"]
+# Two ticks of the native window watcher, which hides a panel kept hidden.
+WATCHER_TICKS_S = 0.6
 METRICS_KEYS = ["left", "top", "physicalLeft", "physicalTop", "width", "height", "workLeft", "workTop",
                 "workWidth", "workHeight", "scaleFactor", "cursorInside", "nearRightEdge"]
 
@@ -267,13 +268,11 @@ class StartHidden(ProgramTest):
 
         self.server.reports.clear()
         self.start_and_wait("--pinlet-autostart")
-        time.sleep(0.6)  # past two watcher ticks
-        self.assertEqual(visible_windows("待办"), [])
+        holds(lambda: visible_windows("待办") == [], WATCHER_TICKS_S, what="the hidden panel")
         x, y = wait_until(tray_icon_centre, what="the tray icon to dock")
         xdotool("mousemove", x, y, "click", 1)
         wait_until(lambda: visible_windows("待办"), what="the panel after a click on the tray icon")
-        time.sleep(0.6)  # the watcher no longer hides it
-        self.assertNotEqual(visible_windows("待办"), [])
+        holds(lambda: visible_windows("待办"), WATCHER_TICKS_S, what="the shown panel")  # the watcher leaves it
 
 
 class Shortcuts(ProgramTest):

@@ -11,6 +11,7 @@ from tests.desktop.harness import (QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, D
 WIDTH = 460
 OPTIONS_HEIGHT = 500
 OPTIONS_WITH_CALENDAR_HEIGHT = 670
+TABS_TO_FIRST_TAG = 18
 
 
 class QuickAdd(DesktopTest):
@@ -28,6 +29,24 @@ class QuickAdd(DesktopTest):
         [(title, due, remind)] = rows
         self.assertEqual((due, remind[:16]), (f"{tomorrow}T00:00:00", f"{tomorrow}T20:30"))
         wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), what="the quick-add window to hide")
+
+    def test_a_tag_added_in_the_panel_has_its_button_at_the_next_showing(self):
+        open_quick_add()
+        press("Escape")
+        wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), what="the quick-add window to hide")
+        self.program.add_todo("买菜 #周末")
+        wait_until(lambda: self.account.query("SELECT name FROM tags") == [("周末",)], what="the new tag stored")
+
+        open_quick_add()
+        type_text("理发")
+        # The options toggle, then past "添加" and the sixteen day, reminder, priority and repeat
+        # choices to the first tag's button; back to "添加" to add.
+        press("Tab", "space")
+        press(*["Tab"] * TABS_TO_FIRST_TAG, "space")
+        press(*["shift+Tab"] * (TABS_TO_FIRST_TAG - 1), "space")
+        tagged = lambda: self.account.query("SELECT t.name FROM todos d JOIN todo_tags l ON l.todo_id = d.id"
+                                            " JOIN tags t ON t.id = l.tag_id WHERE d.title = '理发'")
+        self.assertEqual(wait_until(tagged, what="the to-do with the tag chosen by its button"), [("周末",)])
 
     def open_calendar(self):
         # From the empty input: the options toggle, then past the disabled add button to the
