@@ -108,9 +108,9 @@ class _XImage(ctypes.Structure):
 
 
 class Screen:
-    """What the screen shows, read from the root window through Xlib: a small read takes well under
-    a millisecond where ImageMagick's import takes a tenth of a second or more, so waits can poll
-    a pixel as fast as the thing they wait for changes."""
+    """What the screen shows, read from the root window through Xlib: a pixel takes well under a
+    millisecond where ImageMagick's import takes a tenth of a second or more, so a wait for a
+    focus ring (and the quick-add benchmark timing one) sees it as soon as it is drawn."""
 
     Z_PIXMAP = 2
     ALL_PLANES = 0xFFFFFFFF
@@ -582,7 +582,8 @@ class Program:
         x, y, width, height = self.geometry(window)
         if box:
             x, y, width, height = x + box[0], y + box[1], box[2], box[3]
-        return screen.rgb(x, y, width, height)
+        return subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", "rgb:-"],
+                              capture_output=True, check=True, timeout=15).stdout
 
     def screenshot(self, name, window=None):
         """Saves what the screen shows of the window (compositing included) as ARTEFACTS/name.png."""
