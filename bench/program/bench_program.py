@@ -29,7 +29,8 @@ ORIGINAL = {"script": (295_179, 86_177), "stylesheet": (120_599, 16_178)}
 ORIGINAL_SERVED_TOTAL = 1_309_888
 
 
-def tree_pss_kb(root_pid):
+def process_tree(root_pid):
+    """The process and all its descendants, by pid."""
     children = {}
     for entry in Path("/proc").iterdir():
         if entry.name.isdigit():
@@ -38,16 +39,23 @@ def tree_pss_kb(root_pid):
             except OSError:
                 continue
             children.setdefault(int(fields[1]), []).append(int(entry.name))
-    total, pending = 0, [root_pid]
+    found, pending = [], [root_pid]
     while pending:
         pid = pending.pop()
+        found.append(pid)
+        pending.extend(children.get(pid, []))
+    return found
+
+
+def tree_pss_kb(root_pid):
+    total = 0
+    for pid in process_tree(root_pid):
         try:
             for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
                 if line.startswith("Pss:"):
                     total += int(line.split()[1])
         except OSError:
             pass
-        pending.extend(children.get(pid, []))
     return total
 
 

@@ -199,15 +199,23 @@ def choose_file(program, path):
     """Picks `path` in the desktop's file chooser that `program`'s page has just opened, as a person
     pastes a path into its location entry. The chooser takes the entry's text as its choice only a
     moment after each change, and ignores Return until then: its "Open" button stays insensitive
-    in between. It opens with nothing chosen, so Return waits for that button to turn sensitive."""
-    chooser = wait_until(lambda: (window := active_window()) not in ("", program.window) and window,
-                         what="the file chooser")
+    in between. It opens with nothing chosen, so Return waits for that button to turn sensitive.
+    The path is pasted without Ctrl+L first: the chooser saves on closing whether its entry shows,
+    so the next one, in this test or a later one, may open with the entry focused, and Ctrl+L would
+    then hide it and lose the paste. A paste alone goes into the entry, or opens it holding the path."""
+    chooser = wait_until(lambda: file_chooser(program), what="the file chooser")
     wait_until(lambda: chooser_open_button(chooser) == "insensitive", what="the file chooser drawn")
     set_clipboard(str(path))
-    press("ctrl+l", "ctrl+v")
+    press("ctrl+v")
     wait_until(lambda: chooser_open_button(chooser) == "sensitive", what="the chooser to take the location")
     press("Return")
     wait_until(lambda: not is_viewable(chooser), what="the file chooser to close")
+
+
+def file_chooser(program):
+    """The desktop's file chooser that `program`'s page opened, once it holds the keyboard; else None."""
+    window = active_window()
+    return window if window not in ("", program.window) else None
 
 
 def active_window():

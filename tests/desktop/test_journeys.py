@@ -9,8 +9,8 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, choose_file, clipboard, press,
-                                   type_text, visible_windows, wait_until)
+from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, choose_file, clipboard, file_chooser,
+                                   is_viewable, press, type_text, visible_windows, wait_until)
 
 # Points in the panel at 480x680, measured once in the page's browser preview, with two to-dos
 # due today: the first row's check box, the scope tab "本周", the week's report entry above its
@@ -287,6 +287,18 @@ class Safety(DesktopTest):
         self.assertEqual(self.account.query("SELECT name FROM tags"), [("搬家",)])
         self.assertEqual(tag_links(), [("新家的待办", "搬家"), ("第二件", "搬家")])
         self.assertEqual(len(list((self.account.data_dir / "backups").glob("*.db"))), 1, "a safety backup")
+
+        # The keyboard is still on "导入 JSON": Return opens the chooser again once the page has
+        # taken the merge in (until then the button is disabled and a Return does nothing).
+        def reopened_chooser():
+            press("Return")
+            try:
+                return wait_until(lambda: file_chooser(program), timeout=3, what="the chooser")
+            except AssertionError:
+                return None
+        chooser = wait_until(reopened_chooser, timeout=30, what="Return on “导入 JSON” to open the chooser again")
+        press("Escape")
+        wait_until(lambda: not is_viewable(chooser) and program.is_active(), what="the chooser closed, the panel active")
 
         # Replacing: exactly the file's to-dos, the replaced one kept in the safety backup.
         self.new_account()

@@ -86,9 +86,15 @@ class SettingsDialog(DesktopTest):
                                                   if line.startswith("Exec=")))
         wait_until(lambda: self.account.settings().get("autoStart") is True, what="the stored switch")
 
+        def switched_off():
+            try:
+                text = entry.read_text()
+            except FileNotFoundError:  # read once: the program may remove the entry between two looks
+                return True
+            return "Hidden=true" in text or "X-GNOME-Autostart-enabled=false" in text
+
         press("space")
-        wait_until(lambda: not entry.exists() or "Hidden=true" in entry.read_text()
-                   or "X-GNOME-Autostart-enabled=false" in entry.read_text(), what="the entry to be switched off")
+        wait_until(switched_off, what="the entry to be switched off")
         wait_until(lambda: self.account.settings().get("autoStart") is False, what="the stored switch")
 
 

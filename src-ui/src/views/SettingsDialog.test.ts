@@ -176,6 +176,24 @@ describe('DataManagement', () => {
     await flushPromises();
     expect(status(wrapper)).toBe('文件错误：只读');
   });
+
+  it('takes the focus back from the dialog that caught it while the pressed button was disabled', async () => {
+    let finish: (path: string) => void = () => {};
+    const { wrapper } = await mountInShell(DataManagement, {
+      backup_now: () => new Promise((resolve) => (finish = resolve)),
+    });
+    (button(wrapper, '立即备份').element as HTMLButtonElement).focus();
+    await button(wrapper, '立即备份').trigger('click');
+    await flushPromises();
+    // The web view drops the focus of a disabled button; a re-render of the dialog's focus trap
+    // then puts it on the dialog around the page.
+    const dialog = wrapper.element as HTMLElement;
+    dialog.tabIndex = -1;
+    dialog.focus();
+    finish('/d/backups/pinlet-2.db');
+    await flushPromises();
+    expect(document.activeElement).toBe(button(wrapper, '立即备份').element);
+  });
 });
 
 describe('SettingsDialog', () => {
