@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
       .on_window_event = pinlet::on_window_event,
       .setup = pinlet::setup_app,
       .invoke = pinlet::commands::invoke_shim,
+      .reads_argument_text = pinlet::commands::reads_argument_text,
       .on_run_event = pinlet::on_run_event,
   };
   return pinlet::program_main(argc, argv, handlers);

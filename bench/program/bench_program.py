@@ -150,8 +150,8 @@ def start_up_and_memory(build):
 # The parts of one save as the program logs them with PINLET_LOG_TIMING=1, in their order.
 SAVE_PARTS = (("pageCopyMs", "page copy (the snapshot copied and written as JSON on the page)"),
               ("messageMs", "message (through the web view to the shell)"),
-              ("parseMs", "native parse (JSON text to a tree)"),
-              ("recordsMs", "native records (the tree read into records, on a worker)"),
+              ("parseMs", "native parse (the call split, its snapshot left as text)"),
+              ("recordsMs", "native records (the text read straight into records, on a worker)"),
               ("writeMs", "write (SQLite, through the commit)"))
 
 

@@ -203,8 +203,24 @@ void BM_Load(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(load_all(storage));
 }
 
+// A snapshot's text read into records: the general way, through a JSON tree, and straight, as
+// the save path reads it.
+template <bool Straight>
+void read_snapshot_text(benchmark::State& state) {
+  const std::string text = serialize_app_snapshot(snapshot_of(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    if constexpr (Straight) benchmark::DoNotOptimize(read_app_snapshot_text(text, 126).value());
+    else benchmark::DoNotOptimize(deserialize_app_snapshot(parse_json_text(text).value()).value());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+void BM_ReadThroughTree(benchmark::State& state) { read_snapshot_text<false>(state); }
+void BM_ReadStraight(benchmark::State& state) { read_snapshot_text<true>(state); }
+BENCHMARK(BM_ReadThroughTree)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStraight)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The page's everyday save: one to-do changed among `todos` stored ones, timed in its parts:
-// parse (the command's JSON text into a snapshot), save (the one-change save) and, untimed by
+// parse (the command's JSON text read straight into a snapshot), save (the one-change save) and, untimed by
 // the benchmark itself, diff (a save that finds nothing changed: the scan of every stored row);
 // the write is what the save costs beyond the diff.
 void BM_SaveOneChange(benchmark::State& state) {
@@ -219,7 +235,7 @@ void BM_SaveOneChange(benchmark::State& state) {
     s.todos[s.todos.size() / 2].title = "改过 " + std::to_string(++round);
     const std::string text = serialize_app_snapshot(s);
     auto start = std::chrono::steady_clock::now();
-    auto parsed = deserialize_app_snapshot(parse_json_text(text).value()).value();
+    auto parsed = read_app_snapshot_text(text, 126).value();
     auto parsed_at = std::chrono::steady_clock::now();
     save_or_abort(storage, parsed);
     auto saved_at = std::chrono::steady_clock::now();

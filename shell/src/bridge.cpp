@@ -289,18 +289,49 @@ void run_operation(Window& caller, const Invocation& call) {
   found->second(caller, call);
 }
 
-void deliver(Window& caller, std::string_view message, std::span<std::vector<std::uint8_t>> byte_arrays,
-             CallTiming timing, Responder responder) {
-  auto parsed = parse_page_json(message, byte_arrays);
-  if (!parsed) return responder.reject(parsed.error());
-  timing.parsed = CallTiming::Clock::now();
-  if (!parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
-    return responder.reject("invalid call: a command name is required");
+// A call's command and arguments, read from its text.
+struct ReadCall {
+  std::string command;
+  Json payload;
+  ArgumentTexts argument_texts;
+};
+
+// Arguments that the program reads from their text itself stay text; every other call, and
+// any call not in the plain form, is parsed whole.
+std::expected<ReadCall, std::string> read_call(const Handlers& handlers, std::string message,
+                                               std::span<std::vector<std::uint8_t>> byte_arrays) {
+  auto text = std::make_shared<const std::string>(std::move(message));
+  if (byte_arrays.empty() && handlers.reads_argument_text) {
+    if (auto split = split_call(*text, handlers.reads_argument_text)) {
+      auto parse_call = [text]() -> std::expected<Json, std::string> {
+        auto parsed = parse_page_json(*text);
+        if (!parsed) return std::unexpected(parsed.error());
+        return std::move((*parsed)["args"]);
+      };
+      return ReadCall{std::move(split->command), std::move(split->arguments),
+                      ArgumentTexts{text, std::move(split->texts), max_argument_depth, parse_call}};
+    }
   }
+  auto parsed = parse_page_json(*text, byte_arrays);
+  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
+    return std::unexpected("invalid call: a command name is required");
+  }
+  Json payload = parsed->contains("args") ? std::move((*parsed)["args"]) : Json::object();
+  if (!payload.is_object()) return std::unexpected("invalid call: the arguments must be an object");
+  return ReadCall{(*parsed)["command"].get<std::string>(), std::move(payload), {}};
+}
+
+void deliver(Window& caller, std::string message, std::span<std::vector<std::uint8_t>> byte_arrays,
+             CallTiming timing, Responder responder) {
   App& app = caller.app();
+  auto read = read_call(app.impl().handlers, std::move(message), byte_arrays);
+  if (!read) return responder.reject(read.error());
+  timing.parsed = CallTiming::Clock::now();
   Invocation call{
-      .command = (*parsed)["command"].get<std::string>(),
-      .payload = parsed->contains("args") ? std::move((*parsed)["args"]) : Json::object(),
+      .command = std::move(read->command),
+      .payload = std::move(read->payload),
+      .argument_texts = std::move(read->argument_texts),
       .window = caller.label(),
       .state = &app.state(),
       .spawn = [&app](std::function<void()> task) { app.spawn(std::move(task)); },
@@ -308,7 +339,6 @@ void deliver(Window& caller, std::string_view message, std::span<std::vector<std
       .responder = std::move(responder),
       .timing = timing,
   };
-  if (!call.payload.is_object()) return call.responder.reject("invalid call: the arguments must be an object");
   if (is_shell_operation(call.command)) return run_operation(caller, call);
   const auto& invoke = app.impl().handlers.invoke;
   std::string command = call.command;
@@ -369,22 +399,35 @@ CallTiming::Clock::time_point page_mark(double milliseconds_since_epoch) {
   return CallTiming::Clock::time_point(std::chrono::duration_cast<CallTiming::Clock::duration>(since_epoch));
 }
 
-// The page's two marks, in milliseconds since the epoch, when it sends them.
-void read_page_marks(JSCValue* message, CallTiming& timing) {
-  if (!is_message_object(message)) return;
-  JSCValue* marks = jsc_value_object_get_property(message, "timing");
-  auto mark = [marks](unsigned index) -> std::optional<CallTiming::Clock::time_point> {
-    JSCValue* item = jsc_value_object_get_property_at_index(marks, index);
-    std::optional<CallTiming::Clock::time_point> at;
-    if (jsc_value_is_number(item)) at = page_mark(jsc_value_to_double(item));
-    g_object_unref(item);
-    return at;
-  };
-  if (jsc_value_is_array(marks)) {
-    timing.page_started = mark(0);
-    timing.page_posted = mark(1);
+// When the page began a call and when it sent it, in milliseconds since the epoch, as it marks
+// them with call timing on.
+using PageMarks = std::optional<std::array<double, 2>>;
+
+// A call's timing from now, the moment its text is in the shell's hands.
+CallTiming timing_from_now(const PageMarks& marks) {
+  CallTiming timing;
+  timing.received = CallTiming::Clock::now();
+  if (marks) {
+    timing.page_started = page_mark((*marks)[0]);
+    timing.page_posted = page_mark((*marks)[1]);
   }
-  g_object_unref(marks);
+  return timing;
+}
+
+// A message's marks: its "timing" array.
+PageMarks message_marks(JSCValue* message) {
+  if (!is_message_object(message)) return std::nullopt;
+  JSCValue* list = jsc_value_object_get_property(message, "timing");
+  std::array<double, 2> marks{};
+  bool numbers = jsc_value_is_array(list);
+  for (unsigned index = 0; numbers && index < marks.size(); ++index) {
+    JSCValue* item = jsc_value_object_get_property_at_index(list, index);
+    numbers = jsc_value_is_number(item);
+    if (numbers) marks[index] = jsc_value_to_double(item);
+    g_object_unref(item);
+  }
+  g_object_unref(list);
+  return numbers ? PageMarks(marks) : std::nullopt;
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
@@ -399,15 +442,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   try {
     auto text = message_text(message);
     auto byte_arrays = message_byte_arrays(message);
-    CallTiming timing;
-    timing.received = CallTiming::Clock::now();
-    if (caller.app().context().call_timing) read_page_marks(message, timing);
+    CallTiming timing = timing_from_now(caller.app().context().call_timing ? message_marks(message) : std::nullopt);
     if (!text) {
       responder.reject(text.error());
     } else if (!byte_arrays) {
       responder.reject(byte_arrays.error());
     } else {
-      deliver(caller, *text, *byte_arrays, timing, responder);
+      deliver(caller, std::move(*text), *byte_arrays, timing, responder);
     }
   } catch (const std::exception& error) {
     responder.reject(std::string("internal error: ") + error.what());
@@ -439,18 +480,17 @@ std::expected<std::string, std::string> request_body(WebKitURISchemeRequest* req
   return std::unexpected("invalid call: " + reason);
 }
 
-// The page's two marks of a request, as "timing=started,posted" in its query.
-void read_request_marks(GUri* uri, CallTiming& timing) {
+// A request's marks: "timing=started,posted" in its query.
+PageMarks request_marks(GUri* uri) {
   std::string_view query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
-  if (!query.starts_with("timing=")) return;
+  if (!query.starts_with("timing=")) return std::nullopt;
   std::string marks(query.substr(7));
   char* end = nullptr;
   double started = std::strtod(marks.c_str(), &end);
-  if (*end != ',') return;
+  if (*end != ',') return std::nullopt;
   double posted = std::strtod(end + 1, &end);
-  if (*end != '\0') return;
-  timing.page_started = page_mark(started);
-  timing.page_posted = page_mark(posted);
+  if (*end != '\0') return std::nullopt;
+  return std::array{started, posted};
 }
 
 bool is_call_request(WebKitURISchemeRequest* request, GUri* uri) {
@@ -473,11 +513,9 @@ void on_call_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   try {
     auto text = request_body(request);
-    CallTiming timing;
-    timing.received = CallTiming::Clock::now();
-    if (app.context.call_timing) read_request_marks(uri.get(), timing);
+    CallTiming timing = timing_from_now(app.context.call_timing ? request_marks(uri.get()) : std::nullopt);
     if (!text) return responder.reject(text.error());
-    deliver(*caller, *text, {}, timing, responder);
+    deliver(*caller, std::move(*text), {}, timing, responder);
   } catch (const std::exception& error) {
     responder.reject(std::string("internal error: ") + error.what());
   }

@@ -1,5 +1,6 @@
 #include "shell/payload.hpp"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -55,6 +56,99 @@ struct ByteArrays {
   }
 };
 
+// Walks the outline of a call's text: its punctuation, its keys and the extent of each value,
+// matching brackets outside strings. What lies within a value is left to the parser.
+class Outline {
+ public:
+  explicit Outline(std::string_view text) : text_(text) {}
+
+  bool take(char c) {
+    skip_space();
+    if (at_ == text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+
+  bool at_end() {
+    skip_space();
+    return at_ == text_.size();
+  }
+
+  // A string, quotes included.
+  std::optional<std::string_view> string() {
+    skip_space();
+    std::size_t start = at_;
+    if (at_ == text_.size() || text_[at_] != '"') return std::nullopt;
+    for (++at_;; at_ += 2) {  // a backslash skips the character after it
+      at_ = text_.find_first_of("\"\\", at_);
+      if (at_ == std::string_view::npos) return std::nullopt;
+      if (text_[at_] == '"') break;
+    }
+    return text_.substr(start, ++at_ - start);
+  }
+
+  // A key as its decoded text.
+  std::optional<std::string> key() {
+    auto quoted = string();
+    if (!quoted || !take(':')) return std::nullopt;
+    Json key = Json::parse(*quoted, nullptr, false);
+    if (!key.is_string()) return std::nullopt;
+    return key.get<std::string>();
+  }
+
+  std::optional<std::string_view> value() {
+    skip_space();
+    if (at_ == text_.size()) return std::nullopt;
+    char first = text_[at_];
+    if (first == '"') return string();
+    std::size_t start = at_;
+    if (first == '{' || first == '[') {
+      for (int depth = 0; at_ < text_.size();) {
+        char c = text_[at_];
+        if (c == '"') {
+          if (!string()) return std::nullopt;
+          continue;
+        }
+        ++at_;
+        if (c == '{' || c == '[') ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0) return text_.substr(start, at_ - start);
+      }
+      return std::nullopt;
+    }
+    // A literal or a number; anything else (a byte-order mark) is left to the whole reading.
+    if (first != '-' && first != 't' && first != 'f' && first != 'n' && (first < '0' || first > '9')) return std::nullopt;
+    at_ = std::min(text_.find_first_of(",}] \t\n\r", at_), text_.size());
+    return text_.substr(start, at_ - start);
+  }
+
+ private:
+  void skip_space() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+      ++at_;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// The arguments' object: each key once, each value's text.
+std::optional<std::vector<std::pair<std::string, std::string_view>>> argument_texts(Outline& outline) {
+  std::vector<std::pair<std::string, std::string_view>> arguments;
+  if (!outline.take('{')) return std::nullopt;
+  if (outline.take('}')) return arguments;
+  do {
+    auto key = outline.key();
+    auto value = key ? outline.value() : std::nullopt;
+    if (!value || std::ranges::any_of(arguments, [&](const auto& each) { return each.first == *key; })) {
+      return std::nullopt;
+    }
+    arguments.emplace_back(std::move(*key), *value);
+  } while (outline.take(','));
+  if (!outline.take('}')) return std::nullopt;
+  return arguments;
+}
+
 constexpr auto base64_values = [] {
   std::array<std::int8_t, 256> table{};
   table.fill(-1);
@@ -101,6 +195,43 @@ std::expected<Json, std::string> parse_page_json(std::string_view text, std::spa
   } catch (const std::exception& error) {
     return std::unexpected(std::string("invalid payload: ") + error.what());
   }
+}
+
+std::optional<SplitCall> split_call(std::string_view text, const ArgumentFilter& as_text) {
+  Outline outline(text);
+  std::optional<std::string> command;
+  std::optional<std::vector<std::pair<std::string, std::string_view>>> arguments;
+  if (!outline.take('{')) return std::nullopt;
+  do {
+    auto key = outline.key();
+    if (key == "command" && !command) {
+      auto value = outline.value();
+      Json name = value ? Json::parse(*value, nullptr, false) : Json();
+      if (!name.is_string()) return std::nullopt;
+      command = name.get<std::string>();
+    } else if (key == "args" && !arguments) {
+      arguments = argument_texts(outline);
+      if (!arguments) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  } while (outline.take(','));
+  if (!outline.take('}') || !outline.at_end() || !command || !arguments) return std::nullopt;
+
+  SplitCall call;
+  call.command = std::move(*command);
+  for (auto& [key, value] : *arguments) {
+    if (as_text(call.command, key)) {
+      call.texts.emplace(std::move(key), value);
+      continue;
+    }
+    if (!nesting_within(value, max_argument_depth)) return std::nullopt;
+    Json parsed = Json::parse(value, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    call.arguments[std::move(key)] = std::move(parsed);
+  }
+  if (call.texts.empty()) return std::nullopt;
+  return call;
 }
 
 std::expected<std::string, std::string> serialise_for_page(const Json& value) {

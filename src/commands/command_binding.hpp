@@ -1,5 +1,6 @@
 #pragma once
-// Turns a command body into the entry's `run` function. A body is a plain function
+// Turns a command body into the entry's body: its `run` function, and which of its arguments
+// it reads from their JSON text (a whole snapshot). A body is a plain function
 //   CommandResult<R> body(payload arguments..., context...)
 // whose payload arguments are named, in order, by the keys of its table row, and whose
 // context parameters come after them: `const shell::Invocation&` (the calling window),
@@ -58,13 +59,28 @@ struct Parameter<std::optional<T>> {  // may be absent or null
   }
 };
 
+// A long snapshot comes as its text and is read straight into records; text that reading
+// does not take is read the general way, for the same refusal as a parsed one.
 template <>
 struct Parameter<storage::AppSnapshot> {
   static constexpr bool from_payload = true;
+  static constexpr bool reads_text = true;
   static std::expected<storage::AppSnapshot, std::string> take(const shell::Invocation& call, std::string_view key) {
+    if (auto text = shell::argument_text(call, key)) {
+      if (auto snapshot = storage::read_app_snapshot_text(*text, call.argument_texts.max_depth)) return std::move(*snapshot);
+      auto arguments = call.argument_texts.parse_call();
+      if (!arguments) return std::unexpected(std::move(arguments.error()));
+      return read((*arguments)[std::string(key)], call, key);
+    }
     auto raw = shell::raw_argument(call, key);
     if (!raw) return std::unexpected(raw.error());
-    auto snapshot = storage::deserialize_app_snapshot(raw->get());
+    return read(raw->get(), call, key);
+  }
+
+ private:
+  static std::expected<storage::AppSnapshot, std::string> read(const shell::Json& value, const shell::Invocation& call,
+                                                               std::string_view key) {
+    auto snapshot = storage::deserialize_app_snapshot(value);
     if (!snapshot) return std::unexpected(shell::argument_error(call, key, snapshot.error()));
     return snapshot;
   }
@@ -132,6 +148,18 @@ CommandReply take_and_run(const shell::Invocation& call, const std::array<std::s
   }
 }
 
+template <class P>
+constexpr bool reads_text = requires { requires P::reads_text; };
+
+template <auto Body, Key... Keys>
+bool reads_text_argument(std::string_view key) {
+  using Parameters = typename BodyTraits<decltype(Body)>::Parameters;
+  constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return ((reads_text<std::tuple_element_t<I, Parameters>> && keys[I] == key) || ...);
+  }(std::make_index_sequence<sizeof...(Keys)>{});
+}
+
 template <auto Body, Key... Keys>
 CommandReply run(const shell::Invocation& call) {
   using Parameters = typename BodyTraits<decltype(Body)>::Parameters;
@@ -150,8 +178,8 @@ CommandReply run(const shell::Invocation& call) {
 
 }  // namespace binding
 
-// The `run` of a table row: `command<body, "key", ...>`.
+// The body of a table row: `command<body, "key", ...>`.
 template <auto Body, Key... Keys>
-constexpr CommandReply (*command)(const shell::Invocation&) = &binding::run<Body, Keys...>;
+constexpr CommandBody command{&binding::run<Body, Keys...>, &binding::reads_text_argument<Body, Keys...>};
 
 }  // namespace pinlet::commands

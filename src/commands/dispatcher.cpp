@@ -13,7 +13,7 @@ namespace {
 // the page gets the reason instead of the program going down.
 CommandReply run_guarded(const CommandEntry& entry, const shell::Invocation& call) {
   try {
-    return entry.run(call);
+    return entry.body.run(call);
   } catch (const std::exception& error) {
     return CommandOutcome(std::unexpected(std::string(error.what())));
   }
@@ -57,6 +57,12 @@ bool dispatch(CommandTable table, shell::Invocation invocation) {
 }
 
 bool invoke_handler(shell::Invocation invocation) { return dispatch(program_commands(), std::move(invocation)); }
+
+bool reads_argument_text(std::string_view command, std::string_view key) {
+  CommandTable table = program_commands();
+  auto entry = std::ranges::find(table, command, &CommandEntry::name);
+  return entry != table.end() && entry->body.reads_text(key);
+}
 
 bool invoke_shim(shell::Invocation invocation) { return invoke_handler(std::move(invocation)); }
 

@@ -24,10 +24,15 @@ enum class RunsOn {
   Task,        // reads its arguments and runs on one of the shell's worker threads
 };
 
+struct CommandBody {
+  CommandReply (*run)(const shell::Invocation&);  // argument extraction + body
+  bool (*reads_text)(std::string_view key);       // whether it reads that argument from its JSON text
+};
+
 struct CommandEntry {
   std::string_view name;
   RunsOn runs_on;
-  CommandReply (*run)(const shell::Invocation&);  // argument extraction + body
+  CommandBody body;
 };
 
 using CommandTable = std::span<const CommandEntry>;
@@ -41,6 +46,10 @@ bool dispatch(CommandTable table, shell::Invocation invocation);
 CommandTable program_commands();
 
 bool invoke_handler(shell::Invocation invocation);
+
+// Whether the program's command reads that argument from its JSON text (a whole snapshot,
+// read straight into records); the shell then leaves it unparsed.
+bool reads_argument_text(std::string_view command, std::string_view key);
 
 // What the shell registers as its invoke handler.
 bool invoke_shim(shell::Invocation invocation);

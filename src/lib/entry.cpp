@@ -38,6 +38,7 @@ shell::Handlers shell_handlers(ProgramHandlers handlers, const StartupOptions& o
         return setup(app, options);
       },
       .invoke = std::move(handlers.invoke),
+      .reads_argument_text = std::move(handlers.reads_argument_text),
       .on_run_event = std::move(handlers.on_run_event),
   };
 }

@@ -19,6 +19,7 @@ struct ProgramHandlers {
   std::function<void(shell::App&, shell::WindowEvent&)> on_window_event;
   std::function<std::expected<void, std::string>(shell::App&, const StartupOptions&)> setup;
   std::function<bool(shell::Invocation)> invoke;
+  std::function<bool(std::string_view command, std::string_view key)> reads_argument_text;
   std::function<void(shell::App&, shell::RunEvent)> on_run_event;
 };
 

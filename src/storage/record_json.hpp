@@ -1,7 +1,9 @@
 #pragma once
 // The JSON form of the snapshot records: strict reading, writing in declaration order.
 
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,12 @@ namespace pinlet::storage {
 
 // Reads an already-parsed snapshot value; the first refusal fails the whole document.
 std::expected<AppSnapshot, std::string> deserialize_app_snapshot(const nlohmann::json& value);
+
+// Reads a snapshot straight from its JSON text into records, with no tree between, nested at
+// most `max_depth` levels. Takes only the plain form a page writes (objects, each key once);
+// nullopt for anything else or any fault, where the caller reads the text the general way
+// (parse_json_text, then deserialize_app_snapshot), which gives the exact error.
+std::optional<AppSnapshot> read_app_snapshot_text(std::string_view text, std::size_t max_depth);
 
 // Compact JSON text (indent < 0), or indented by `indent` spaces for export files.
 std::string serialize_app_snapshot(const AppSnapshot& snapshot, int indent = -1);

@@ -175,6 +175,9 @@ struct Handlers {
   std::function<std::expected<void, std::string>(App&)> setup;
   // Program commands (names without a dot); false means not handled.
   std::function<bool(Invocation)> invoke;
+  // The arguments (command, key) that the program reads from their JSON text itself: the
+  // shell hands them over unparsed (Invocation::argument_texts).
+  std::function<bool(std::string_view command, std::string_view key)> reads_argument_text;
   std::function<void(App&, RunEvent)> on_run_event;
 };
 

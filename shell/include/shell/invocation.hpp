@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,9 +104,20 @@ struct CallTiming {
   Clock::time_point parsed{};                     // and read as JSON
 };
 
+// Arguments that the shell hands over as JSON text, unparsed, because the program reads them
+// itself (Handlers::reads_argument_text); each text lies within the call's whole text.
+struct ArgumentTexts {
+  std::shared_ptr<const std::string> call_text;
+  std::map<std::string, std::string_view, std::less<>> values;  // argument name -> its JSON text
+  std::size_t max_depth = 0;                                    // the nesting left to a value
+  // The whole call read as any other: its arguments, or the exact error that reading gives.
+  std::function<std::expected<Json, std::string>()> parse_call;
+};
+
 struct Invocation {
   std::string command;
   Json payload = Json::object();  // argument name -> value
+  ArgumentTexts argument_texts;   // arguments not in the payload
   std::string window;             // label of the calling window
   const ManagedState* state = nullptr;
   TaskSpawner spawn;
@@ -177,6 +189,13 @@ inline std::expected<std::reference_wrapper<const Json>, std::string> raw_argume
     if (found != call.payload.end()) return std::cref(*found);
   }
   return std::unexpected(argument_error(call, key, "missing required key " + std::string(key)));
+}
+
+// The JSON text of an argument that the shell left unparsed.
+inline std::optional<std::string_view> argument_text(const Invocation& call, std::string_view key) {
+  auto found = call.argument_texts.values.find(key);
+  if (found == call.argument_texts.values.end()) return std::nullopt;
+  return found->second;
 }
 
 // A required argument of a plain kind: bool, std::string, double or bytes.

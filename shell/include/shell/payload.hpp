@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <map>
+#include <optional>
 #include <span>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/invocation.hpp"
 
@@ -20,6 +23,20 @@ inline constexpr std::string_view bytes_marker = "$pinlet.bytes";
 
 std::expected<Json, std::string> parse_page_json(std::string_view text,
                                                  std::span<std::vector<std::uint8_t>> byte_arrays = {});
+
+// A call's text in its plain form, {"command": "...", "args": {...}}, split without parsing the
+// arguments that `as_text` names: those stay text (views into `text`), the others are parsed.
+// Nullopt for any other form or when no argument is named: the text is then parsed whole, and
+// that reading gives every error.
+using ArgumentFilter = std::function<bool(std::string_view command, std::string_view key)>;
+struct SplitCall {
+  std::string command;
+  Json arguments = Json::object();
+  std::map<std::string, std::string_view, std::less<>> texts;
+};
+std::optional<SplitCall> split_call(std::string_view text, const ArgumentFilter& as_text);
+// How deep an argument's value may nest: the call's object and its arguments hold it.
+inline constexpr int max_argument_depth = max_payload_depth - 2;
 
 // Strict standard base64 (padding required).
 std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text);

@@ -42,6 +42,22 @@ export function windowSlots(
   return slots;
 }
 
+const isPowerOfTwo = (count: number): boolean => (count & (count - 1)) === 0;
+
+/** A slot of `useRowWindow`: a row with its entry, or a space. */
+export type Slot<Entry> = { kind: 'row'; key: string; entry: Entry } | { kind: 'space'; key: string; height: number };
+
+function sameSlots<Entry>(a: readonly Slot<Entry>[], b: readonly Slot<Entry>[]): boolean {
+  return (
+    a.length === b.length &&
+    a.every((slot, index) => {
+      const other = b[index] as Slot<Entry>;
+      if (slot.kind === 'row') return other.kind === 'row' && slot.entry === other.entry;
+      return other.kind === 'space' && slot.key === other.key && slot.height === other.height;
+    })
+  );
+}
+
 /**
  * Windows the rows inside the scrolling element `list`. Each row element carries `data-row-key`
  * with its entry's key, and each other block whose height the caller needs (a group, a heading)
@@ -54,16 +70,20 @@ export function useRowWindow(list: Ref<HTMLElement | null>, pinnedKeys: () => re
   const rowHeights = new Map<string, number>();
   const blockHeights = new Map<string, number>();
   let rowHeightSum = 0;
+  let guess = estimatedRowPx;
   const version = ref(0);
   const gap = ref(0);
-
-  const estimate = (): number => (rowHeights.size > 0 ? rowHeightSum / rowHeights.size : estimatedRowPx);
 
   function remember(heights: Map<string, number>, key: string, height: number): void {
     const before = heights.get(key);
     if (height <= 0 || before === height) return;
-    if (heights === rowHeights) rowHeightSum += height - (before ?? 0);
     heights.set(key, height);
+    if (heights === rowHeights) {
+      rowHeightSum += height - (before ?? 0);
+      // The guess for rows not yet shown follows the average only each time the number measured
+      // doubles: measuring a newly shown row then leaves the spaces, and so the slots, as they were.
+      if (before === undefined && isPowerOfTwo(rowHeights.size)) guess = rowHeightSum / rowHeights.size;
+    }
     version.value += 1;
   }
 
@@ -112,15 +132,17 @@ export function useRowWindow(list: Ref<HTMLElement | null>, pinnedKeys: () => re
 
   onBeforeUnmount(() => sizes?.disconnect());
 
-  type Slot<Entry> = { kind: 'row'; key: string; entry: Entry } | { kind: 'space'; key: string; height: number };
-
   /**
    * The slots of one run of rows that begins `origin` px into the scrolled content; reactive when
-   * called inside a computed.
+   * called inside a computed. When they equal `previous`, that very array is returned, so that a
+   * scroll or a measure that moves nothing renders nothing.
    */
-  function slotsOf<Entry extends { key: string }>(entries: readonly Entry[], origin = 0): Slot<Entry>[] {
+  function slotsOf<Entry extends { key: string }>(
+    entries: readonly Entry[],
+    origin = 0,
+    previous?: Slot<Entry>[],
+  ): Slot<Entry>[] {
     void version.value;
-    const guess = estimate();
     const heights = entries.map((entry) => rowHeights.get(entry.key) ?? guess);
     const wanted = new Set(pinnedKeys());
     const pinned = new Set<number>();
@@ -129,11 +151,12 @@ export function useRowWindow(list: Ref<HTMLElement | null>, pinnedKeys: () => re
     });
     const top = scrollTop.value - origin;
     const band = { top: top - overscanPx, bottom: top + viewport.value + overscanPx };
-    return windowSlots(heights, gap.value, band, pinned).map((slot) => {
+    const slots = windowSlots(heights, gap.value, band, pinned).map((slot): Slot<Entry> => {
       if (slot.kind === 'space') return slot;
       const entry = entries[slot.index] as Entry;
       return { kind: 'row', key: entry.key, entry };
     });
+    return previous && sameSlots(previous, slots) ? previous : slots;
   }
 
   /** The measured height of the block `key`, or `fallback`; reactive like `slotsOf`. */

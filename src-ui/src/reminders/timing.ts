@@ -42,7 +42,7 @@ export function timeOf(text: string | null | undefined): number | null {
 }
 
 /** Live (not in the trash) and open: the only to-dos whose reminders count. */
-export function isLiveOpen(todo: TodoRecord): boolean {
+export function isLiveOpen(todo: Pick<TodoRecord, 'isDone' | 'deletedAt'>): boolean {
   return !todo.isDone && todo.deletedAt == null;
 }
 

@@ -69,17 +69,18 @@ export function useReminderActions(ctx: StoreContext) {
     return counts;
   });
 
-  const hasFiredBasic = (todo: TodoRecord) => todo.reminderFired && !!todo.remindAt;
+  const hasFiredBasic = (todo: Pick<TodoRecord, 'reminderFired' | 'remindAt'>) => todo.reminderFired && !!todo.remindAt;
 
   /** Live, open to-dos with a fired reminder, latest `remindAt` first (none last). */
   const pendingReminders = computed(() => {
     const fired = firedAdvancedCounts.value;
-    return ctx.snapshot.value.todos
-      .filter((todo) => isLiveOpen(todo) && (hasFiredBasic(todo) || fired.has(todo.id)))
+    return ctx.allTodoEntries.value
+      .filter((entry) => isLiveOpen(entry) && (hasFiredBasic(entry) || fired.has(entry.id)))
       .sort((a, b) => {
         if (!a.remindAt || !b.remindAt) return (a.remindAt ? 0 : 1) - (b.remindAt ? 0 : 1);
         return compareText(b.remindAt, a.remindAt);
-      });
+      })
+      .map((entry) => entry.todo);
   });
 
   /** Fired reminders of the listed to-dos: each to-do's own one and its advanced ones. */

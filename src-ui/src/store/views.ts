@@ -8,6 +8,7 @@ import {
 import { compareText, inListOrder } from '@/utils/order';
 import type { BoardScope, StoreCore } from './core';
 import { firstNoteTitle, noteBoardKind, todoBoardKind } from './defaults';
+import { todoEntries, type TodoEntry } from './todoEntries';
 
 export interface CalendarDay {
   key: string;
@@ -38,20 +39,6 @@ function latestFirst<T>(field: (item: T) => string | null | undefined) {
   };
 }
 
-/**
- * A live to-do of the board with the fields the views filter and sort by, read once: the views
- * then walk plain values, not thousands of reactive reads each.
- */
-interface TodoEntry {
-  todo: TodoRecord;
-  due: string;
-  done: string;
-  isDone: boolean;
-  sortOrder: number;
-  createdAt: string;
-  completedAt: string | null;
-}
-
 const byCompletedLatest = latestFirst<TodoEntry>((entry) => entry.completedAt);
 
 function todosOf(entries: TodoEntry[]): TodoRecord[] {
@@ -60,32 +47,6 @@ function todosOf(entries: TodoEntry[]): TodoRecord[] {
 
 function dueKeyOf(todo: TodoRecord): string {
   return toDateKey(todo.dueDate);
-}
-
-interface DayKeys {
-  dueDate: string | null;
-  due: string;
-  completedAt: string | null;
-  done: string;
-}
-
-/**
- * The due and completion days of each to-do, kept while its two time texts stay the same: every
- * edit rebuilds the board's entries, and parsing thousands of dates each time costs a frame.
- */
-const dayKeysByTodo = new WeakMap<TodoRecord, DayKeys>();
-
-function dayKeysOf(todo: TodoRecord): DayKeys {
-  const { dueDate, completedAt } = todo;
-  let keys = dayKeysByTodo.get(todo);
-  if (!keys) {
-    keys = { dueDate, due: toDateKey(dueDate), completedAt, done: toDateKey(completedAt) };
-    dayKeysByTodo.set(todo, keys);
-    return keys;
-  }
-  if (keys.dueDate !== dueDate) Object.assign(keys, { dueDate, due: toDateKey(dueDate) });
-  if (keys.completedAt !== completedAt) Object.assign(keys, { completedAt, done: toDateKey(completedAt) });
-  return keys;
 }
 
 function monthPrefixOf(key: string): string {
@@ -113,28 +74,18 @@ export function useBoardViews(core: StoreCore) {
   });
   const isTodoMode = computed(() => activeCategory.value?.kind === todoBoardKind);
 
+  /** Every to-do's entry, the trashed ones too, in stored order. */
+  const allTodoEntries = computed(() => todoEntries(snapshot.value.todos));
+
   /** Live to-dos of the active to-do board. */
   const activeEntries = computed<TodoEntry[]>(() => {
     const board = activeCategory.value;
     if (!board || board.kind !== todoBoardKind) return [];
-    return snapshot.value.todos
-      .filter((todo) => todo.deletedAt === null && (todo.categoryId === board.id || !todo.categoryId))
-      .map((todo) => {
-        const { due, done } = dayKeysOf(todo);
-        return {
-          todo,
-          due,
-          done,
-          isDone: todo.isDone,
-          sortOrder: todo.sortOrder,
-          createdAt: todo.createdAt,
-          completedAt: todo.completedAt,
-        };
-      });
+    return allTodoEntries.value.filter((e) => e.deletedAt === null && (e.categoryId === board.id || !e.categoryId));
   });
 
   const trashedTodos = computed(() =>
-    snapshot.value.todos.filter((todo) => todo.deletedAt !== null).sort(latestFirst((todo) => todo.deletedAt)),
+    todosOf(allTodoEntries.value.filter((e) => e.deletedAt !== null).sort(latestFirst((e) => e.deletedAt))),
   );
   const unplannedTodos = computed(() =>
     todosOf(activeEntries.value.filter((e) => !e.isDone && !e.due).sort(inListOrder)),
@@ -357,6 +308,7 @@ export function useBoardViews(core: StoreCore) {
   }
 
   return {
+    allTodoEntries,
     todoCategory,
     activeNoteCategories,
     archivedCategories,

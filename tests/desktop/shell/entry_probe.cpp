@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
         return {};
       },
       .invoke = nullptr,
+      .reads_argument_text = nullptr,
       .on_run_event = nullptr,
   };
   return pinlet::program_main(argc, argv, std::move(handlers));

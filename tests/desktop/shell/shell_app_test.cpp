@@ -138,6 +138,7 @@ class ShellApp : public ::testing::Test {
             },
         .setup = nullptr,
         .invoke = handle,
+        .reads_argument_text = nullptr,
         .on_run_event = nullptr,
     };
     auto built = shell::App::build(std::move(context), std::move(handlers), std::move(std::get<shell::InstanceLock>(*claim)));

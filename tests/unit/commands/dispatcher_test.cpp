@@ -189,6 +189,43 @@ TEST(Dispatcher, TakesArgumentsByKeyAndRejectsMissingOrMistypedOnes) {
   }
 }
 
+// A snapshot the shell left as text is answered as the same snapshot parsed would be; text
+// that the straight reading gives up on is read from the whole call, whose error comes first.
+TEST(Dispatcher, ReadsASnapshotLeftAsTextAsAParsedOne) {
+  EXPECT_TRUE((command<save_snapshot, "snapshot">.reads_text("snapshot")));
+  EXPECT_FALSE((command<save_snapshot, "snapshot">.reads_text("other")));
+  EXPECT_FALSE((command<restore_backup, "name">.reads_text("name")));
+
+  const std::string documents[] = {
+      R"({"todos":[{"id":"t"},{"id":"u"}]})",
+      R"({"todos":[{"sortOrder":1.0}]})",
+      R"({"todos":[{"id":"t"}],"todos":[]})",  // the last of a repeated key
+  };
+  for (const std::string& document : documents) {
+    Harness harness;
+    Call made = harness.call("save_snapshot");
+    auto text = std::make_shared<const std::string>(document);
+    made.invocation.argument_texts = {text, {{"snapshot", *text}}, 126, [text]() -> std::expected<Json, std::string> {
+                                        return Json{{"snapshot", Json::parse(*text)}};
+                                      }};
+    ASSERT_TRUE(dispatch(test_commands, made.invocation));
+    harness.run_tasks();
+    ASSERT_EQ(made.answers->size(), 1u);
+    EXPECT_EQ(made.answers->front(), harness.answer_of("save_snapshot", {{"snapshot", Json::parse(document)}}))
+        << document;
+  }
+
+  Harness harness;
+  Call made = harness.call("save_snapshot");
+  made.invocation.argument_texts = {std::make_shared<const std::string>("{"), {{"snapshot", "{"}}, 126,
+                                    []() -> std::expected<Json, std::string> {
+                                      return std::unexpected("invalid payload: the call's parse error");
+                                    }};
+  ASSERT_TRUE(dispatch(test_commands, made.invocation));
+  harness.run_tasks();
+  EXPECT_EQ(*made.answers, std::vector{CommandOutcome(std::unexpected("invalid payload: the call's parse error"))});
+}
+
 TEST(Dispatcher, AnswersOnceWithTheOutcome) {
   Harness harness;
   EXPECT_EQ(harness.answer_of("hide_main"), Json(nullptr));

@@ -128,53 +128,108 @@ TEST(SnapshotJson, AcceptsWhatTheKindsAllow) {
   EXPECT_NE(text.find(R"("floatWidth":300.0,)"), std::string::npos);
 }
 
+struct FaultyDocument {
+  std::string_view document;
+  std::string_view error;
+};
+const FaultyDocument faulty_documents[] = {
+    {R"({"todos":[{"sortOrder":1.0}]})", "invalid type: floating point `1.0`, expected i64"},
+    {R"({"categories":[{"sortOrder":1.5}]})", "invalid type: floating point `1.5`, expected i64"},
+    {R"({"tags":[{"sortOrder":"2"}]})", R"(invalid type: string "2", expected i64)"},
+    {R"({"schemaVersion":1e2})", "invalid type: floating point `100.0`, expected i64"},
+    {R"({"schemaVersion":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
+    {R"({"schemaVersion":18446744073709551615})", "invalid value: integer `18446744073709551615`, expected i64"},
+    {R"({"schemaVersion":18446744073709551616})",
+     "invalid type: floating point `18446744073709551616.0`, expected i64"},
+    {R"({"todos":[{"title":null}]})", "invalid type: null, expected a string"},
+    {R"({"todos":[{"tagIds":null}]})", "invalid type: null, expected a sequence"},
+    {R"({"todos":[{"tagIds":[7]}]})", "invalid type: integer `7`, expected a string"},
+    {R"({"todos":[{"isDone":1}]})", "invalid type: integer `1`, expected a boolean"},
+    {R"({"categories":[{"floatWidth":"300"}]})", R"(invalid type: string "300", expected f64)"},
+    {R"({"categories":[{"floatWidth":null}]})", "invalid type: null, expected f64"},
+    {R"({"savedFilters":[{"priorities":[1.0]}]})", "invalid type: floating point `1.0`, expected i64"},
+    {R"({"todos":{}})", "invalid type: map, expected a sequence"},
+    {R"({"notes":[[]],"todos":["a\"b"]})", R"(invalid type: string "a\"b", expected struct TodoRecord)"},
+    {R"({"todos":[{"steps":[false]}]})", "invalid type: boolean `false`, expected struct TodoStep"},
+    {R"({"categories":[3]})", "invalid type: integer `3`, expected struct CategoryRecord"},
+    {R"({"notes":[null]})", "invalid type: null, expected struct NoteRecord"},
+    {R"({"tags":[true]})", "invalid type: boolean `true`, expected struct TagRecord"},
+    {R"({"templates":[1]})", "invalid type: integer `1`, expected struct TodoTemplate"},
+    {R"({"quickAddPresets":[1]})", "invalid type: integer `1`, expected struct QuickAddPreset"},
+    {R"({"savedFilters":[1]})", "invalid type: integer `1`, expected struct SavedFilter"},
+    {R"({"advancedReminders":[1]})", "invalid type: integer `1`, expected struct AdvancedReminder"},
+    {R"({"migration":"yes"})", R"(invalid type: string "yes", expected struct MigrationInfo)"},
+    {R"({"todos":[["t","x",false,"a",null,null,null,false,"",0,0,"",[],null,null,null,[],null,"one too many"]]})",
+     "invalid length 19, expected fewer elements in array"},
+    {R"({"todos":[["t","x","not a boolean",4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]]})",
+     R"(invalid type: string "not a boolean", expected a boolean)"},
+    // Several faults: the one under the key that sorts first is reported.
+    {R"({"todos":[{"title":null}],"categories":[{"kind":"x"}]})", R"(invalid type: string "x", expected i64)"},
+    {R"({"todos":[{"title":1,"id":2}]})", "invalid type: integer `2`, expected a string"},
+    {R"({"todos":[{"title":"ok"},{"title":false}]})", "invalid type: boolean `false`, expected a string"},
+};
+
 TEST(SnapshotJson, RefusesTheWholeDocumentAtTheFirstFault) {
-  struct Case {
-    std::string_view document;
-    std::string_view error;
-  };
-  const Case cases[] = {
-      {R"({"todos":[{"sortOrder":1.0}]})", "invalid type: floating point `1.0`, expected i64"},
-      {R"({"categories":[{"sortOrder":1.5}]})", "invalid type: floating point `1.5`, expected i64"},
-      {R"({"tags":[{"sortOrder":"2"}]})", R"(invalid type: string "2", expected i64)"},
-      {R"({"schemaVersion":1e2})", "invalid type: floating point `100.0`, expected i64"},
-      {R"({"schemaVersion":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
-      {R"({"schemaVersion":18446744073709551615})", "invalid value: integer `18446744073709551615`, expected i64"},
-      {R"({"schemaVersion":18446744073709551616})",
-       "invalid type: floating point `18446744073709551616.0`, expected i64"},
-      {R"({"todos":[{"title":null}]})", "invalid type: null, expected a string"},
-      {R"({"todos":[{"tagIds":null}]})", "invalid type: null, expected a sequence"},
-      {R"({"todos":[{"tagIds":[7]}]})", "invalid type: integer `7`, expected a string"},
-      {R"({"todos":[{"isDone":1}]})", "invalid type: integer `1`, expected a boolean"},
-      {R"({"categories":[{"floatWidth":"300"}]})", R"(invalid type: string "300", expected f64)"},
-      {R"({"categories":[{"floatWidth":null}]})", "invalid type: null, expected f64"},
-      {R"({"savedFilters":[{"priorities":[1.0]}]})", "invalid type: floating point `1.0`, expected i64"},
-      {R"({"todos":{}})", "invalid type: map, expected a sequence"},
-      {R"({"notes":[[]],"todos":["a\"b"]})", R"(invalid type: string "a\"b", expected struct TodoRecord)"},
-      {R"({"todos":[{"steps":[false]}]})", "invalid type: boolean `false`, expected struct TodoStep"},
-      {R"({"categories":[3]})", "invalid type: integer `3`, expected struct CategoryRecord"},
-      {R"({"notes":[null]})", "invalid type: null, expected struct NoteRecord"},
-      {R"({"tags":[true]})", "invalid type: boolean `true`, expected struct TagRecord"},
-      {R"({"templates":[1]})", "invalid type: integer `1`, expected struct TodoTemplate"},
-      {R"({"quickAddPresets":[1]})", "invalid type: integer `1`, expected struct QuickAddPreset"},
-      {R"({"savedFilters":[1]})", "invalid type: integer `1`, expected struct SavedFilter"},
-      {R"({"advancedReminders":[1]})", "invalid type: integer `1`, expected struct AdvancedReminder"},
-      {R"({"migration":"yes"})", R"(invalid type: string "yes", expected struct MigrationInfo)"},
-      {R"({"todos":[["t","x",false,"a",null,null,null,false,"",0,0,"",[],null,null,null,[],null,"one too many"]]})",
-       "invalid length 19, expected fewer elements in array"},
-      {R"({"todos":[["t","x","not a boolean",4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]]})",
-       R"(invalid type: string "not a boolean", expected a boolean)"},
-      // Several faults: the one under the key that sorts first is reported.
-      {R"({"todos":[{"title":null}],"categories":[{"kind":"x"}]})", R"(invalid type: string "x", expected i64)"},
-      {R"({"todos":[{"title":1,"id":2}]})", "invalid type: integer `2`, expected a string"},
-      {R"({"todos":[{"title":"ok"},{"title":false}]})", "invalid type: boolean `false`, expected a string"},
-  };
-  for (const Case& c : cases) {
+  for (const FaultyDocument& c : faulty_documents) {
     auto snapshot = deserialize_app_snapshot(Json::parse(c.document));
     ASSERT_FALSE(snapshot.has_value()) << c.document;
     EXPECT_EQ(snapshot.error(), c.error) << c.document;
   }
   EXPECT_EQ(deserialize_app_snapshot(Json()).error(), "invalid type: null, expected struct AppSnapshot");
+}
+
+// ---- the straight reading of snapshot text, which must agree with the general one ----
+
+constexpr std::size_t deep_enough = 126;
+
+TEST(SnapshotText, ReadsWhatTheGeneralReadingReads) {
+  const std::string_view documents[] = {
+      full_snapshot,
+      "{}",
+      R"({"schemaVersion":-9223372036854775808,"todos":[{"id":"t","createdAt":"a","unknown":{"deep":[1,{"x":[]}]}}],)"
+      R"("categories":[{"id":"c","createdAt":"a","updatedAt":"a","floatWidth":300,"floatLeft":-1e308,)"
+      R"("archivedFromIndex":9223372036854775807}],"savedFilters":[{"id":"f","createdAt":"a","updatedAt":"a",)"
+      R"("priorities":[]}],"extra":[[["x"]]],"settings":[1,"a",{"b":[]}]})",
+      R"( {"settings":{"n":18446744073709551615,"m":-1,"f":0.5,"s":"\u00e9\ud83d\ude00","o":{}},"migration":{}} )",
+  };
+  for (std::string_view document : documents) {
+    auto straight = read_app_snapshot_text(document, deep_enough);
+    ASSERT_TRUE(straight.has_value()) << document;
+    EXPECT_EQ(serialize_app_snapshot(*straight), serialize_app_snapshot(read(document)));
+  }
+  auto made = read_app_snapshot_text(R"({"todos":[{"title":"x"}]})", deep_enough);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(made->todos[0].id.size(), 32u);  // a record's fresh defaults, as the general reading makes
+  EXPECT_FALSE(made->todos[0].created_at.empty());
+}
+
+// Whatever it does not take, the general reading reads (or refuses with the exact text).
+TEST(SnapshotText, LeavesFaultsAndOtherFormsToTheGeneralReading) {
+  for (const FaultyDocument& c : faulty_documents) {
+    EXPECT_FALSE(read_app_snapshot_text(c.document, deep_enough)) << c.document;
+  }
+  const std::string_view others[] = {
+      R"({"schemaVersion":1,"schemaVersion":2})",  // the general reading keeps the last
+      R"({"todos":[{"id":"a","title":"x","id":"b"}]})",
+      R"({"settings":{"a":1,"a":2}})",
+      R"({"tags":[["g1","工作"]]})",  // a record by position
+      R"({"todos":[]} {})",
+      R"({"todos":[})",
+      "{\"notes\":[{\"title\":\"\xff\"}]}",
+      "",
+      "null",
+  };
+  for (std::string_view document : others) {
+    EXPECT_FALSE(read_app_snapshot_text(document, deep_enough)) << document;
+  }
+}
+
+TEST(SnapshotText, NestsNoDeeperThanAllowed) {
+  constexpr std::string_view four_deep = R"({"settings":{"a":[{}]},"todos":[{"steps":[]}]})";
+  EXPECT_TRUE(read_app_snapshot_text(four_deep, 4));
+  EXPECT_FALSE(read_app_snapshot_text(four_deep, 3));
+  EXPECT_TRUE(read_app_snapshot_text(R"({"other":[[[[]]]]})", 5));
+  EXPECT_FALSE(read_app_snapshot_text(R"({"other":[[[[]]]]})", 4));  // skipped values count too
 }
 
 TEST(SnapshotJson, WritesFreeSettingsWithSortedKeysAtEveryDepth) {

@@ -106,6 +106,42 @@ TEST(PagePayload, MarkedByteArraysBecomeBinary) {
   }
 }
 
+// The snapshot argument stays text; every other argument is parsed as a whole call would be.
+TEST(PagePayload, SplitsACallInItsPlainForm) {
+  auto snapshot_only = [](std::string_view command, std::string_view key) {
+    return command == "save" && key == "snapshot";
+  };
+  const std::string text = R"( {"command":"save","args":{"merge":true,"snapshot":{"a":"}]\"{","b":[1,{}]},"n":-1.5e3}} )";
+  auto split = shell::split_call(text, snapshot_only);
+  ASSERT_TRUE(split);
+  EXPECT_EQ(split->command, "save");
+  EXPECT_EQ(split->arguments, (shell::Json{{"merge", true}, {"n", -1500.0}}));
+  ASSERT_EQ(split->texts.size(), 1u);
+  EXPECT_EQ(split->texts.at("snapshot"), R"({"a":"}]\"{","b":[1,{}]})");
+  EXPECT_EQ(shell::split_call(R"({"args":{"snapshot":[]},"command":"save"})", snapshot_only)->texts.at("snapshot"), "[]");
+
+  // Any other form is parsed whole, where its errors are found.
+  const std::string whole[] = {
+      R"({"command":"save","args":{"merge":true}})",  // no argument to keep as text
+      R"({"command":"load","args":{"snapshot":{}}})",
+      R"({"command":"save","args":{"snapshot":{}},"extra":1})",
+      R"({"command":"save","command":"save","args":{"snapshot":{}}})",
+      R"({"command":"save","args":{"snapshot":{},"snapshot":{}}})",
+      R"({"command":"save","args":{"snapshot":{},"merge":tru}})",
+      R"({"command":"save","args":{"snapshot":{},"merge":")" "\xff" R"("}})",
+      R"({"command":"save","args":{"snapshot":{},"merge":)" + nested_arrays(127) + "}}",
+      R"({"command":1,"args":{"snapshot":{}}})",
+      R"({"command":"save","args":[]})",
+      R"({"command":"save","args":{"snapshot":{}}} x)",
+      R"({"command":"save","args":{"snapshot":{)",
+      "\xEF\xBB\xBF" R"({"command":"save","args":{"snapshot":{}}})",
+      R"({"command":"save","args":{"snapshot":)" "\xEF\xBB\xBF" "{}}}",  // the parser would skip it there
+  };
+  for (const std::string& call : whole) EXPECT_FALSE(shell::split_call(call, snapshot_only)) << call;
+  EXPECT_TRUE(shell::split_call(R"({"command":"save","args":{"snapshot":{},"merge":)" + nested_arrays(126) + "}}",
+                                snapshot_only));
+}
+
 TEST(PagePayload, Base64) {
   const std::pair<const char*, std::vector<std::uint8_t>> valid[] = {
       {"", {}}, {"Zg==", {'f'}}, {"Zm8=", {'f', 'o'}}, {"Zm9v", {'f', 'o', 'o'}}, {"+/+/", {0xfb, 0xff, 0xbf}},

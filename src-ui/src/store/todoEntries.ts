@@ -1,0 +1,60 @@
+// The fields of a to-do that the store's lists filter and sort by, read once per change of that
+// to-do: an edit of one to-do then re-reads that one only, and each list walks plain values
+// instead of several reactive reads of every to-do.
+import { computed, reactive, toRaw, type ComputedRef } from 'vue';
+import type { TodoRecord } from '@/types/snapshot';
+import { toDateKey } from '@/utils/date';
+
+export interface TodoEntry {
+  /** The live (reactive) to-do. */
+  todo: TodoRecord;
+  id: string;
+  categoryId: string;
+  deletedAt: string | null;
+  isDone: boolean;
+  /** Day key of the due date, "" when undated. */
+  due: string;
+  /** Day key of the completion time, "" when none. */
+  done: string;
+  sortOrder: number;
+  createdAt: string;
+  completedAt: string | null;
+  remindAt: string | null;
+  reminderFired: boolean;
+}
+
+const entries = new WeakMap<TodoRecord, ComputedRef<TodoEntry>>();
+
+function readEntry(todo: TodoRecord): TodoEntry {
+  return {
+    todo,
+    id: todo.id,
+    categoryId: todo.categoryId,
+    deletedAt: todo.deletedAt,
+    isDone: todo.isDone,
+    due: toDateKey(todo.dueDate),
+    done: toDateKey(todo.completedAt),
+    sortOrder: todo.sortOrder,
+    createdAt: todo.createdAt,
+    completedAt: todo.completedAt,
+    remindAt: todo.remindAt,
+    reminderFired: todo.reminderFired,
+  };
+}
+
+/** The entry of `todo` (raw or reactive: both name the same to-do), current with its fields. */
+export function todoEntry(todo: TodoRecord): TodoEntry {
+  const raw = toRaw(todo);
+  let entry = entries.get(raw);
+  if (!entry) {
+    const live = reactive(raw) as TodoRecord;
+    entry = computed(() => readEntry(live));
+    entries.set(raw, entry);
+  }
+  return entry.value;
+}
+
+/** The entries of all to-dos, in stored order. */
+export function todoEntries(todos: readonly TodoRecord[]): TodoEntry[] {
+  return todos.map((todo) => todoEntry(todo));
+}
