@@ -104,11 +104,15 @@ class ThemeScreenshots(DesktopTest):
             db.execute("UPDATE app_settings SET json = ? WHERE id = 1", (json.dumps(settings),))
 
     def shoot(self, theme_id, name):
-        """Starts the panel in the theme and keeps its screenshot under build/; ends the program."""
+        """Starts the panel in the theme and keeps its screenshot under build/; ends the program.
+        The window may be shown a moment before its page has painted there (the desktop shows
+        through it): the shot waits for the theme's ground."""
         self.store_theme(theme_id)
         program = self.start_panel()
         try:
-            shot = program.screenshot(name)
+            ground = PALETTES[theme_id][0]
+            shot = wait_until(lambda: (shot := program.screenshot(name)) and pixel(shot, *PANEL_GROUND) == ground
+                              and shot, what=f"the panel painted in {theme_id}")
             kept = SCREENSHOTS / shot.name
             kept.write_bytes(shot.read_bytes())
         finally:
