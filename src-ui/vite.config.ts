@@ -2,14 +2,30 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import vue from '@vitejs/plugin-vue';
 
-export default defineConfig({
-  // Every component is written with <script setup>: the options API's runtime is dead weight.
-  plugins: [vue({ features: { optionsAPI: false } })],
+const local = (path: string) => fileURLToPath(new URL(path, import.meta.url));
+
+export default defineConfig(({ command }) => ({
+  plugins: [
+    vue({
+      // Every component is written with <script setup>: the options API's runtime is dead weight.
+      features: { optionsAPI: false },
+      // Caching static nodes costs a cache slot and a guard at every one of them, more code than
+      // recreating the few the templates hold; the block tree skips them in updates either way.
+      template: { compilerOptions: { hoistStatic: false } },
+    }),
+  ],
   base: '/',
-  resolve: { alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) } },
+  resolve: {
+    alias: {
+      '@': local('./src'),
+      // The store library's production build: its bundler build keeps the devtools' file-saving
+      // code, which no flag removes because its top-level setup reads the page's globals.
+      ...(command === 'build' ? { pinia: local('./node_modules/pinia/dist/pinia.esm-browser.prod.js') } : {}),
+    },
+  },
   server: { port: 1420, strictPort: true },
   build: {
-    outDir: fileURLToPath(new URL('../dist-ui', import.meta.url)),
+    outDir: local('../dist-ui'),
     emptyOutDir: true,
     target: 'es2022',
     // The web view's engine (WebKitGTK 2.50) and the browser tests' Chromium take nesting and
@@ -25,4 +41,4 @@ export default defineConfig({
     include: ['src/**/*.test.ts'],
     benchmark: { include: ['src/**/*.bench.ts'] },
   },
-});
+}));
