@@ -1,8 +1,22 @@
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import vue from '@vitejs/plugin-vue';
+import type { Plugin } from 'vite';
 
 const local = (path: string) => fileURLToPath(new URL(path, import.meta.url));
+
+// The name the compiler gives each component serves only the devtools, development warnings and
+// cached-component matching, none of which the built page has.
+const dropComponentNames: Plugin = {
+  name: 'drop-component-names',
+  apply: 'build',
+  enforce: 'post',
+  transform(code, id) {
+    if (!id.includes('.vue')) return null;
+    const kept = code.replace(/__name: (['"])\w+\1,\s*/g, '');
+    return kept === code ? null : { code: kept, map: null };
+  },
+};
 
 export default defineConfig(({ command }) => ({
   plugins: [
@@ -13,6 +27,7 @@ export default defineConfig(({ command }) => ({
       // recreating the few the templates hold; the block tree skips them in updates either way.
       template: { compilerOptions: { hoistStatic: false } },
     }),
+    dropComponentNames,
   ],
   base: '/',
   resolve: {
