@@ -261,6 +261,20 @@ class Safety(DesktopTest):
             if mode == "replace":
                 program.accept_question()
 
+        def keyboard_back_on_import(program):
+            """The keyboard is still on "导入 JSON": Return opens the chooser again once the page has
+            taken the import in (until then the button is disabled and a Return does nothing)."""
+            def reopened_chooser():
+                press("Return")
+                try:
+                    return wait_until(lambda: file_chooser(program), timeout=3, what="the chooser")
+                except AssertionError:
+                    return None
+            chooser = wait_until(reopened_chooser, timeout=30, what="Return on “导入 JSON” to open the chooser again")
+            press("Escape")
+            wait_until(lambda: not is_viewable(chooser) and program.is_active(),
+                       what="the chooser closed, the panel active")
+
         def tag_links():
             return self.account.query("SELECT t.title, g.name FROM todo_tags l JOIN todos t ON t.id = l.todo_id"
                                       " JOIN tags g ON g.id = l.tag_id ORDER BY t.title")
@@ -287,17 +301,7 @@ class Safety(DesktopTest):
         self.assertEqual(tag_links(), [("新家的待办", "搬家"), ("第二件", "搬家")])
         self.assertEqual(len(list((self.account.data_dir / "backups").glob("*.db"))), 1, "a safety backup")
 
-        # The keyboard is still on "导入 JSON": Return opens the chooser again once the page has
-        # taken the merge in (until then the button is disabled and a Return does nothing).
-        def reopened_chooser():
-            press("Return")
-            try:
-                return wait_until(lambda: file_chooser(program), timeout=3, what="the chooser")
-            except AssertionError:
-                return None
-        chooser = wait_until(reopened_chooser, timeout=30, what="Return on “导入 JSON” to open the chooser again")
-        press("Escape")
-        wait_until(lambda: not is_viewable(chooser) and program.is_active(), what="the chooser closed, the panel active")
+        keyboard_back_on_import(program)
 
         # Replacing: exactly the file's to-dos, the replaced one kept in the safety backup.
         self.new_account()
@@ -311,6 +315,7 @@ class Safety(DesktopTest):
         (safety,) = (self.account.data_dir / "backups").glob("*.db")
         with sqlite3.connect(f"file:{safety}?mode=ro", uri=True) as db:
             self.assertEqual(db.execute("SELECT title FROM todos").fetchall(), [("被替换的待办",)])
+        keyboard_back_on_import(program)
 
 
 if __name__ == "__main__":
