@@ -39,9 +39,9 @@ CommandResult<shell::JsonText> metrics_text(const platform::PlatformResult<platf
 
 CommandResult<void> show_quick_add(shell::App& app) { return pinlet::show_quick_add(app); }
 
-CommandResult<void> quick_add_ready(const shell::Invocation& call) {
+CommandResult<void> quick_add_ready(const shell::Invocation& call, shell::App& app) {
   if (call.window != quick_add_label) return std::unexpected(std::string(invalid_quick_add_window));
-  return {};
+  return quick_add_page_ready(app);
 }
 
 CommandResult<void> focus_main(shell::App& app, WindowPolicyPtr flags) {

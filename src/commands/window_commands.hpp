@@ -18,7 +18,7 @@ inline constexpr std::string_view invalid_quick_add_window = "无效的快速添
 inline constexpr std::string_view main_window_not_hidden = "Windows 未能隐藏主窗口";
 
 CommandResult<void> show_quick_add(shell::App& app);
-CommandResult<void> quick_add_ready(const shell::Invocation& call);
+CommandResult<void> quick_add_ready(const shell::Invocation& call, shell::App& app);
 CommandResult<void> focus_main(shell::App& app, WindowPolicyPtr flags);
 CommandResult<void> hide_main(shell::App& app, WindowPolicyPtr flags);
 CommandResult<bool> set_desktop_layer(bool enabled, shell::App& app, WindowPolicyPtr flags);

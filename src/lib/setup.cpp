@@ -130,6 +130,7 @@ SetupResult create_quick_add_window(shell::App& app) {
   if (app.window(quick_add_label)) return {};
   auto created = app.create_window(quick_add_window_definition());
   if (!created) return std::unexpected(created.error());
+  app.state().manage(std::make_shared<QuickAddPage>());
   return {};
 }
 

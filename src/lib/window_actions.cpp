@@ -1,5 +1,7 @@
 #include "lib/window_actions.hpp"
 
+#include <utility>
+
 #include "platform/window_placement.hpp"
 #include "platform/window_policy.hpp"
 #include "shell/tray.hpp"
@@ -39,14 +41,36 @@ void load_quick_add_page(shell::App& app) {
   if (shell::Window* quick_add = app.window(quick_add_label)) quick_add->load_page();
 }
 
+namespace {
+
+std::expected<void, std::string> present_quick_add(shell::App& app, shell::Window& quick_add) {
+  quick_add.center();
+  quick_add.show();
+  quick_add.focus();
+  return app.emit(events::quick_add_reset);
+}
+
+}  // namespace
+
 std::expected<void, std::string> show_quick_add(shell::App& app) {
   shell::Window* quick_add = app.window(quick_add_label);
   if (!quick_add) return std::unexpected(std::string(quick_add_not_ready));
-  quick_add->load_page();
-  quick_add->center();
-  quick_add->show();
-  quick_add->focus();
-  return app.emit(events::quick_add_reset);
+  auto page = app.state().get<QuickAddPage>();
+  if (page && !page->ready) {
+    page->showing_waits = true;
+    quick_add->load_page();
+    return {};
+  }
+  return present_quick_add(app, *quick_add);
+}
+
+std::expected<void, std::string> quick_add_page_ready(shell::App& app) {
+  auto page = app.state().get<QuickAddPage>();
+  shell::Window* quick_add = app.window(quick_add_label);
+  if (!page || !quick_add) return {};
+  page->ready = true;
+  if (!std::exchange(page->showing_waits, false)) return {};
+  return present_quick_add(app, *quick_add);
 }
 
 std::expected<void, std::string> request_app_quit(shell::App& app) { return app.emit(events::request_app_quit); }

@@ -36,12 +36,22 @@ void show_main_window(shell::App& app);
 // Show, un-minimise, make visible and focus the panel; the first failure stops it.
 std::expected<void, std::string> focus_main_window(shell::App& app);
 
+// Whether the quick-add page has said it is ready, and whether a showing waits for that. A window
+// shown and focused before its page has mounted takes keys that reach no input.
+struct QuickAddPage {
+  bool ready = false;
+  bool showing_waits = false;
+};
+
 // Starts loading the quick-add page unless it has been; it waits for the panel's start-up.
 void load_quick_add_page(shell::App& app);
 
-// Centres, shows and focuses the quick-add window (loading its page if it has not been yet),
-// then tells every page to reset its form.
+// Centres, shows and focuses the quick-add window, then tells every page to reset its form. Before
+// its page is ready it only starts loading it, and the window shows once the page is ready.
 std::expected<void, std::string> show_quick_add(shell::App& app);
+
+// The quick-add page is ready: a showing asked for before goes ahead now.
+std::expected<void, std::string> quick_add_page_ready(shell::App& app);
 
 // Every quit goes through the main page, which saves first and then calls exit_app.
 std::expected<void, std::string> request_app_quit(shell::App& app);

@@ -5,8 +5,8 @@ the text, and it keeps its size and place as its options open."""
 import datetime
 import unittest
 
-from tests.desktop.harness import (QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, open_quick_add, press,
-                                   type_text, visible_windows, wait_until)
+from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, open_quick_add,
+                                   press, show_quick_add, type_text, visible_windows, wait_until)
 
 WIDTH = 460
 OPTIONS_HEIGHT = 500
@@ -83,6 +83,30 @@ class QuickAdd(DesktopTest):
             press("Escape")
             wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), timeout=5,
                        what="one Escape to hide the window shown again")
+
+
+class QuickAddRightAfterStart(DesktopTest):
+    """The shortcut pressed the moment the panel maps, while the quick-add page may still be
+    starting: every key typed once the window holds the keyboard reaches its input."""
+
+    def setUp(self):
+        super().setUp()
+        self.become_returning()
+        self.program = self.start()
+        wait_until(lambda: visible_windows(PANEL_TITLE), what="the panel to map")
+
+    def test_a_line_typed_at_once_keeps_its_first_words(self):
+        show_quick_add()
+        type_text("后天 买牛奶")
+        press("Return")
+        rows = wait_until(lambda: self.account.query("SELECT title, due_date FROM todos"), what="the to-do in pinlet.db")
+        after_tomorrow = (datetime.date.today() + datetime.timedelta(days=2)).isoformat()
+        self.assertEqual(rows, [("买牛奶", f"{after_tomorrow}T00:00:00")])
+
+    def test_escape_pressed_at_once_hides_the_window(self):
+        show_quick_add()
+        press("Escape")
+        wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), timeout=5, what="Escape to hide the window")
 
 
 if __name__ == "__main__":
