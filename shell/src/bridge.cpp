@@ -3,7 +3,7 @@
 // the program's invoke handler. Every call is answered exactly once, on the main thread.
 
 #include <array>
-#include <cstdlib>
+#include <charconv>
 #include <map>
 
 #include "internal.hpp"
@@ -346,9 +346,7 @@ void deliver(Window& caller, std::string message, std::span<std::vector<std::uin
   if (!invoke || !invoke(std::move(call))) answer.reject("Command " + command + " not found");
 }
 
-// A page's message: the JSON text alone, or {json, byteArrays, timing} when it carries bytes
-// or timing marks, each byte array as base64 text (the message channel carries text, not typed
-// arrays).
+// A page's message: the JSON text alone, or {json, timing} with call timing on.
 struct JsText {
   explicit JsText(JSCValue* value) : text(jsc_value_to_string(value)) {}
   ~JsText() { g_free(text); }
@@ -370,28 +368,6 @@ std::expected<std::string, std::string> message_text(JSCValue* message) {
     if (text) return std::move(*text);
   }
   return std::unexpected("invalid call: the message must be text");
-}
-
-std::expected<std::vector<std::vector<std::uint8_t>>, std::string> message_byte_arrays(JSCValue* message) {
-  std::vector<std::vector<std::uint8_t>> arrays;
-  if (!is_message_object(message)) return arrays;
-  JSCValue* list = jsc_value_object_get_property(message, "byteArrays");
-  std::optional<std::string> failure;
-  for (unsigned index = 0; jsc_value_is_array(list) && !failure; ++index) {
-    JSCValue* item = jsc_value_object_get_property_at_index(list, index);
-    bool end = jsc_value_is_undefined(item);
-    if (!end) {
-      auto bytes = jsc_value_is_string(item) ? decode_base64(JsText(item).view())
-                                             : std::unexpected(std::string("not text"));
-      if (bytes) arrays.push_back(std::move(*bytes));
-      else failure = "invalid call: byte argument " + std::to_string(index) + ": " + bytes.error();
-    }
-    g_object_unref(item);
-    if (end) break;
-  }
-  g_object_unref(list);
-  if (failure) return std::unexpected(*failure);
-  return arrays;
 }
 
 CallTiming::Clock::time_point page_mark(double milliseconds_since_epoch) {
@@ -441,15 +417,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   try {
     auto text = message_text(message);
-    auto byte_arrays = message_byte_arrays(message);
     CallTiming timing = timing_from_now(caller.app().context().call_timing ? message_marks(message) : std::nullopt);
-    if (!text) {
-      responder.reject(text.error());
-    } else if (!byte_arrays) {
-      responder.reject(byte_arrays.error());
-    } else {
-      deliver(caller, std::move(*text), *byte_arrays, timing, responder);
-    }
+    if (text) deliver(caller, std::move(*text), {}, timing, responder);
+    else responder.reject(text.error());
   } catch (const std::exception& error) {
     responder.reject(std::string("internal error: ") + error.what());
   }
@@ -480,17 +450,53 @@ std::expected<std::string, std::string> request_body(WebKitURISchemeRequest* req
   return std::unexpected("invalid call: " + reason);
 }
 
-// A request's marks: "timing=started,posted" in its query.
-PageMarks request_marks(GUri* uri) {
+// A request's query: its "NAME=VALUE" fields, joined by '&'.
+using QueryFields = std::map<std::string, std::string, std::less<>>;
+
+QueryFields query_fields(GUri* uri) {
+  QueryFields fields;
   std::string_view query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
-  if (!query.starts_with("timing=")) return std::nullopt;
-  std::string marks(query.substr(7));
-  char* end = nullptr;
-  double started = std::strtod(marks.c_str(), &end);
-  if (*end != ',') return std::nullopt;
-  double posted = std::strtod(end + 1, &end);
-  if (*end != '\0') return std::nullopt;
-  return std::array{started, posted};
+  while (!query.empty()) {
+    auto end = std::min(query.find('&'), query.size());
+    auto field = query.substr(0, end);
+    auto equals = field.find('=');
+    if (equals != std::string_view::npos) fields.emplace(field.substr(0, equals), field.substr(equals + 1));
+    query.remove_prefix(std::min(end + 1, query.size()));
+  }
+  return fields;
+}
+
+// A field's numbers, "N,N,...": nullopt unless every one reads whole.
+template <class Number>
+std::optional<std::vector<Number>> numbers_of(std::string_view text) {
+  std::vector<Number> numbers;
+  const char* end = text.data() + text.size();
+  for (const char* at = text.data();;) {
+    Number number{};
+    auto [next, failed] = std::from_chars(at, end, number);
+    if (failed != std::errc()) return std::nullopt;
+    numbers.push_back(number);
+    if (next == end) return numbers;
+    if (*next != ',') return std::nullopt;
+    at = next + 1;
+  }
+}
+
+// A request's marks: "timing=started,posted" in its query.
+PageMarks request_marks(const QueryFields& query) {
+  auto field = query.find("timing");
+  auto marks = field == query.end() ? std::nullopt : numbers_of<double>(field->second);
+  if (!marks || marks->size() != 2) return std::nullopt;
+  return std::array{(*marks)[0], (*marks)[1]};
+}
+
+// The lengths of a body's parts, "parts=text,bytes,..." in its query (a call that carries bytes).
+std::expected<std::vector<std::size_t>, std::string> request_parts(const QueryFields& query) {
+  auto field = query.find("parts");
+  if (field == query.end()) return std::vector<std::size_t>();
+  auto lengths = numbers_of<std::size_t>(field->second);
+  if (!lengths) return std::unexpected("invalid call: unreadable part lengths");
+  return std::move(*lengths);
 }
 
 bool is_call_request(WebKitURISchemeRequest* request, GUri* uri) {
@@ -498,8 +504,8 @@ bool is_call_request(WebKitURISchemeRequest* request, GUri* uri) {
          !g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST");
 }
 
-// A long call: its JSON text is the body of a POST to ipc://localhost/call, from a page of the
-// app origin in one of the app's windows.
+// A long call or one that carries bytes: its JSON text (and its bytes after it) is the body of
+// a POST to ipc://localhost/call, from a page of the app origin in one of the app's windows.
 void on_call_request(WebKitURISchemeRequest* request, gpointer data) {
   App::Impl& app = *static_cast<App::Impl*>(data);
   Responder responder =
@@ -512,10 +518,14 @@ void on_call_request(WebKitURISchemeRequest* request, gpointer data) {
     return responder.reject("calls are accepted only from the application's own pages");
   }
   try {
-    auto text = request_body(request);
-    CallTiming timing = timing_from_now(app.context.call_timing ? request_marks(uri.get()) : std::nullopt);
-    if (!text) return responder.reject(text.error());
-    deliver(*caller, std::move(*text), {}, timing, responder);
+    auto body = request_body(request);
+    auto query = query_fields(uri.get());
+    CallTiming timing = timing_from_now(app.context.call_timing ? request_marks(query) : std::nullopt);
+    auto parts = request_parts(query);
+    if (!parts) return responder.reject(parts.error());
+    auto call = body ? split_call_body(std::move(*body), *parts) : std::unexpected(body.error());
+    if (!call) return responder.reject(call.error());
+    deliver(*caller, std::move(call->text), call->byte_arrays, timing, responder);
   } catch (const std::exception& error) {
     responder.reject(std::string("internal error: ") + error.what());
   }

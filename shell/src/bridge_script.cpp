@@ -4,13 +4,14 @@ namespace shell {
 
 namespace {
 
-// Injected at document start into pages of the app origin only. Byte arguments (a Uint8Array
-// or ArrayBuffer as an argument value) travel as base64 texts beside the JSON text, which marks
-// their places, instead of as JSON arrays of numbers. `composited` tells the page whether the
-// desktop can show its transparency; the shell updates it when a compositor comes or goes.
-// A long call (its JSON text over `longCall` characters, no bytes) goes as the body of a POST
-// to the call scheme instead: the message channel copies long texts many times over.
-// With call timing on, each call also carries when it began and when it was written.
+// Injected at document start into pages of the app origin only. `composited` tells the page
+// whether the desktop can show its transparency; the shell updates it when a compositor comes
+// or goes. A long call (its JSON text over `longCall` characters) goes as the body of a POST to
+// the call scheme instead of a message: the message channel copies long texts many times over.
+// So does a call with byte arguments (a Uint8Array or ArrayBuffer as an argument value): its
+// body is the JSON text, which marks their places, then the bytes themselves, and the query
+// gives the parts' lengths. With call timing on, each call also carries when it began and when
+// it was written.
 constexpr std::string_view script_template = R"js((() => {
   'use strict';
   if (window.__PINLET_SHELL__ || location.protocol + '//' + location.host !== __ORIGIN__) return;
@@ -23,18 +24,22 @@ constexpr std::string_view script_template = R"js((() => {
   let composited = __COMPOSITED__;
   const timing = __TIMING__;
   const clock = () => performance.timeOrigin + performance.now();
-  const chunk = 0x8000;
-  const toBase64 = (bytes) => {
-    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
-    const parts = [];
-    for (let at = 0; at < bytes.length; at += chunk) parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + chunk)));
-    return btoa(parts.join(''));
-  };
   const carried = (value, byteArrays) => {
     if (value instanceof ArrayBuffer) value = new Uint8Array(value);
     if (!(value instanceof Uint8Array)) return value;
-    byteArrays.push(toBase64(value));
+    byteArrays.push(value);
     return { '$pinlet.bytes': byteArrays.length - 1 };
+  };
+  // The call's text, then its byte arrays, end to end in one body.
+  const bodyOf = (json, byteArrays) => {
+    const parts = [new TextEncoder().encode(json), ...byteArrays];
+    const body = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      body.set(part, at);
+      at += part.length;
+    }
+    return { body, lengths: parts.map((part) => part.length) };
   };
   const textOf = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
   const invoke = (command, args) => {
@@ -48,14 +53,18 @@ constexpr std::string_view script_template = R"js((() => {
       }
       const json = JSON.stringify({ command: String(command), args: carriedArgs });
       const marks = timing && [startedAt, clock()];
-      if (!byteArrays.length && json.length > longCall) {
-        const query = marks ? '?timing=' + marks.join(',') : '';
-        sent = request('ipc://localhost/call' + query, { method: 'POST', body: json }).then((response) => response.text());
+      if (byteArrays.length || json.length > longCall) {
+        const query = marks ? ['timing=' + marks.join(',')] : [];
+        let body = json;
+        if (byteArrays.length) {
+          const joined = bodyOf(json, byteArrays);
+          body = joined.body;
+          query.push('parts=' + joined.lengths.join(','));
+        }
+        const url = 'ipc://localhost/call' + (query.length ? '?' + query.join('&') : '');
+        sent = request(url, { method: 'POST', body }).then((response) => response.text());
       } else {
-        const message = byteArrays.length || marks ? { json } : json;
-        if (byteArrays.length) message.byteArrays = byteArrays;
-        if (marks) message.timing = marks;
-        sent = post(message);
+        sent = post(marks ? { json, timing: marks } : json);
       }
     } catch (error) {
       return Promise.reject(textOf(error));

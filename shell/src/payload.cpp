@@ -1,7 +1,6 @@
 #include "shell/payload.hpp"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 
 namespace shell {
@@ -149,37 +148,24 @@ std::optional<std::vector<std::pair<std::string, std::string_view>>> argument_te
   return arguments;
 }
 
-constexpr auto base64_values = [] {
-  std::array<std::int8_t, 256> table{};
-  table.fill(-1);
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
-  return table;
-}();
-
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::unexpected("invalid base64: length is not a multiple of 4");
-  std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
-  std::vector<std::uint8_t> bytes(text.size() / 4 * 3 - padding);
-  std::size_t out = 0;
-  for (std::size_t at = 0; at < text.size(); at += 4) {
-    bool last = at + 4 == text.size();
-    std::uint32_t group = 0;
-    int bad = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      bool padded = last && i >= 4 - padding;
-      std::int8_t value = padded ? 0 : base64_values[static_cast<unsigned char>(text[at + i])];
-      bad |= value;  // negative when any character is outside the alphabet
-      group = group << 6 | static_cast<std::uint32_t>(value & 63);
-    }
-    if (bad < 0) return std::unexpected("invalid base64: unexpected character");
-    for (std::size_t k = 0, count = last ? 3 - padding : 3; k < count; ++k) {
-      bytes[out++] = static_cast<std::uint8_t>(group >> (16 - 8 * k));
-    }
+std::expected<CallBody, std::string> split_call_body(std::string body, std::span<const std::size_t> lengths) {
+  if (lengths.empty()) return CallBody{std::move(body), {}};
+  std::size_t total = 0;
+  for (std::size_t length : lengths) {
+    if (length > body.size() - total) return std::unexpected("invalid call: the body is shorter than its parts");
+    total += length;
   }
-  return bytes;
+  if (total != body.size()) return std::unexpected("invalid call: the body is longer than its parts");
+  CallBody call{body.substr(0, lengths[0]), {}};
+  auto at = body.begin() + static_cast<std::ptrdiff_t>(lengths[0]);
+  for (std::size_t length : lengths.subspan(1)) {
+    auto end = at + static_cast<std::ptrdiff_t>(length);
+    call.byte_arrays.emplace_back(at, end);
+    at = end;
+  }
+  return call;
 }
 
 std::expected<Json, std::string> parse_page_json(std::string_view text, std::span<std::vector<std::uint8_t>> byte_arrays) {

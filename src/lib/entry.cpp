@@ -1,5 +1,6 @@
 #include "lib/entry.hpp"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -43,6 +44,15 @@ shell::Handlers shell_handlers(ProgramHandlers handlers, const StartupOptions& o
   };
 }
 
+// A save reads the page's whole snapshot into records on a worker (megabytes with many to-dos)
+// and frees them after the commit. By default glibc maps blocks that large afresh and hands
+// freed memory back, so every save faulted its records' pages in again; kept in the heap, the
+// next save reuses them.
+void keep_freed_memory_for_reuse() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 std::expected<shell::Context, std::string> build_context_on_large_stack() {
@@ -67,6 +77,7 @@ std::expected<shell::Context, std::string> build_context_on_large_stack() {
 }
 
 void run_app(int argc, char** argv, ProgramHandlers handlers) {
+  keep_freed_memory_for_reuse();
   std::vector<std::string_view> arguments(argv, argv + argc);
   StartupOptions options = scan_command_line(arguments);
 

@@ -1,7 +1,9 @@
 """The settings dialog in the real program, reached and used by keyboard as a person without a
-mouse would: backups, a JSON import through the desktop's file chooser, and the autostart switch."""
+mouse would: backups, a JSON import and a database restore through the desktop's file chooser,
+and the autostart switch."""
 
 import json
+import sqlite3
 import unittest
 
 from tests.desktop.harness import DesktopTest, choose_file, clipboard, press, wait_until
@@ -74,6 +76,34 @@ class SettingsDialog(DesktopTest):
                                                                  for t in exported["todos"]],
                    what="the stored to-dos to be the file's")
         self.assertEqual(len(self.backups()), 1, "one safety backup before the replace")
+
+    def test_a_database_file_near_the_size_limit_replaces_the_data_through_the_file_chooser(self):
+        program = self.start_ready()
+        program.add_todo("draft to replace")
+        wait_until(lambda: self.titles() == ["draft to replace"], what="the typed to-do to be stored")
+        source = self.account.home / "large.db"
+        with sqlite3.connect(self.account.database_path) as live, sqlite3.connect(source) as copy:
+            live.backup(copy)
+        restored = [(f"{n:032x}", f"恢复 {n}") for n in range(2_500)]
+        with sqlite3.connect(source) as copy:
+            (category,) = copy.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
+            copy.execute("DELETE FROM todos")
+            copy.executemany(
+                "INSERT INTO todos (id, title, is_done, created_at, reminder_fired, notes, sort_order, priority,"
+                " category_id) VALUES (?, ?, 0, '2026-12-01T09:00:00.000', 0, ?, ?, 0, ?)",
+                [(id, title, "记" * 4_000, n, category) for n, (id, title) in enumerate(restored)])
+        self.assertGreater(source.stat().st_size, 29 * 1024 * 1024)  # the limit is 32 MiB
+
+        self.open_settings(program, "数据")
+        self.tab_to_page_control("数据", 9)  # "恢复 .db 备份", after "导入 JSON"
+        press("Return")
+        choose_file(program, source)
+        program.accept_question()
+        wait_until(lambda: self.account.todos("id", "title") == [{"id": id, "title": title} for id, title in restored],
+                   timeout=60, what="the stored to-dos to be the file's")
+        (notes,) = self.account.query("SELECT notes FROM todos WHERE id = ?", restored[-1][0])[0]
+        self.assertEqual(notes, "记" * 4_000)
+        self.assertEqual(len(self.backups()), 1, "one safety backup before the restore")
 
     def test_the_autostart_switch_writes_and_removes_the_autostart_entry(self):
         program = self.start_ready()

@@ -38,8 +38,14 @@ std::optional<SplitCall> split_call(std::string_view text, const ArgumentFilter&
 // How deep an argument's value may nest: the call's object and its arguments hold it.
 inline constexpr int max_argument_depth = max_payload_depth - 2;
 
-// Strict standard base64 (padding required).
-std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text);
+// A call that carries bytes comes as one request body: the call's JSON text, then each byte
+// array, end to end, `lengths` long each (the text's first). Lengths that do not cover the body
+// exactly are refused; with none, the whole body is the text.
+struct CallBody {
+  std::string text;
+  std::vector<std::vector<std::uint8_t>> byte_arrays;
+};
+std::expected<CallBody, std::string> split_call_body(std::string body, std::span<const std::size_t> lengths);
 
 // The answer to a page, serialised; invalid UTF-8 in a string is an error, not a crash.
 std::expected<std::string, std::string> serialise_for_page(const Json& value);

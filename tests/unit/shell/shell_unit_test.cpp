@@ -142,13 +142,19 @@ TEST(PagePayload, SplitsACallInItsPlainForm) {
                                 snapshot_only));
 }
 
-TEST(PagePayload, Base64) {
-  const std::pair<const char*, std::vector<std::uint8_t>> valid[] = {
-      {"", {}}, {"Zg==", {'f'}}, {"Zm8=", {'f', 'o'}}, {"Zm9v", {'f', 'o', 'o'}}, {"+/+/", {0xfb, 0xff, 0xbf}},
-      {"AAEC/w==", {0, 1, 2, 255}}};
-  for (const auto& [text, bytes] : valid) EXPECT_EQ(shell::decode_base64(text), bytes) << text;
-  for (const char* text : {"Zg", "Zg=", "Z===", "Zg==Zg==", "Zm9v!A==", "Zm 9v", "=AAA", "Zm=v"}) {
-    EXPECT_FALSE(shell::decode_base64(text)) << text;
+TEST(PagePayload, ACallBodyIsSplitByItsPartLengths) {
+  const std::string body = R"({"a":1})" + std::string("\0\x01\xff", 3) + "xy";
+  auto split = shell::split_call_body(body, std::vector<std::size_t>{7, 0, 3, 2});
+  ASSERT_TRUE(split) << split.error();
+  EXPECT_EQ(split->text, R"({"a":1})");
+  EXPECT_EQ(split->byte_arrays, (std::vector<std::vector<std::uint8_t>>{{}, {0, 1, 255}, {'x', 'y'}}));
+  EXPECT_EQ(shell::split_call_body("{}", {})->text, "{}");  // no parts: the whole body is the text
+
+  const std::vector<std::size_t> refused[] = {{1}, {5}, {2, 1}, {2, 3}, {4, std::size_t(-1)}};
+  for (const auto& lengths : refused) {
+    auto wrong = shell::split_call_body("{}ab", lengths);
+    ASSERT_FALSE(wrong) << lengths.size();
+    EXPECT_TRUE(wrong.error().starts_with("invalid call: ")) << wrong.error();
   }
 }
 
