@@ -206,17 +206,18 @@ std::optional<SplitCall> split_call(std::string_view text, const ArgumentFilter&
 
   SplitCall call;
   call.command = std::move(*command);
+  for (const auto& [key, value] : *arguments) {
+    if (as_text(call.command, key)) call.texts.emplace(key, value);
+  }
+  // A call with nothing left as text is read whole, so no argument of it is parsed twice.
+  if (call.texts.empty()) return std::nullopt;
   for (auto& [key, value] : *arguments) {
-    if (as_text(call.command, key)) {
-      call.texts.emplace(std::move(key), value);
-      continue;
-    }
+    if (call.texts.contains(key)) continue;
     if (!nesting_within(value, max_argument_depth)) return std::nullopt;
     Json parsed = Json::parse(value, nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
     call.arguments[std::move(key)] = std::move(parsed);
   }
-  if (call.texts.empty()) return std::nullopt;
   return call;
 }
 
