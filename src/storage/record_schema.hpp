@@ -28,8 +28,8 @@ constexpr Field<Record, Value> field(std::string_view key, Value Record::*member
   return {key, member};
 }
 
-// Each record's JSON form, described once: the name in error texts, the default a read starts
-// from, and the fields in key order. Reading and writing both walk these descriptions.
+// A record's description: the name in error texts, the default a read starts from, and the
+// fields in key order.
 template <class Record>
 struct Schema {};
 
