@@ -1,4 +1,4 @@
-import { todoCommandEvent, type TodoCommand } from '@/panel/events';
+import { todoCommandEvent, type TodoCommand } from '@/ui/events';
 
 // One window listener and one collapse hook for all rows, not one per row: a board of a thousand
 // rows mounts and unmounts them at every change of scope.

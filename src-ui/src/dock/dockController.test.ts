@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { noticeEvent } from '@/panel/events';
+import { noticeEvent } from '@/ui/events';
 import { installFakeShell, removeFakeShell, type FakeShell } from '@/testing/fakeShell';
 import type { AppSettings } from '@/types/snapshot';
 import { confirmAction } from '@/ui/confirm';

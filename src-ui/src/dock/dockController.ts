@@ -4,9 +4,9 @@
 // state live in the snapshot's settings, so the native side restores them at the next start.
 import { isNativeHost, listenShellEvent } from '@/bridge/native';
 import { errorText } from '@/bridge/withTimeout';
-import { dispatchNotice } from '@/panel/events';
+import { dispatchNotice } from '@/ui/events';
 import type { Unlisten } from '@/shell/bridge';
-import { appWindow, type LogicalSize } from '@/shell/window';
+import { appWindow, type LogicalSize } from '@/bridge/window';
 import type { AppSettings } from '@/types/snapshot';
 import { installWatcherPause } from '@/ui/confirm';
 import { RestartableTimer } from '@/utils/timer';

@@ -1,6 +1,5 @@
 // Dates and times as the drawers show them (zh-CN, 24-hour clock).
-import { addDays, parseDateKey, startOfWeek, toDateKey, todayKey } from '@/utils/date';
-import { timeOf } from '@/reminders/timing';
+import { addDays, parseDateKey, startOfWeek, timeOf, toDateKey, todayKey } from '@/utils/date';
 
 const dayMs = 86_400_000;
 const clock = { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' } as const;

@@ -1,8 +1,7 @@
 // What the reminder centre shows of a to-do whose reminders fired, and the snooze times it offers.
 import type { AdvancedReminder, TodoRecord } from '@/types/snapshot';
-import { timeOf } from '@/reminders/timing';
 import { compareText } from '@/utils/order';
-import { addDays, isValidTimeOfDay, parseDateKey, toDateKey } from '@/utils/date';
+import { addDays, isValidTimeOfDay, parseDateKey, timeOf, toDateKey } from '@/utils/date';
 
 const pad = (value: number) => String(value).padStart(2, '0');
 

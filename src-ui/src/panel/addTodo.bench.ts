@@ -7,8 +7,8 @@ import { bench, describe } from 'vitest';
 import { useAppStore } from '@/store/app';
 import { storedSnapshot, todoRecord } from '@/testing/records';
 import { todayKey } from '@/utils/date';
-import PanelComposer from '@/views/PanelComposer.vue';
-import TodoBoard from '@/views/TodoBoard.vue';
+import PanelComposer from './PanelComposer.vue';
+import TodoBoard from '@/board/TodoBoard.vue';
 
 setActivePinia(createPinia());
 const store = useAppStore();

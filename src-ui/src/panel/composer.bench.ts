@@ -6,7 +6,7 @@ import { nextTick } from 'vue';
 import { bench, describe } from 'vitest';
 import { useAppStore } from '@/store/app';
 import { storedSnapshot, todoRecord } from '@/testing/records';
-import PanelComposer from '@/views/PanelComposer.vue';
+import PanelComposer from './PanelComposer.vue';
 
 setActivePinia(createPinia());
 const store = useAppStore();

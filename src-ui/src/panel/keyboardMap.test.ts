@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { storedSnapshot, todoRecord } from '@/testing/records';
 import { storeWith } from '@/testing/store';
 import type { TodoRecord } from '@/types/snapshot';
-import { todoCommandEvent, type TodoCommand } from './events';
+import { todoCommandEvent, type TodoCommand } from '@/ui/events';
 import { createPanelKeydown } from './keyboardMap';
 
 const commands: TodoCommand[] = [];

@@ -3,7 +3,7 @@
 import type { AppStore } from '@/store/app';
 import type { TodoRecord } from '@/types/snapshot';
 import { isEditableElement } from '@/ui/editable';
-import { dispatchTodoCommand, type TodoCommandAction } from './events';
+import { dispatchTodoCommand, type TodoCommandAction } from '@/ui/events';
 
 export interface KeyboardMapActions {
   hidePanel(): void;

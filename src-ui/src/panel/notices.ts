@@ -1,7 +1,7 @@
 // The panel's one notice at a time: plain notices that time out, and reminder toasts that shrink
 // to a count line but stay until the user acts on them.
 import { ref } from 'vue';
-import type { PanelNotice } from './events';
+import type { PanelNotice } from '@/ui/events';
 
 export const noticeMs = 3_600;
 export const reminderCompactMs = 15_000;

@@ -9,7 +9,7 @@ import type { AppStore } from '@/store/app';
 import type { OverlayKey } from '@/store/overlays';
 import type { TodoRecord } from '@/types/snapshot';
 import { scrollBehavior } from '@/ui/motion';
-import type { SettingsPage } from '@/views/SettingsDialog.vue';
+import type { SettingsPage } from '@/settings/SettingsDialog.vue';
 import type { PanelNotices } from './notices';
 import { createQuitter } from './quitting';
 

@@ -9,7 +9,7 @@ import { startReminderLoop, type ReminderLoop } from '@/reminders/reminderLoop';
 import type { AppStore } from '@/store/app';
 import { isEditableElement } from '@/ui/editable';
 import { watchBlockingOverlays } from './blockingOverlays';
-import { noticeEvent, type PanelNotice } from './events';
+import { noticeEvent, type PanelNotice } from '@/ui/events';
 import { createItemMenuForwarding } from './itemMenuForwarding';
 import { createPanelKeydown } from './keyboardMap';
 import { createPanelNotices } from './notices';

@@ -2,7 +2,7 @@
 // user in the panel when they are looking at it, else through a system notification.
 import { reactive, toRaw, watch } from 'vue';
 import { isNativeHost, showSystemNotification } from '@/bridge/native';
-import { appWindow } from '@/shell/window';
+import { appWindow } from '@/bridge/window';
 import type { AppStore } from '@/store/app';
 import { basicReminderLabel, dueReminders, nextReminderDelay, type DueReminder, type QuietHours } from './timing';
 

@@ -2,7 +2,8 @@
 // the reminder loop may sleep. Pure functions; times are milliseconds since the epoch.
 
 import type { AdvancedReminder, TodoRecord } from '@/types/snapshot';
-import { isValidTimeOfDay } from '@/utils/date';
+import { defaultAdvancedReminderLabel, isLiveOpen } from '@/store/defaults';
+import { isValidTimeOfDay, timeOf } from '@/utils/date';
 import { compareText } from '@/utils/order';
 
 export { isValidTimeOfDay };
@@ -11,7 +12,6 @@ export { isValidTimeOfDay };
 export const maxTimerDelay = 2_147_000_000;
 
 export const basicReminderLabel = '到点提醒';
-export const defaultAdvancedReminderLabel = '高级提醒';
 
 export interface QuietHours {
   enabled: boolean;
@@ -32,18 +32,6 @@ export interface DueReminder {
 /** Minutes since midnight of a valid "HH:MM". */
 export function minutesOfDay(text: string): number {
   return Number(text.slice(0, 2)) * 60 + Number(text.slice(3, 5));
-}
-
-/** The instant a time stamp names, or null when it does not parse. */
-export function timeOf(text: string | null | undefined): number | null {
-  if (!text) return null;
-  const time = Date.parse(text);
-  return Number.isNaN(time) ? null : time;
-}
-
-/** Live (not in the trash) and open: the only to-dos whose reminders count. */
-export function isLiveOpen(todo: Pick<TodoRecord, 'isDone' | 'deletedAt'>): boolean {
-  return !todo.isDone && todo.deletedAt == null;
 }
 
 type TimeShift = (time: number) => number;

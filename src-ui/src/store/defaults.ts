@@ -1,5 +1,5 @@
 // The page's own defaults: what a new user starts with and what repairs fall back to.
-import type { AppSettings, AppSnapshot, CategoryRecord, MigrationInfo } from '@/types/snapshot';
+import type { AppSettings, AppSnapshot, CategoryRecord, MigrationInfo, TodoRecord } from '@/types/snapshot';
 import { defaultThemeId } from '@/theme/themes';
 import { newId, nowTimestamp } from '@/utils/date';
 
@@ -8,6 +8,7 @@ export const todoBoardKind = 1;
 export const noteBoardKind = 0;
 export const todoBoardTitle = '待办';
 export const firstNoteTitle = '便签';
+export const defaultAdvancedReminderLabel = '高级提醒';
 
 export function createCategory(title: string, kind: number, sortOrder: number, id = newId()): CategoryRecord {
   const now = nowTimestamp();
@@ -74,4 +75,9 @@ export function createDefaultSnapshot(): AppSnapshot {
     settings: createDefaultSettings(todoBoard.id),
     migration: createDefaultMigration(),
   };
+}
+
+/** Live (not in the trash) and open: the only to-dos whose reminders count. */
+export function isLiveOpen(todo: Pick<TodoRecord, 'isDone' | 'deletedAt'>): boolean {
+  return !todo.isDone && todo.deletedAt == null;
 }

@@ -1,8 +1,8 @@
 // Advanced reminders, snooze and dismiss, and the lists of reminders waiting for the user.
 import { computed, reactive, toRaw } from 'vue';
 import type { AdvancedReminder, AdvancedReminderKind, TodoRecord } from '@/types/snapshot';
-import { newId, nowTimestamp, toLocalTimestamp } from '@/utils/date';
-import { defaultAdvancedReminderLabel, isLiveOpen, timeOf } from '@/reminders/timing';
+import { newId, nowTimestamp, timeOf, toLocalTimestamp } from '@/utils/date';
+import { defaultAdvancedReminderLabel, isLiveOpen } from './defaults';
 import type { StoreContext } from './context';
 import { clampInteger, limits, optionalInteger } from './normalize';
 import { appendRecord, removeWhere } from './ordering';

@@ -2,9 +2,9 @@
 // of the undated drawer, reordering, and the undo, completion and celebration toasts.
 import type { RepeatRule, TodoRecord, TodoRepeatRule } from '@/types/snapshot';
 import {
-  dueTextOf, formatMonthDay, newId, nowTimestamp, parseDateKey, toDateKey, toLocalTimestamp, todayKey,
+  dueTextOf, formatMonthDay, newId, nowTimestamp, parseDateKey, timeOf, toDateKey, toLocalTimestamp, todayKey,
 } from '@/utils/date';
-import { isLiveOpen, timeOf } from '@/reminders/timing';
+import { isLiveOpen } from './defaults';
 import type { StoreContext } from './context';
 import { clampInteger } from './normalize';
 import { appendRecord, cloneRecord, moveBefore, nextSortOrder, removeWhere } from './ordering';

@@ -84,3 +84,10 @@ export function isValidTimeOfDay(value: unknown): value is string {
 export function isReadableTime(value: unknown): value is string {
   return typeof value === 'string' && !Number.isNaN(Date.parse(value));
 }
+
+/** The instant a time stamp names, or null when it does not parse. */
+export function timeOf(text: string | null | undefined): number | null {
+  if (!text) return null;
+  const time = Date.parse(text);
+  return Number.isNaN(time) ? null : time;
+}

@@ -8,7 +8,7 @@ import { useAppStore } from '@/store/app';
 import { installFakeShell, removeFakeShell, type CommandHandler, type FakeShell } from '@/testing/fakeShell';
 import { storedSnapshot, todoRecord } from '@/testing/records';
 import DataManagement from './DataManagement.vue';
-import FeedbackSettings from './FeedbackSettings.vue';
+import FeedbackSettings from '@/feedback/FeedbackSettings.vue';
 import SettingsDialog from './SettingsDialog.vue';
 
 const mounted: VueWrapper[] = [];

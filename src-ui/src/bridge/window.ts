@@ -1,7 +1,7 @@
 // The shell's window interface for the calling window. Sizes and positions the shell reports are
 // physical pixels; `setSize`, `setMinSize` and a non-physical `setPosition` take logical ones.
-import { invokeCommand, listenShellEvent } from '@/bridge/native';
-import type { Unlisten } from './bridge';
+import { invokeCommand, listenShellEvent } from './native';
+import type { Unlisten } from '@/shell/bridge';
 
 export interface PhysicalSize {
   width: number;
