@@ -131,6 +131,9 @@ App::~App() {
 }
 
 std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Handlers handlers, InstanceLock lock) {
+  // The web processes inherit it: composited layers painted on the CPU, not with GL. Set before
+  // any thread starts, since the environment is not safe to change beside a reader.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   gdk_set_allowed_backends("x11");  // a window cannot place itself on Wayland
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the X display");
 

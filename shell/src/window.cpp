@@ -148,9 +148,10 @@ WebKitWebView* make_web_view(App::Impl& app, WebKitUserContentManager* content) 
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, !g_strcmp0(g_getenv("PINLET_DEVTOOLS"), "1"));
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  // Software rendering: a small panel gains nothing from the GPU process, whose memory cost is
-  // about a quarter of the program's; transparency, shadows and motion draw the same without it.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Composited: without it WebKit lays each repaint over the pixels it drew before, so the
+  // transparent parts of the window darken and keep whatever an overlay drew there. The layers
+  // are painted on the CPU (see App::build), which costs far less memory than painting them with GL.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 #ifndef NDEBUG
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif

@@ -137,6 +137,21 @@ class Screen:
         self.size = (x11.XDisplayWidth(self.display, number), x11.XDisplayHeight(self.display, number))
         self.x11 = x11
 
+    def _image(self, drawable, x, y, width, height):
+        """A box of a window's pixels as (format, rows): the image's depth, bits per pixel, red
+        mask, byte order, width and row stride, and its raw rows."""
+        if self.x11 is None:
+            self.open()
+        image = self.x11.XGetImage(self.display, drawable, x, y, width, height, self.ALL_PLANES, self.Z_PIXMAP)
+        if not image:
+            raise AssertionError(f"cannot read window {drawable:#x} at {(x, y, width, height)}")
+        try:
+            read = image.contents
+            found = (read.depth, read.bits_per_pixel, read.red_mask, read.byte_order, read.width, read.bytes_per_line)
+            return found, ctypes.string_at(read.data, read.bytes_per_line * read.height)
+        finally:
+            ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)(image.contents.f.destroy_image)(image)
+
     def rgb(self, x, y, width, height):
         """The pixels of a box of the screen as RGB bytes, row by row; a box reaching past the
         screen's edge is cut at it (X refuses to read outside the root window)."""
@@ -146,24 +161,25 @@ class Screen:
         right, bottom = min(x + width, self.size[0]), min(y + height, self.size[1])
         if right <= left or bottom <= top:
             return b""
-        image = self.x11.XGetImage(self.display, self.root, left, top, right - left, bottom - top,
-                                   self.ALL_PLANES, self.Z_PIXMAP)
-        if not image:
-            raise AssertionError(f"cannot read the screen at {(x, y, width, height)}")
-        try:
-            read = image.contents
-            if (read.bits_per_pixel, read.red_mask, read.byte_order) != (32, 0xFF0000, self.LSB_FIRST):
-                raise AssertionError(f"an unexpected screen format: {read.bits_per_pixel} bits per pixel")
-            rows = ctypes.string_at(read.data, read.bytes_per_line * read.height)
-            out = bytearray()
-            for start in range(0, len(rows), read.bytes_per_line):
-                pixels = rows[start:start + read.width * 4]  # blue, green, red, unused
-                line = bytearray(read.width * 3)
-                line[0::3], line[1::3], line[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
-                out += line
-            return bytes(out)
-        finally:
-            ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)(image.contents.f.destroy_image)(image)
+        (_, bits, red_mask, byte_order, read_width, stride), rows = self._image(self.root, left, top, right - left,
+                                                                                 bottom - top)
+        if (bits, red_mask, byte_order) != (32, 0xFF0000, self.LSB_FIRST):
+            raise AssertionError(f"an unexpected screen format: {bits} bits per pixel")
+        out = bytearray()
+        for start in range(0, len(rows), stride):
+            pixels = rows[start:start + read_width * 4]  # blue, green, red, unused
+            line = bytearray(read_width * 3)
+            line[0::3], line[1::3], line[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+            out += line
+        return bytes(out)
+
+    def alpha(self, window, x, y, width, height):
+        """The alpha of a box of a window's own ARGB pixels, row by row: what the program drew,
+        read from the window itself so that no compositor takes part."""
+        (depth, bits, _, byte_order, read_width, stride), rows = self._image(int(window), x, y, width, height)
+        if (depth, bits, byte_order) != (32, 32, self.LSB_FIRST):
+            raise AssertionError(f"the window has no alpha: depth {depth}")
+        return b"".join(rows[start + 3:start + read_width * 4:4] for start in range(0, len(rows), stride))
 
 
 screen = Screen()
