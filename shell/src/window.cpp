@@ -44,10 +44,13 @@ void apply_size_hints(Window::Impl& window) {
   gtk_window_set_geometry_hints(window.gtk, nullptr, mask ? &geometry : nullptr, static_cast<GdkWindowHints>(mask));
 }
 
+GdkDevice* pointer_of(GtkWindow* gtk) {
+  return gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(gtk))));
+}
+
 // The pointer's root position and whether its first button is down.
 std::optional<std::pair<int, int>> held_pointer(GtkWindow* gtk) {
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(gtk));
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkDevice* pointer = pointer_of(gtk);
   GdkModifierType state{};
   gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &state);
   if (!(state & GDK_BUTTON1_MASK)) return std::nullopt;
@@ -55,6 +58,30 @@ std::optional<std::pair<int, int>> held_pointer(GtkWindow* gtk) {
   int y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   return std::pair{x, y};
+}
+
+// Once the window manager moves or resizes the window, it takes the button release: the page
+// would believe the button still held and take the next press for no press at all. The press
+// that started the drag therefore ends for the page here, released where the drag begins.
+void end_press_for_page(Window::Impl& window, std::pair<int, int> root) {
+  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(window.view));
+  if (!target) return;
+  int origin_x = 0;
+  int origin_y = 0;
+  gdk_window_get_origin(target, &origin_x, &origin_y);
+  GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+  release->button.window = GDK_WINDOW(g_object_ref(target));
+  release->button.send_event = TRUE;
+  release->button.time = GDK_CURRENT_TIME;
+  release->button.x = root.first - origin_x;
+  release->button.y = root.second - origin_y;
+  release->button.x_root = root.first;
+  release->button.y_root = root.second;
+  release->button.state = GDK_BUTTON1_MASK;
+  release->button.button = 1;
+  gdk_event_set_device(release, pointer_of(window.gtk));
+  gtk_widget_event(GTK_WIDGET(window.view), release);
+  gdk_event_free(release);
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -302,6 +329,7 @@ std::expected<void, std::string> Window::start_dragging() {
   auto pointer = held_pointer(impl_->gtk);
   if (!pointer) return std::unexpected("the pointer button is not held down");
   gtk_window_begin_move_drag(impl_->gtk, 1, pointer->first, pointer->second, GDK_CURRENT_TIME);
+  end_press_for_page(*impl_, *pointer);
   return {};
 }
 
@@ -309,6 +337,7 @@ std::expected<void, std::string> Window::start_resize_dragging(ResizeDirection d
   auto pointer = held_pointer(impl_->gtk);
   if (!pointer) return std::unexpected("the pointer button is not held down");
   gtk_window_begin_resize_drag(impl_->gtk, edge_of(direction), 1, pointer->first, pointer->second, GDK_CURRENT_TIME);
+  end_press_for_page(*impl_, *pointer);
   return {};
 }
 
