@@ -1,17 +1,26 @@
 """The quick-add window of the real program as a person meets it: the global shortcut brings it
 up in front, a line typed into it becomes a stored to-do with the day and reminder read out of
-the text, and it keeps its size and place as its options open."""
+the text, it keeps its size and place as its options open, and it shows its whole form in
+every state."""
 
 import datetime
+import time
 import unittest
 
-from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, open_quick_add,
-                                   press, show_quick_add, type_text, visible_windows, wait_until)
+from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, holds,
+                                   open_quick_add, press, show_quick_add, type_text, visible_windows, wait_until,
+                                   xdotool)
 
 WIDTH = 460
 OPTIONS_HEIGHT = 500
 OPTIONS_WITH_CALENDAR_HEIGHT = 670
 TABS_TO_FIRST_TAG = 18
+# The field's label "要做什么", and the top of the form below the field (whose caret blinks), from
+# the window's top-left.
+FORM_LABEL = (40, 78)
+FORM_TOP = 140
+# Longer than a busy web view takes to scroll at the wheel.
+WHEEL_SETTLE_S = 1.5
 
 
 class QuickAdd(DesktopTest):
@@ -83,6 +92,39 @@ class QuickAdd(DesktopTest):
             press("Escape")
             wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), timeout=5,
                        what="one Escape to hide the window shown again")
+
+    def assert_whole_form_shown(self, window, state, planned_height):
+        """The window is at least as high as planned and the wheel over its form scrolls nothing:
+        the form shows whole. The pointer rests on the field's label first, so that no hover
+        effect changes the pixels read."""
+        xdotool("mousemove", "--window", window, *FORM_LABEL)
+        wait_until(lambda: self.program.geometry(window)[3] >= planned_height, timeout=5,
+                   what=f"the window {state} at least {planned_height} high")
+        def form():
+            _, _, width, height = self.program.geometry(window)
+            return self.program.pixels(window, (0, FORM_TOP, width, height - FORM_TOP))
+        shown = [form()]
+
+        def drawn_still():  # sized, centred and painted: the same at two reads apart
+            time.sleep(0.3)
+            now, shown[0] = shown[0], form()
+            return now == shown[0]
+        wait_until(drawn_still, what=f"the window {state} drawn")
+        xdotool("click", "--repeat", 3, 5)  # the wheel, down
+        holds(lambda: form() == shown[0], WHEEL_SETTLE_S, what=f"the form {state} unscrolled")
+
+    def test_every_state_of_the_window_shows_its_whole_form(self):
+        window = open_quick_add()
+        self.assert_whole_form_shown(window, "empty", 218)
+        type_text("明晚八点半打电话")
+        self.assert_whole_form_shown(window, "with chips and a preview", 304)
+        press("Return")
+        wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), what="the quick-add window to hide")
+
+        window = open_quick_add()  # now with the recent settings
+        self.assert_whole_form_shown(window, "with the recent settings", 252)
+        type_text("明晚八点半打电话")
+        self.assert_whole_form_shown(window, "with chips, a preview and the recent settings", 338)
 
 
 class QuickAddRightAfterStart(DesktopTest):

@@ -140,14 +140,17 @@ export const tests = {
     await page.getByRole('button', { name: '选择日期' }).click();
     await page.locator('.product-calendar').waitFor();
     // The first opening asked for the same size: wait for the newest sizing, centred after it.
-    await page.waitForFunction(() => {
+    // At least the planned height, more when the content needs it, never more than the screen.
+    const planned = Math.min(670 + 48, await page.evaluate(() => screen.availHeight));
+    await page.waitForFunction((least) => {
       const calls = window.__fakeShell.calls;
       const sized = calls.findLastIndex((c) => c.command === 'window.set_size');
-      return calls[sized]?.args.height === 670 + 48 && calls[sized + 1]?.command === 'window.center';
-    });
+      return calls[sized]?.args.height >= least && calls[sized + 1]?.command === 'window.center';
+    }, planned);
     const calls = await shellCalls(page);
     const sized = calls.findLastIndex((c) => c.command === 'window.set_size');
-    assert.deepEqual(calls[sized].args, { width: 460, height: 718 });
+    assert.equal(calls[sized].args.width, 460);
+    assert.ok(calls[sized].args.height <= (await page.evaluate(() => screen.availHeight)));
     assert.equal(calls[sized + 1]?.command, 'window.center');
 
     await page.keyboard.press('Escape');
