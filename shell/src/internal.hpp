@@ -82,6 +82,7 @@ struct Window::Impl {
   PhysicalPosition last_position{-1, -1};
   PhysicalSize last_size;
   gulong compositing_watch = 0;  // on the window's screen
+  int xinput_opcode = -1;        // the X input extension's, whose focus events the window filters
 };
 
 struct App::Impl {

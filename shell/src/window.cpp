@@ -1,3 +1,4 @@
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 
 #include <cmath>
@@ -84,6 +85,36 @@ void end_press_for_page(Window::Impl& window, std::pair<int, int> root) {
   gdk_event_free(release);
 }
 
+// A keyboard grab, such as the one a global shortcut holds while pressed, leaves the focus where
+// it is; X still reports the focus as leaving for the grab (and coming back when it ends), which
+// GTK passes on to the page as the window losing the focus. That report is dropped; a focus that
+// really leaves while the grab lasts is then reported as leaving outright.
+GdkFilterReturn drop_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer data) {
+  auto& event = *static_cast<XEvent*>(native);
+  int* mode = nullptr;
+  if (event.type == FocusOut) {
+    mode = &event.xfocus.mode;
+  } else if (event.type == GenericEvent && event.xcookie.extension == window_of(data).impl().xinput_opcode &&
+             event.xcookie.evtype == XI_FocusOut && event.xcookie.data) {
+    mode = &static_cast<XIFocusOutEvent*>(event.xcookie.data)->mode;
+  }
+  if (!mode) return GDK_FILTER_CONTINUE;
+  if (*mode == NotifyGrab) return GDK_FILTER_REMOVE;
+  if (*mode == NotifyWhileGrabbed) *mode = NotifyNormal;
+  return GDK_FILTER_CONTINUE;
+}
+
+void filter_grab_focus_changes(Window& window) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window.gtk_window()));
+  int event_base = 0;
+  int error_base = 0;
+  if (!XQueryExtension(GDK_WINDOW_XDISPLAY(native), "XInputExtension", &window.impl().xinput_opcode, &event_base,
+                       &error_base)) {
+    window.impl().xinput_opcode = -1;
+  }
+  gdk_window_add_filter(native, drop_grab_focus_changes, &window);
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   Window& window = window_of(data);
   WindowEvent event{.window = &window, .label = window.label(), .kind = WindowEventKind::CloseRequested};
@@ -127,6 +158,7 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
 void on_destroy(GtkWidget* gtk, gpointer data) {
   Window& window = window_of(data);
   g_signal_handler_disconnect(gtk_widget_get_screen(gtk), window.impl().compositing_watch);
+  if (GdkWindow* native = gtk_widget_get_window(gtk)) gdk_window_remove_filter(native, drop_grab_focus_changes, &window);
   window.app().impl().forget(&window);
 }
 
@@ -424,6 +456,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
 
   gtk_widget_show(GTK_WIDGET(window.impl().view));
   gtk_widget_realize(GTK_WIDGET(gtk));  // the X window exists from the start, also while hidden
+  filter_grab_focus_changes(window);
   if (!definition.load_later) window.load_page();
   if (definition.visible) window.show();
   return &window;

@@ -1,6 +1,7 @@
 """Docking of the real program's panel as a person meets it: a panel left near the right edge
 docks there, the docked panel collapses to its strip once the pointer leaves it and opens again
-from the strip, a modal view keeps it open, and a start hidden to the tray never shows it."""
+from the strip, a modal view keeps it open, one opened from the keyboard stays open while a line is
+typed into it, and a start hidden to the tray never shows it."""
 
 import select
 import sqlite3
@@ -8,8 +9,8 @@ import subprocess
 import time
 import unittest
 
-from tests.desktop.harness import (PANEL_TITLE, SCREEN_WIDTH, DesktopTest, holds, press, visible_windows,
-                                   wait_until, window_geometry, xdotool)
+from tests.desktop.harness import (PANEL_TITLE, SCREEN_WIDTH, DesktopTest, holds, press, show_quick_add, type_text,
+                                   visible_windows, wait_until, window_geometry, xdotool)
 
 EXPANDED = (480, 680)
 STRIP_WIDTH = 56
@@ -78,6 +79,36 @@ class Docking(DesktopTest):
         move_pointer(*AWAY)
         holds(lambda: program.geometry() == (DOCKED_LEFT, TOP, *EXPANDED), COLLAPSE_WINDOW_S, what="the open panel")
         self.assertFalse(self.account.settings().get("isCollapsed"))
+
+    def test_a_panel_opened_from_the_keyboard_stays_open_while_a_line_is_typed(self):
+        self.become_returning(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED))
+        move_pointer(*AWAY)
+        program = self.start()
+        program.wait_for_panel()
+        self.assertTrue(self.is_strip(program))
+
+        press("ctrl+shift+space")
+        wait_until(lambda: program.geometry()[2:] == EXPANDED, what="the panel to expand")
+        wait_until(program.composer_focused, what="the composer to take the focus")
+        type_text("键盘打开")
+        holds(lambda: program.geometry()[2:] == EXPANDED, COLLAPSE_WINDOW_S, what="the open panel")
+        type_text("的面板")
+        press("Return")
+        wait_until(lambda: self.titles() == ["键盘打开的面板"], what="the typed line stored")
+        self.assertEqual(program.geometry()[2:], EXPANDED)
+
+        # Once the pointer has been over the panel and left, it collapses as ever.
+        move_pointer(*ON_PANEL)
+        move_pointer(*AWAY)
+        wait_until(lambda: self.is_strip(program), what="the panel to collapse after the pointer left")
+        wait_until(lambda: self.account.settings().get("isCollapsed") is True, what="the collapsed mode stored")
+
+        # Opened from the keyboard again, it collapses once another window takes the focus.
+        press("ctrl+shift+space")
+        wait_until(lambda: program.geometry()[2:] == EXPANDED, what="the panel to expand again")
+        wait_until(program.composer_focused, what="the composer to take the focus again")
+        show_quick_add()
+        wait_until(lambda: self.is_strip(program), what="the panel to collapse once it lost the focus")
 
     def test_a_hidden_autostart_with_a_collapsed_panel_never_maps_it(self):
         self.become_returning(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED), startHiddenToTray=True)

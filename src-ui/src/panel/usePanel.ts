@@ -29,6 +29,9 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
   let reminderLoop: ReminderLoop | null = null;
   let unmounted = false;
   let pointerInside = false;
+  // Opened by the show-panel shortcut with the pointer anywhere: typing keeps it open until the
+  // pointer has been over it and left, or the window loses the focus.
+  let openedByKeyboard = false;
 
   function addListener(target: EventTarget, type: string, handler: (event: never) => void, capture = false): void {
     target.addEventListener(type, handler as EventListener, capture);
@@ -49,9 +52,13 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
   }
 
   async function focusDraft(): Promise<void> {
+    // Blocked before expanding: the watcher must not collapse the panel before the composer has the focus.
+    openedByKeyboard = true;
+    dock?.setEditingBlocked(true);
     await actions.expand();
     await nextTick();
     focusComposer();
+    evaluateEditing(document.activeElement);
   }
 
   async function showPanel(): Promise<void> {
@@ -71,7 +78,13 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
   }
 
   function evaluateEditing(element: EventTarget | null): void {
-    dock?.setEditingBlocked(pointerInside && isEditableElement(element));
+    dock?.setEditingBlocked((pointerInside || openedByKeyboard) && isEditableElement(element));
+  }
+
+  function windowBlurred(event: FocusEvent): void {
+    if (event.target !== window || !openedByKeyboard) return;
+    openedByKeyboard = false;
+    evaluateEditing(document.activeElement);
   }
 
   const pointer = {
@@ -82,6 +95,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     },
     leave(): void {
       pointerInside = false;
+      openedByKeyboard = false;
       dock?.setEditingBlocked(false);
       dock?.pointerLeft();
     },
@@ -129,6 +143,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     });
     if (isNativeHost()) await showStartupHealth();
     addListener(window, 'keydown', createPanelKeydown(store, actions));
+    addListener(window, 'blur', windowBlurred);
     addListener(document, 'contextmenu', createItemMenuForwarding(() => store.openTodoMenuId), true);
     if (isNativeHost()) {
       const send = (result: unknown) => emitToWindow('quick-add', quickAddResultEvent, result);
