@@ -44,8 +44,15 @@ class Page:
         self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", f"--target={automation_address}"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(self._ready, what="the WebDriver to listen")
-        self.session = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {}}})["sessionId"]
+        self.session = wait_until(self._new_session, what="a WebDriver session on the program")
         self.label = "main"
+
+    def _new_session(self):
+        # Refused until the program's inspector server listens, early in its start.
+        try:
+            return self._call("POST", "/session", {"capabilities": {"alwaysMatch": {}}})["sessionId"]
+        except AssertionError:
+            return None
 
     def _ready(self):
         try:
