@@ -352,6 +352,16 @@ def is_viewable(window):
     return info.returncode == 0 and "IsViewable" in info.stdout
 
 
+def mount_tmpfs(test, folder, options):
+    """A small file system of its own on `folder` for the rest of the test: a full disk or a
+    read-only folder that holds for root too. Needs root to mount; skips the test otherwise."""
+    if os.geteuid() != 0:
+        test.skipTest("mounting a file system needs root")
+    folder.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", str(folder)], check=True)
+    test.addCleanup(subprocess.run, ["umount", "-l", str(folder)])
+
+
 class Notifications:
     """What the test desktop's notification service received since this object was made."""
 

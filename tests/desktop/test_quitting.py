@@ -8,8 +8,8 @@ import sqlite3
 import subprocess
 import unittest
 
-from tests.desktop.harness import (PANEL_TITLE, DesktopTest, Program, press, quit_from_tray, type_text,
-                                   visible_windows, wait_until)
+from tests.desktop.harness import (PANEL_TITLE, DesktopTest, press, quit_from_tray, type_text, visible_windows,
+                                   wait_until)
 
 
 class Quitting(DesktopTest):
@@ -47,9 +47,8 @@ class Quitting(DesktopTest):
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: xvfb.poll() is None and xvfb.kill())
         display = f":{xvfb.stdout.readline().decode().strip()}"
-        self.account.env = dict(self.account.env, DISPLAY=display)
-        program = Program(self.account)
-        self.programs.append(program)
+        xvfb.stdout.close()
+        program = self.start(env={"DISPLAY": display})
         # The page's first save back of what it loaded: the settings, which live in the -wal.
         wait_until(lambda: "storage.startup_check" in self.account.log_events(), timeout=30, what="the storage")
         wait_until(self.account.settings, timeout=30, what="the page's first save")

@@ -4,12 +4,10 @@ and the autostart switch."""
 
 import contextlib
 import json
-import os
 import sqlite3
-import subprocess
 import unittest
 
-from tests.desktop.harness import DesktopTest, choose_file, clipboard, press, wait_until
+from tests.desktop.harness import DesktopTest, choose_file, clipboard, mount_tmpfs, press, wait_until
 
 # The dialog's focus order: the close button, the five page tabs, then the page's own controls.
 TABS = ["通用", "行为", "数据", "反馈", "关于"]
@@ -54,14 +52,6 @@ class SettingsDialog(DesktopTest):
         self.assertIn("共 1 份", text)
         self.assertIn("手动/安全备份", text)
 
-    def mount_tmpfs(self, folder, options):
-        """A small file system of its own on `folder` for the rest of the test (root only)."""
-        if os.geteuid() != 0:
-            self.skipTest("mounting a file system needs root")
-        folder.mkdir(parents=True, exist_ok=True)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", str(folder)], check=True)
-        self.addCleanup(subprocess.run, ["umount", "-l", str(folder)])
-
     def wait_for_text(self, part):
         seen = [""]
 
@@ -73,23 +63,10 @@ class SettingsDialog(DesktopTest):
         except AssertionError as failure:
             raise AssertionError(f"{failure}; the page shows: {seen[0]!r}") from None
 
-    def test_a_backups_folder_that_cannot_be_written_fails_each_save_and_says_why(self):
-        self.become_returning(backupSchedule="daily")  # the next save makes an automatic backup
-        self.mount_tmpfs(self.account.data_dir / "backups", "ro,size=64k")
-        program = self.start()
-        program.wait_for_panel()
-        program.add_todo("备份失败")
-        wait_until(lambda: self.titles() == ["备份失败"], what="the to-do to be stored all the same")
-        self.open_settings(program)  # its tabs hold the focus, so that Ctrl+A takes the whole page
-        text = self.wait_for_text("数据库错误：")
-        self.assertIn("数据库错误：unable to open database file", text)
-        self.assertIn("storage.save_failed", self.account.log_events())
-        self.assertIsNone(self.account.query("SELECT value FROM app_meta WHERE key = 'last_auto_backup'") or None)
-
     def test_an_export_on_a_full_disk_fails_and_leaves_no_file(self):
         program = self.start_ready()
         exports = self.account.data_dir / "exports"
-        self.mount_tmpfs(exports, "size=16k")
+        mount_tmpfs(self, exports, "size=16k")
         with contextlib.suppress(OSError), (exports / "filler").open("wb") as filler:
             while True:
                 filler.write(b"x" * 4096)

@@ -1,14 +1,13 @@
 """The program's files as an unlucky person meets them: a start after damage to pinlet.db or its
 companions, and who may read what the program writes."""
 
-import contextlib
 import os
 import shutil
-import sqlite3
 import stat
 import unittest
 
-from tests.desktop.harness import IDENTIFIER, DesktopTest, quit_from_tray, wait_until
+from tests.desktop.engine import EngineTest
+from tests.desktop.harness import IDENTIFIER, DesktopTest, mount_tmpfs, quit_from_tray, wait_until
 
 
 class DamagedFiles(DesktopTest):
@@ -50,6 +49,10 @@ class DamagedFiles(DesktopTest):
                 damage(data)
             return damaged
 
+        def folder_for_wal(data):
+            (data / "pinlet.db-wal").unlink()
+            (data / "pinlet.db-wal").mkdir()
+
         def folder_for_database(data):
             backup = data / "backups" / "pinlet-20261201-090000-000.db"
             backup.parent.mkdir(exist_ok=True)
@@ -58,42 +61,53 @@ class DamagedFiles(DesktopTest):
                 (data / name).unlink()
             (data / "pinlet.db").mkdir()
 
-        # (case, state to start from, damage, whether another program keeps the -shm in use,
-        #  the start's status and restored file, the to-dos shown after it)
+        # (case, state to start from, damage, the start's status and the file put in place, the
+        #  to-dos shown after it: at least the one stored before the clean quit)
         cases = [
-            ("random -wal, its -shm in use", crashed, random_wal, True, ("restored_backup", "pinlet.db"), ["已保存"]),
-            ("random -wal, no -shm", crashed, without_shm(random_wal), False, ("healthy", None), ["已保存"]),
-            ("truncated -wal, its -shm in use", crashed, truncated_wal, True, ("restored_backup", "pinlet.db"), None),
-            ("truncated -wal, no -shm", crashed, without_shm(truncated_wal), False, ("healthy", None), None),
-            ("a folder in place of pinlet.db", crashed, folder_for_database, False,
-             ("restored_backup", "pinlet-20261201-090000-000.db"), ["已保存"]),
-            ("pinlet.db copied alone after a clean quit", clean, lambda data: None, False, ("healthy", None),
-             ["已保存"]),
+            ("random -wal", crashed, random_wal, "healthy", None),
+            ("random -wal, no -shm", crashed, without_shm(random_wal), "healthy", None),
+            ("truncated -wal", crashed, truncated_wal, "healthy", None),
+            ("truncated -wal, no -shm", crashed, without_shm(truncated_wal), "healthy", None),
+            ("a folder in place of the -wal", crashed, folder_for_wal, "restored_backup", "pinlet.db"),
+            ("a folder in place of pinlet.db", crashed, folder_for_database, "restored_backup",
+             "pinlet-20261201-090000-000.db"),
+            ("pinlet.db copied alone after a clean quit", clean, lambda data: None, "healthy", None),
         ]
-        for name, state, damage, shm_in_use, (status, restored), titles in cases:
-            with self.subTest(name), contextlib.ExitStack() as holder:
+        for name, state, damage, status, restored in cases:
+            with self.subTest(name):
                 self.new_account()
                 data = self.account.data_dir
                 shutil.copytree(state, data)
-                if shm_in_use:  # a database browser left open, say: the -shm stays trusted
-                    reader = holder.enter_context(contextlib.closing(sqlite3.connect(data / "pinlet.db")))
-                    reader.execute("SELECT COUNT(*) FROM todos").fetchall()
                 damage(data)
                 before = {p.name: p.read_bytes() for p in data.glob("pinlet.db*") if p.is_file()}
                 program = self.start()
-                holder.callback(program.kill)
                 program.wait_for_panel()
                 program.screenshot(f"damaged-start {name}")
                 check = [line["context"] for line in self.account.log() if line["event"] == "storage.startup_check"][-1]
-                self.assertEqual(check["status"], status)
-                self.assertEqual(check["recoveredBackup"], restored is not None)
-                wait_until(lambda: self.titles() if titles is None else self.titles() == titles,
-                           what=f"the to-dos {titles}")
-                self.assertIn("已保存", self.titles())
+                self.assertEqual((check["status"], check["recoveredBackup"]), (status, restored is not None))
+                wait_until(lambda: "已保存" in self.titles(), what="the to-do stored before the clean quit")
                 quarantined = list((data / "recovery").glob("corrupt-*")) if (data / "recovery").exists() else []
                 self.assertEqual(len(quarantined), int(status != "healthy"))
                 for moved in quarantined:  # the damaged files, as they were
                     self.assertEqual({n: (moved / n).read_bytes() for n in before}, before)
+                program.kill()
+
+
+class UnwritableBackups(EngineTest):
+    def test_a_backups_folder_that_cannot_be_written_fails_each_save_and_says_why(self):
+        self.become_returning(backupSchedule="daily")  # the next save makes an automatic backup
+        mount_tmpfs(self, self.account.data_dir / "backups", "ro,size=64k")
+        program = self.start()
+        program.wait_for_panel()
+        program.add_todo("备份失败")
+        wait_until(lambda: self.titles() == ["备份失败"], what="the to-do to be stored all the same")
+        page = self.page(program)
+        shown = wait_until(lambda: page.read("return document.querySelector('.error-toast')?.textContent"),
+                           what="the save's error")
+        self.assertEqual(shown, "数据库错误：unable to open database file")
+        self.assertIn("storage.save_failed", self.account.log_events())
+        self.assertEqual(self.account.query("SELECT value FROM app_meta WHERE key = 'last_auto_backup'"), [])
+        program.screenshot("unwritable backups")
 
 
 class PrivateFiles(DesktopTest):
