@@ -5,7 +5,8 @@ PINLET_TEST_AUTOMATION, which EngineTest sets for every program it starts.
 
 Input stays a person's: clicks, drags and keys go through xdotool to the real window, past the
 window manager, so the page sees what WebKitGTK makes of X events (Shift+Tab arrives as the key
-"Unidentified" with the code "Tab"). The driver only finds elements and reads the page.
+"Unidentified" with the code "Tab"). The driver only finds elements and reads the page. A driven
+page opens no file chooser (WebKit answers file inputs for the driver): test those without it.
 
     class Traps(EngineTest):
         def test_x(self):
