@@ -96,7 +96,7 @@ struct App::Impl {
   std::unique_ptr<GlobalShortcuts> shortcuts;
   std::atomic<bool> exit_requested{false};
   std::atomic<int> exit_code{0};
-  guint instance_watch = 0;
+  std::unique_ptr<ShowRequestServer> instance_server;
   bool closing = false;
   App* self = nullptr;
 
