@@ -72,7 +72,9 @@ void show_message(Window& over, const std::string& text) {
   const ScriptDialogTexts& texts = over.app().context().script_dialogs;
   GtkWidget* box = message_box(over.is_visible() ? over.gtk_window() : nullptr, GTK_MESSAGE_WARNING, texts.alert_title,
                                text.c_str());
-  // Shown from no page and kept out of no taskbar, it must not end up behind the panel.
+  // Centred on a panel docked at the screen's edge it would reach past that edge; and it must
+  // not end up behind a window kept above.
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
   gtk_dialog_add_button(GTK_DIALOG(box), texts.accept.c_str(), GTK_RESPONSE_OK);
   g_signal_connect_swapped(box, "response", G_CALLBACK(gtk_widget_destroy), box);

@@ -241,8 +241,8 @@ class App {
 // The absolute path of the running executable.
 std::expected<std::string, std::string> executable_path();
 
-// A message of the program in its own dialog (the context's alert title and accept text), over
-// the window while it shows, else on its own.
+// A message of the program in its own dialog (the context's alert title and accept text), in the
+// middle of the screen, transient for the window while it shows.
 void show_message(Window& over, const std::string& text);
 
 // Opens a folder in the user's file manager (xdg-open, started with an argument vector).
