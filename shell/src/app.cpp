@@ -1,4 +1,3 @@
-#include <glib-unix.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,29 @@ std::string app_origin() {
   return std::string(app_scheme) + "://localhost";
 }
 
+// The desktop tests drive the pages through WebKit's WebDriver: in debug builds only, and only
+// when they name a loopback address for the inspector server that the driver connects to.
+std::optional<std::string> automation_address() {
+#ifndef NDEBUG
+  if (const char* asked = std::getenv("PINLET_TEST_AUTOMATION")) {
+    std::string_view address(asked);
+    if (address.starts_with("127.0.0.1:")) return std::string(address);
+  }
+#endif
+  return std::nullopt;
+}
+
+// A driver's new session asks for a browsing context: it gets the first window's page, which the
+// program already shows; the other windows' pages are the session's other handles.
+WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* impl = static_cast<App::Impl*>(data);
+  return impl->windows.empty() ? nullptr : impl->windows.front()->impl().view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
+}
+
 WebKitWebContext* make_web_context(const std::string& identifier) {
   auto data = std::filesystem::path(g_get_user_data_dir()) / identifier / "webview";
   auto cache = std::filesystem::path(g_get_user_cache_dir()) / identifier / "webview";
@@ -39,12 +61,6 @@ WebKitWebContext* make_web_context(const std::string& identifier) {
   webkit_security_manager_register_uri_scheme_as_secure(security, call_scheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, call_scheme);
   return web_context;
-}
-
-gboolean on_instance_request(gint fd, GIOCondition, gpointer data) {
-  auto* impl = static_cast<App::Impl*>(data);
-  if (accept_show_request(fd) && impl->handlers.on_second_instance) impl->handlers.on_second_instance(*impl->self);
-  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -123,7 +139,7 @@ App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->self = th
 
 App::~App() {
   impl_->closing = true;
-  if (impl_->instance_watch) g_source_remove(impl_->instance_watch);
+  impl_->instance_server.reset();
   impl_->shortcuts.reset();
   while (!impl_->windows.empty()) impl_->windows.back()->destroy();
   impl_->pool.reset();
@@ -143,7 +159,15 @@ std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Han
   impl->lock = std::move(lock);
   impl->origin = app_origin();
   impl->pool = std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+  if (auto address = automation_address()) {
+    g_setenv("WEBKIT_INSPECTOR_SERVER", address->c_str(), TRUE);  // read when the context is made
+    impl->automated = true;
+  }
   impl->web_context = make_web_context(impl->context.identifier);
+  if (impl->automated) {
+    webkit_web_context_set_automation_allowed(impl->web_context, TRUE);
+    g_signal_connect(impl->web_context, "automation-started", G_CALLBACK(on_automation_started), impl.get());
+  }
   register_app_scheme(*impl);
   register_call_scheme(*impl);
   std::unique_ptr<App> app(new App(std::move(impl)));  // the constructor is private to build()
@@ -151,9 +175,11 @@ std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Han
   built.shortcuts = std::make_unique<GlobalShortcuts>([&built](const Shortcut& shortcut, ShortcutState state) {
     if (built.handlers.on_global_shortcut) built.handlers.on_global_shortcut(*built.self, shortcut, state);
   });
-  if (built.lock.socket_fd() >= 0) {
-    built.instance_watch = g_unix_fd_add(built.lock.socket_fd(), G_IO_IN, on_instance_request, &built);
-  }
+  auto instance_server = ShowRequestServer::start(built.lock, [&built] {
+    if (built.handlers.on_second_instance) built.handlers.on_second_instance(*built.self);
+  });
+  if (!instance_server) return std::unexpected(instance_server.error());
+  built.instance_server = std::move(*instance_server);
   for (const auto& definition : built.context.windows) {
     auto window = app->create_window(definition);
     if (!window) return std::unexpected(window.error());
