@@ -3,7 +3,9 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <string>
 
+#include "diagnostics/event_log.hpp"
 #include "lib/window_actions.hpp"
 
 namespace pinlet {
@@ -39,7 +41,29 @@ void on_global_shortcut(const StartupShortcuts& shortcuts, shell::App& app, cons
 
 void on_second_instance(shell::App& app) { show_main_window(app); }
 
+namespace {
+
+// What the user is told once a window's page stopped being loaded again.
+std::string page_stopped_message(std::string_view label) {
+  if (label == quick_add_label) return "快速添加窗口多次意外退出，已停止重新加载。请重新启动待办后再使用。";
+  return "待办的页面多次意外退出，已停止重新加载。已保存的数据不受影响，请从托盘菜单退出后重新启动待办。";
+}
+
+void on_page_crashed(shell::App& app, shell::Window& window, const shell::PageCrash& crash) {
+  if (auto data_dir = app.app_data_dir()) {
+    diagnostics::log_event(*data_dir, "app.page_crashed",
+                           {{"window", window.label()}, {"reason", crash.reason}, {"reloading", crash.reloading}});
+  }
+  if (window.label() == quick_add_label) quick_add_page_ended(app, window);
+  if (!crash.reloading) shell::show_message(window, page_stopped_message(window.label()));
+}
+
+}  // namespace
+
 void on_window_event(shell::App& app, shell::WindowEvent& event) {
+  if (event.kind == shell::WindowEventKind::PageCrashed && event.window) {
+    return on_page_crashed(app, *event.window, event.crash);
+  }
   if (event.kind != shell::WindowEventKind::CloseRequested) return;
   if (event.label == main_label) {
     event.prevent_close = true;

@@ -7,8 +7,10 @@ import http.server
 import json
 import os
 import queue
+import select
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import tempfile
@@ -305,6 +307,33 @@ class SingleInstance(ProgramTest):
         self.assertEqual((second.returncode, out, err), (0, b"", b""))
         wait_until(lambda: visible_windows("待办"), what="the panel to come back")
         self.assertEqual(self.desktop.log(), log_before)
+
+    def test_idle_connections_hold_up_no_show_request(self):
+        """Peers that connect and send nothing are read on the main loop alongside everything else:
+        a show request behind ten of them is answered while they are still connected, and each
+        is closed once its time is up."""
+        self.start_and_wait()
+        self.value_of("main", "hide_main")
+        wait_until(lambda: not visible_windows("待办"), what="the panel to hide")
+        socket_path = str(self.desktop.runtime / IDENTIFIER / "instance.sock")
+
+        def connected():
+            peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            peer.connect(socket_path)  # blocking, as a second start's: it waits while the backlog is full
+            peer.settimeout(15)
+            self.addCleanup(peer.close)
+            return peer
+
+        def closed_by_the_program(peer):
+            return bool(select.select([peer], [], [], 0)[0]) and peer.recv(1) == b""
+
+        idle = [connected() for _ in range(10)]
+        asking = connected()
+        asking.sendall(b"show\n")
+        self.assertEqual(asking.recv(8), b"ok\n")
+        self.assertEqual([closed_by_the_program(peer) for peer in idle], [False] * 10)
+        wait_until(lambda: visible_windows("待办"), what="the panel to come back")
+        wait_until(lambda: all(closed_by_the_program(peer) for peer in idle), what="the idle peers to be closed")
 
 
 class Quitting(ProgramTest):

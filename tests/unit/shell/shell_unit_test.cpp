@@ -9,6 +9,7 @@
 
 #include "shell/assets.hpp"
 #include "shell/autostart.hpp"
+#include "shell/crash_history.hpp"
 #include "shell/notification_text.hpp"
 #include "shell/payload.hpp"
 #include "shell/permissions.hpp"
@@ -250,6 +251,19 @@ TEST_F(AutostartFile, SwitchedOffByTheUser) {
 TEST(NotificationText, MarkupCharactersArriveAsTyped) {
   EXPECT_EQ(shell::escape_notification_markup("买 A&B <牛奶> &amp;"), "买 A&amp;B &lt;牛奶&gt; &amp;amp;");
   EXPECT_EQ(shell::escape_notification_markup("开会\n打开待办"), "开会\n打开待办");
+}
+
+TEST(CrashHistory, TheThirdCrashWithinAMinuteEndsTheReloading) {
+  using namespace std::chrono_literals;
+  const shell::CrashHistory::Clock::time_point start{};
+  shell::CrashHistory history;
+  EXPECT_TRUE(history.reload_after_crash(start));
+  EXPECT_TRUE(history.reload_after_crash(start + 1s));
+  EXPECT_FALSE(history.reload_after_crash(start + 59s));
+
+  // Crashes half a minute apart never reach the limit.
+  shell::CrashHistory spread;
+  for (int crash = 0; crash < 10; ++crash) EXPECT_TRUE(spread.reload_after_crash(start + crash * 30s)) << crash;
 }
 
 }  // namespace
