@@ -215,7 +215,7 @@ export const tests = {
       const active = document.activeElement;
       return active?.classList.contains('item-menu') ? 'the menu' : active?.textContent?.trim();
     });
-    for (const [key, entry] of [['ArrowDown', '✎编辑标题'], ['ArrowUp', '⌫移到回收站']]) {
+    for (const [key, entry] of [['ArrowDown', '编辑标题'], ['ArrowUp', '移到回收站']]) {
       await row(page, '写周报').locator('.todo-title').click({ button: 'right' });
       await menu(page).waitFor();
       assert.equal(await focusedEntry(), 'the menu');
