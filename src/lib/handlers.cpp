@@ -1,5 +1,6 @@
 #include "lib/handlers.hpp"
 
+#include <X11/Xlib.h>
 #include <glib-unix.h>
 
 #include <csignal>
@@ -7,8 +8,17 @@
 
 #include "diagnostics/event_log.hpp"
 #include "lib/window_actions.hpp"
+#include "storage/storage_state.hpp"
 
 namespace pinlet {
+
+namespace {
+
+void close_app_storage(shell::App& app) {
+  if (auto state = app.state().get<storage::StorageState>()) storage::close_storage(*state);
+}
+
+}  // namespace
 
 void on_tray_menu_event(shell::App& app, std::string_view item_id) {
   if (item_id == tray_menu::quick_add) {
@@ -75,7 +85,9 @@ void on_window_event(shell::App& app, shell::WindowEvent& event) {
 }
 
 void on_run_event(shell::App& app, shell::RunEvent event) {
-  if (event == shell::RunEvent::Exit) remove_main_tray(app);
+  if (event != shell::RunEvent::Exit) return;
+  remove_main_tray(app);
+  close_app_storage(app);
 }
 
 void quit_through_page_on_signals(shell::App& app) {
@@ -85,6 +97,19 @@ void quit_through_page_on_signals(shell::App& app) {
   };
   g_unix_signal_add(SIGTERM, ask_page, &app);
   g_unix_signal_add(SIGINT, ask_page, &app);
+  g_unix_signal_add(SIGHUP, ask_page, &app);
+}
+
+void close_storage_when_display_is_lost(shell::App& app) {
+  // Xlib's handler has no user data and must not return: the one running app and the handler
+  // before ours (GDK's, which ends the process) are kept for it.
+  static shell::App* running = nullptr;
+  static XIOErrorHandler ends_process = nullptr;
+  running = &app;
+  ends_process = XSetIOErrorHandler([](Display* display) -> int {
+    close_app_storage(*running);
+    return ends_process(display);
+  });
 }
 
 }  // namespace pinlet

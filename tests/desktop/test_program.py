@@ -3,6 +3,7 @@ global shortcuts pressed with xdotool, and its files read back with sqlite3 and 
 The page side is a small fixture page served as the development server, which reports what
 reaches it and runs the calls a test queues for its window."""
 
+import contextlib
 import http.server
 import json
 import os
@@ -127,7 +128,7 @@ class Desktop:
         return [line["event"] for line in self.log()]
 
     def database(self):
-        return sqlite3.connect(f"file:{self.data_dir / 'pinlet.db'}?mode=ro", uri=True)
+        return contextlib.closing(sqlite3.connect(f"file:{self.data_dir / 'pinlet.db'}?mode=ro", uri=True))
 
     def remove(self):
         shutil.rmtree(self.home, ignore_errors=True)
@@ -369,6 +370,25 @@ class Quitting(ProgramTest):
         self.assertTrue(health["previousExitUnclean"])
         started = [line for line in self.desktop.log() if line["event"] == "app.session_started"]
         self.assertEqual([line["context"]["previousExitUnclean"] for line in started], [False, True])
+
+
+class PageText(ProgramTest):
+    def test_half_a_surrogate_pair_from_the_page_is_stored_as_a_replacement_character(self):
+        self.start_and_wait()
+        snapshot = self.value_of("main", "load_snapshot")["value"]
+        todo_list = next(board["id"] for board in snapshot["categories"] if board["kind"] == 1)
+        # A text cut inside an emoji, as a page's UTF-16 slice leaves it, in a title and a step.
+        todo = {"id": "a" * 32, "title": "一" * 119 + "\ud83d", "categoryId": todo_list,
+                "createdAt": "2026-12-01T09:00:00.000", "steps": [{"id": "s", "title": "\ude00步骤"}]}
+        snapshot["todos"] = [todo]
+        self.value_of("main", "save_snapshot", {"snapshot": snapshot})
+        with self.desktop.database() as db:
+            (title, steps), = db.execute("SELECT title, steps_json FROM todos").fetchall()
+        self.assertEqual((title, json.loads(steps)[0]["title"]), ("一" * 119 + "\ufffd", "\ufffd步骤"))
+        todo["title"] = "下一次保存"
+        self.value_of("main", "save_snapshot", {"snapshot": snapshot})
+        with self.desktop.database() as db:
+            self.assertEqual(db.execute("SELECT title FROM todos").fetchall(), [("下一次保存",)])
 
 
 class Recovery(ProgramTest):

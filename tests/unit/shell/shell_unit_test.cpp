@@ -80,6 +80,26 @@ TEST(PagePayload, BadTextIsRefusedWithoutThrowing) {
   EXPECT_EQ(shell::parse_page_json("{\"a\":\"待办 \\u2028\"}")->at("a"), "待办 \u2028");
 }
 
+TEST(PagePayload, LoneSurrogateEscapesBecomeTheReplacementCharacter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(["a\ud83d"])", R"(["a\ufffd"])"},                         // a high half at the end
+      {R"(["\uDC00b"])", R"(["\ufffdb"])"},                         // a low half alone
+      {R"(["\ud83d\u0041"])", R"(["\ufffd\u0041"])"},             // a high half before no low one
+      {R"(["\ud83d\ud83d\ude00"])", R"(["\ufffd\ud83d\ude00"])"},  // a lone half, then a pair
+      {R"(["\ud83d\ude00", "\u00e9"])", R"(["\ud83d\ude00", "\u00e9"])"},  // pairs and others stay
+      {R"(["\\ud83d", "\\\ud83d"])", R"(["\\ud83d", "\\\ufffd"])"},   // an escaped backslash is text
+      {R"(["\ud8", "\u"])", R"(["\ud8", "\u"])"},                 // cut escapes are left to the parser
+  };
+  for (auto [text, repaired] : cases) {
+    std::string original = text;
+    shell::replace_lone_surrogate_escapes(text);
+    EXPECT_EQ(text, repaired) << original;
+  }
+  std::string cut = R"({"title":"待办\ud83d"})";
+  shell::replace_lone_surrogate_escapes(cut);
+  EXPECT_EQ(shell::parse_page_json(cut)->at("title"), "待办\uFFFD");
+}
+
 TEST(PagePayload, MarkedByteArraysBecomeBinary) {
   std::vector<std::vector<std::uint8_t>> arrays{{0, 1, 2, 255}, {}};
   auto parsed = shell::parse_page_json(R"({"bytes":{"$pinlet.bytes":0},"list":[{"$pinlet.bytes":1}],"text":"{\"$pinlet.bytes\":0}"})", arrays);
