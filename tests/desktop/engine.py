@@ -44,8 +44,13 @@ class Page:
         self.port = free_port()
         self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", f"--target={automation_address}"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(self._ready, what="the WebDriver to listen")
-        self.session = wait_until(self._new_session, what="a WebDriver session on the program")
+        try:
+            wait_until(self._ready, what="the WebDriver to listen")
+            self.session = wait_until(self._new_session, what="a WebDriver session on the program")
+        except AssertionError:
+            self.driver.kill()
+            self.driver.wait(10)
+            raise
         self.label = "main"
 
     def _new_session(self):
