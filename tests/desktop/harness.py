@@ -455,11 +455,11 @@ class Account:
 class Program:
     """The real program run for an account, its output kept in the account's home."""
 
-    def __init__(self, account, *args):
+    def __init__(self, account, *args, program=PROGRAM):
         self.account = account
         self.output = account.home / f"program-{time.monotonic_ns()}.out"
         with self.output.open("wb") as out:
-            self.process = subprocess.Popen([str(PROGRAM), *args], env=account.env, stdout=out,
+            self.process = subprocess.Popen([str(program), *args], env=account.env, stdout=out,
                                             stderr=subprocess.STDOUT)
         self.window = None
 
