@@ -36,7 +36,7 @@ class Figures:
         self.start_ms, self.pss_mb, self.commit_ms, self.blocked_ms = [], [], [], []
 
     def medians(self):
-        return tuple(statistics.median(values) for values in
+        return tuple(statistics.median(values) if values else float("nan") for values in
                      (self.start_ms, self.pss_mb, self.commit_ms, self.blocked_ms))
 
 
@@ -113,18 +113,31 @@ def main():
     programs = [build / "src" / "pinlet" for build in builds]
     data_dirs = {size: seeded_data_dir(programs[0], size) for size in SIZES}
     figures = {(program, size): Figures() for program in programs for size in SIZES}
+    failures = []
     try:
         for _ in range(STARTS):
             for size in SIZES:
                 for program in programs:
                     print(f"-- {size:,} to-dos, {program}", file=sys.stderr, flush=True)
-                    one_start(program, data_dirs[size], figures[program, size])
+                    taken = figures[program, size]
+                    try:
+                        one_start(program, data_dirs[size], taken)
+                    except AssertionError as failure:  # reported, and the run fails at its end
+                        failures.append(f"{program}, {size:,} to-dos: {failure}")
+                        print(f"   failed: {failure}", file=sys.stderr, flush=True)
+                        continue
+                    print(f"   start {taken.start_ms[-1]:.0f} ms, PSS {taken.pss_mb[-1]:.0f} MB, commits "
+                          f"{[round(ms) for ms in taken.commit_ms[-ADDS:]]} ms, blocked "
+                          f"{taken.blocked_ms[-ADDS:]} ms", file=sys.stderr, flush=True)
     finally:
         for data_dir in data_dirs.values():
             shutil.rmtree(data_dir.parent, ignore_errors=True)
     for program in programs:
         name = str(program.parents[1]) if len(programs) > 1 else "this build"
         report(name, {size: figures[program, size].medians() for size in SIZES})
+    if failures:
+        print("== starts that failed", *failures, sep="\n  ")
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -60,10 +60,11 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     focusComposer();
   }
 
-  async function showPanel(): Promise<void> {
+  async function showPanel(shown: () => void): Promise<void> {
     store.settings.desktopLayer = store.settings.alwaysOnTop !== false;
     // The first layer call is what shows the panel.
     await setDesktopLayer(store.settings.desktopLayer).catch(() => {});
+    shown();
     // Blocking overlays come and go with the views; the controller must know at once.
     const overlays = watchBlockingOverlays(document, (blocked) => dock?.setUiBlocked(blocked));
     teardown.push(overlays.stop);
@@ -146,7 +147,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
       listenNative(quickAddContextRequestEvent, sendQuickAddContext);
       listenNative('request-app-quit', () => void actions.quitApp());
       listenNative('focus-draft', () => void focusDraft());
-      await showPanel();
+      await showPanel(releaseSaves);
     }
     releaseSaves();
     if (unmounted) return;

@@ -23,20 +23,19 @@ export interface FakeBridgeOptions {
   copyArgs: boolean;
 }
 
-/** The arguments as the shell's bridge takes them when called: as JSON, byte arrays as they are. */
-function copyOfArgs(args: object): object {
-  const bytes: Uint8Array[] = [];
-  const text = JSON.stringify(args, (_key, value: unknown) =>
-    value instanceof Uint8Array ? { $fakeBytes: bytes.push(value.slice()) - 1 } : value);
-  return JSON.parse(text, (_key, value: unknown) =>
-    typeof value === 'object' && value !== null && '$fakeBytes' in value
-      ? bytes[(value as { $fakeBytes: number }).$fakeBytes]
-      : value) as object;
-}
-
 /** Installs the fake on `window`; a handler that throws makes the command fail with that value. */
 export function installFakeBridge({ label, composited, handlerFor, copyArgs }: FakeBridgeOptions): FakeShell {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  /** The arguments as the shell's bridge takes them when called: as JSON, byte arrays as they are. */
+  const copyOfArgs = (args: object): object => {
+    const bytes: Uint8Array[] = [];
+    const text = JSON.stringify(args, (_key, value: unknown) =>
+      value instanceof Uint8Array ? { $fakeBytes: bytes.push(value.slice()) - 1 } : value);
+    return JSON.parse(text, (_key, value: unknown) =>
+      typeof value === 'object' && value !== null && '$fakeBytes' in value
+        ? bytes[(value as { $fakeBytes: number }).$fakeBytes]
+        : value) as object;
+  };
   const shell: FakeShell = {
     label,
     composited,
