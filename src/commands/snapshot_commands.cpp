@@ -57,12 +57,13 @@ CommandResult<std::string> page_save(storage::StorageState& state, const shell::
   if (base && !holds(**storage, *base)) return std::unexpected(std::string(kStaleBase));
   (*storage)->page_save_changes.reset();
   auto saved = save(**storage);
-  if (!saved) {
+  // A failed automatic backup fails the save too, although the data is committed: the page
+  // shows it and retries (with its whole snapshot), and the retry makes the backup while it is due.
+  auto failure = saved ? saved->auto_backup_failure : saved.error();
+  if (failure) {
     diagnostics::log_event(state.data_dir, "storage.save_failed", {{"errorKind", "storage"}});
-    return std::unexpected(storage::format_storage_error(saved.error()));
+    return std::unexpected(storage::format_storage_error(*failure));
   }
-  // The data is committed; the page must not retry for a backup that the next due save makes.
-  log_auto_backup_failure(state.data_dir, *saved);
   log_save_timing(state.data_dir, call.timing, records_read, Clock::now());
   auto changes = sqlite3_total_changes64((*storage)->db());
   (*storage)->page_save_changes = changes;

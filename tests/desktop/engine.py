@@ -5,7 +5,8 @@ PINLET_TEST_AUTOMATION, which EngineTest sets for every program it starts.
 
 Input stays a person's: clicks, drags and keys go through xdotool to the real window, past the
 window manager, so the page sees what WebKitGTK makes of X events (Shift+Tab arrives as the key
-"Unidentified" with the code "Tab"). The driver only finds elements and reads the page.
+"Unidentified" with the code "Tab"). The driver only finds elements and reads the page. A driven
+page opens no file chooser (WebKit answers file inputs for the driver): test those without it.
 
     class Traps(EngineTest):
         def test_x(self):
@@ -43,8 +44,13 @@ class Page:
         self.port = free_port()
         self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", f"--target={automation_address}"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(self._ready, what="the WebDriver to listen")
-        self.session = wait_until(self._new_session, what="a WebDriver session on the program")
+        try:
+            wait_until(self._ready, what="the WebDriver to listen")
+            self.session = wait_until(self._new_session, what="a WebDriver session on the program")
+        except AssertionError:
+            self.driver.kill()
+            self.driver.wait(10)
+            raise
         self.label = "main"
 
     def _new_session(self):

@@ -11,6 +11,7 @@ import { createOverlayActions, createOverlayState } from './overlays';
 import { createSavePipeline, defaultSaveDelayMs } from './savePipeline';
 import { createChangeTracker, type ChangeTracker } from './snapshotChanges';
 import { forgetTodoEntry } from './todoEntries';
+import { markUnsavedEdits, previousEditsUnsaved } from './unsavedMark';
 
 export type BoardScope = 'today' | 'week' | 'month';
 export type ListFilter = 'open' | 'undated';
@@ -49,6 +50,8 @@ function createState(changes: ChangeTracker) {
     ready: ref(false),
     saving: ref(false),
     lastError: ref(''),
+    /** The page before this one ended with edits that never reached storage. */
+    editsInterrupted: ref(false),
     boardScope: ref<BoardScope>('today'),
     selectedDate: ref(todayKey()),
     periodAnchor: ref(todayKey()),
@@ -109,6 +112,7 @@ export function createStoreCore() {
     setError: (text) => {
       lastError.value = text;
     },
+    setUnsaved: markUnsavedEdits,
   });
 
   /** The snapshot's own settings object: writing through it changes the snapshot. */
@@ -123,6 +127,7 @@ export function createStoreCore() {
   }
 
   async function initialize(): Promise<void> {
+    state.editsInterrupted.value = previousEditsUnsaved();
     try {
       const loaded = await loadSnapshot();
       // Inside the shell an empty answer is a failed load: saving the defaults over it
