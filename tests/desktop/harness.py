@@ -495,11 +495,11 @@ class Program:
     """The real program run for an account (its environment, with `env` added), its output kept in
     the account's home."""
 
-    def __init__(self, account, *args, env=None):
+    def __init__(self, account, *args, env=None, program=PROGRAM):
         self.account = account
         self.output = account.home / f"program-{time.monotonic_ns()}.out"
         with self.output.open("wb") as out:
-            self.process = subprocess.Popen([str(PROGRAM), *args], env={**account.env, **(env or {})}, stdout=out,
+            self.process = subprocess.Popen([str(program), *args], env={**account.env, **(env or {})}, stdout=out,
                                             stderr=subprocess.STDOUT)
         self.window = None
 
