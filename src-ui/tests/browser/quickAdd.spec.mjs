@@ -204,7 +204,7 @@ export const tests = {
     await field(page).press('Enter');
     const [sent] = await requests(page);
     assert.deepEqual([sent.tagIds, sent.tagNames], [['tn'], []]);
-    assert.equal((await shellCalls(page, 'load_snapshot')).length, 1, 'read once, when the page started');
+    assert.equal((await shellCalls(page, 'load_snapshot')).length, 0);
   },
 
   'in a plain browser nothing is sent': async (page, baseUrl) => {
