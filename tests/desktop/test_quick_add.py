@@ -98,7 +98,7 @@ class QuickAdd(DesktopTest):
         the form shows whole. The pointer rests on the field's label first, so that no hover
         effect changes the pixels read."""
         xdotool("mousemove", "--window", window, *FORM_LABEL)
-        wait_until(lambda: self.program.geometry(window)[3] >= planned_height, timeout=5,
+        wait_until(lambda: self.program.geometry(window)[3] >= planned_height,
                    what=f"the window {state} at least {planned_height} high")
         def form():
             _, _, width, height = self.program.geometry(window)
