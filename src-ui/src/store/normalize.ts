@@ -13,6 +13,7 @@ import { cutText } from '@/utils/text';
 import {
   createCategory, createDefaultSnapshot, currentSchemaVersion, noteBoardKind, todoBoardKind, todoBoardTitle,
 } from './defaults';
+import { tagColorOf } from './tags';
 
 export const invalidSnapshotText = '读取数据失败：数据格式无效';
 
@@ -274,6 +275,7 @@ export function normalizeLoadedSnapshot(input: unknown): AppSnapshot {
 
   const now = nowTimestamp();
   for (const category of snapshot.categories) normalizeCategory(category, now);
+  for (const tag of snapshot.tags) tag.color = tagColorOf(tag.color);
   const tagIds = new Set(snapshot.tags.map((tag) => tag.id));
   for (const todo of snapshot.todos) normalizeTodo(todo, tagIds);
   const todoIds = new Set(snapshot.todos.map((todo) => todo.id));
