@@ -6,10 +6,10 @@ import { nameKey, trimWhiteSpace } from '@/utils/text';
 import type { StoreContext } from './context';
 import { appendRecord, nextSortOrder } from './ordering';
 
-export const defaultTagColor = '#E8734A';
+const defaultTagColor = '#E8734A';
 const tagColorPattern = /^#[0-9a-f]{6}$/i;
 
-export function isTagColor(color: unknown): color is string {
+function isTagColor(color: unknown): color is string {
   return typeof color === 'string' && tagColorPattern.test(color);
 }
 
