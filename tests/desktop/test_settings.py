@@ -77,6 +77,36 @@ class SettingsDialog(DesktopTest):
                    what="the stored to-dos to be the file's")
         self.assertEqual(len(self.backups()), 1, "one safety backup before the replace")
 
+    def test_hostile_json_files_are_refused_in_chinese_and_a_hostile_tag_colour_is_replaced(self):
+        program = self.start_ready()
+        program.add_todo("kept through refusals")
+        wait_until(lambda: self.titles() == ["kept through refusals"], what="the typed to-do to be stored")
+        board = "c" * 32
+        files = [
+            ("deep.json", "[" * 10_000 + "]" * 10_000, "导入文件格式不正确：层级嵌套超过 126 层"),
+            ("typed.json", json.dumps({"categories": [{"id": board, "kind": "一"}]}, ensure_ascii=False),
+             '导入文件格式不正确：有一项应为整数，却是文本 "一"'),
+            ("empty.json", json.dumps({"todos": []}), "导入数据无效：缺少分类数据"),
+            ("tagged.json", json.dumps({"categories": [{"id": board, "title": "待办", "kind": 1}],
+                                        "tags": [{"id": "d" * 32, "name": "外来", "color": "url(https://example.invalid/x.png)"}]},
+                                       ensure_ascii=False),
+             "数据合并完成；ID 冲突时保留了当前版本"),
+        ]
+        self.open_settings(program, "数据")
+        self.tab_to_page_control("数据", 8)  # "导入 JSON", after the actions, schedule, refresh and mode
+        for name, text, status in files:
+            source = self.account.home / name
+            source.write_text(text)
+            press("Return")
+            choose_file(program, source)
+            screen = wait_until(lambda: (t := self.screen_text()) and status in t and t, timeout=30,
+                                what=f"the status line for {name}", interval=0.3)
+            self.assertNotIn("invalid", screen)
+            if name != "tagged.json":
+                self.assertEqual(self.titles(), ["kept through refusals"], name)
+                self.assertEqual(self.backups(), [], f"no safety backup for the refused {name}")
+        self.assertEqual(self.account.query("SELECT name, color FROM tags"), [("外来", "#E8734A")])
+
     def test_a_database_file_near_the_size_limit_replaces_the_data_through_the_file_chooser(self):
         program = self.start_ready()
         program.add_todo("draft to replace")
