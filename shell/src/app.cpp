@@ -25,6 +25,29 @@ std::string app_origin() {
   return std::string(app_scheme) + "://localhost";
 }
 
+// The desktop tests drive the pages through WebKit's WebDriver: in debug builds only, and only
+// when they name a loopback address for the inspector server that the driver connects to.
+std::optional<std::string> automation_address() {
+#ifndef NDEBUG
+  if (const char* asked = std::getenv("PINLET_TEST_AUTOMATION")) {
+    std::string_view address(asked);
+    if (address.starts_with("127.0.0.1:")) return std::string(address);
+  }
+#endif
+  return std::nullopt;
+}
+
+// A driver's new session asks for a browsing context: it gets the first window's page, which the
+// program already shows; the other windows' pages are the session's other handles.
+WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* impl = static_cast<App::Impl*>(data);
+  return impl->windows.empty() ? nullptr : impl->windows.front()->impl().view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
+}
+
 WebKitWebContext* make_web_context(const std::string& identifier) {
   auto data = std::filesystem::path(g_get_user_data_dir()) / identifier / "webview";
   auto cache = std::filesystem::path(g_get_user_cache_dir()) / identifier / "webview";
@@ -140,7 +163,15 @@ std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Han
   impl->lock = std::move(lock);
   impl->origin = app_origin();
   impl->pool = std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+  if (auto address = automation_address()) {
+    g_setenv("WEBKIT_INSPECTOR_SERVER", address->c_str(), TRUE);  // read when the context is made
+    impl->automated = true;
+  }
   impl->web_context = make_web_context(impl->context.identifier);
+  if (impl->automated) {
+    webkit_web_context_set_automation_allowed(impl->web_context, TRUE);
+    g_signal_connect(impl->web_context, "automation-started", G_CALLBACK(on_automation_started), impl.get());
+  }
   register_app_scheme(*impl);
   register_call_scheme(*impl);
   std::unique_ptr<App> app(new App(std::move(impl)));  // the constructor is private to build()

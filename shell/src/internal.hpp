@@ -92,6 +92,7 @@ struct App::Impl {
   std::vector<std::unique_ptr<Window>> windows;
   WebKitWebContext* web_context = nullptr;
   std::string origin;  // "pinlet://localhost", or the development server's
+  bool automated = false;  // the desktop tests' WebDriver may drive the pages
   std::unique_ptr<WorkerPool> pool;
   std::unique_ptr<GlobalShortcuts> shortcuts;
   std::atomic<bool> exit_requested{false};

@@ -455,11 +455,11 @@ class Account:
 class Program:
     """The real program run for an account, its output kept in the account's home."""
 
-    def __init__(self, account, *args):
+    def __init__(self, account, *args, env=None):
         self.account = account
         self.output = account.home / f"program-{time.monotonic_ns()}.out"
         with self.output.open("wb") as out:
-            self.process = subprocess.Popen([str(PROGRAM), *args], env=account.env, stdout=out,
+            self.process = subprocess.Popen([str(PROGRAM), *args], env={**account.env, **(env or {})}, stdout=out,
                                             stderr=subprocess.STDOUT)
         self.window = None
 
@@ -633,8 +633,8 @@ class DesktopTest(unittest.TestCase):
         for program in self.programs:
             program.kill()
 
-    def start(self, *args):
-        program = Program(self.account, *args)
+    def start(self, *args, env=None):
+        program = Program(self.account, *args, env=env)
         self.programs.append(program)
         return program
 
