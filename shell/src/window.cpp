@@ -143,9 +143,10 @@ GdkPixbuf* pixbuf_of(const Icon& icon) {
 WebKitWebView* make_web_view(App::Impl& app, WebKitUserContentManager* content) {
   // Each view gets its own web process: a page blocked in a built-in dialog must not stop the
   // others. They share the context, hence the storage and the network process.
+  const gboolean driven = app.automated;
   GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
                                                      "user-content-manager", content,
-                                                     "is-controlled-by-automation", app.automated, nullptr));
+                                                     "is-controlled-by-automation", driven, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, !g_strcmp0(g_getenv("PINLET_DEVTOOLS"), "1"));
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);

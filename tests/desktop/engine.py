@@ -3,9 +3,10 @@ WebKit's WebDriver: what a browser test in Chromium cannot show (key names, drag
 engine drops). The program allows the driver only in debug builds and only when started with
 PINLET_TEST_AUTOMATION, which EngineTest sets for every program it starts.
 
-Input stays a person's: clicks, drags and keys go through xdotool to the real window, so the page
-sees what WebKitGTK makes of X events (Shift+Tab arrives as key "Unidentified", code "Tab"; the
-driver's own key actions would arrive as "Tab"). The driver finds elements and reads the page.
+Input stays a person's: clicks, drags and keys go through xdotool to the real window, past the
+window manager, so the page sees what WebKitGTK makes of X events (Shift+Tab arrives as the key
+"Unidentified" with the code "Tab"). The driver only finds elements and reads the page. A driven
+page opens no file chooser (WebKit answers file inputs for the driver): test those without it.
 
     class Traps(EngineTest):
         def test_x(self):
@@ -13,7 +14,7 @@ driver's own key actions would arrive as "Tab"). The driver finds elements and r
             page = self.page(program)                     # the main window's page
             page.click("button[aria-label='打开应用菜单']")  # waits for the element, clicks its centre
             page.press("shift+Tab")                       # real keys, as harness.press
-            page.wait_for_focus_in(".app-menu")          # the focused element inside a selector
+            page.wait_for_focus_in("[role='menu']")      # waits for the focus inside a selector
             page.read("return document.activeElement.textContent")  # evaluates a read
             page.switch("quick-add")                      # the quick-add window's page
 """
@@ -43,9 +44,21 @@ class Page:
         self.port = free_port()
         self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", f"--target={automation_address}"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(self._ready, what="the WebDriver to listen")
-        self.session = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {}}})["sessionId"]
+        try:
+            wait_until(self._ready, what="the WebDriver to listen")
+            self.session = wait_until(self._new_session, what="a WebDriver session on the program")
+        except AssertionError:
+            self.driver.kill()
+            self.driver.wait(10)
+            raise
         self.label = "main"
+
+    def _new_session(self):
+        # Refused until the program's inspector server listens, early in its start.
+        try:
+            return self._call("POST", "/session", {"capabilities": {"alwaysMatch": {}}})["sessionId"]
+        except AssertionError:
+            return None
 
     def _ready(self):
         try:

@@ -465,7 +465,8 @@ class Account:
 
 
 class Program:
-    """The real program run for an account, its output kept in the account's home."""
+    """The real program run for an account (its environment, with `env` added), its output kept in
+    the account's home."""
 
     def __init__(self, account, *args, env=None):
         self.account = account

@@ -4,6 +4,7 @@ import type { AppStore } from '@/store/app';
 import type { TodoRecord } from '@/types/snapshot';
 import { isEditableElement } from '@/ui/editable';
 import { dispatchTodoCommand, type TodoCommandAction } from '@/ui/events';
+import { keyOf } from '@/ui/keys';
 
 export interface KeyboardMapActions {
   hidePanel(): void;
@@ -31,7 +32,8 @@ function drawerOpen(store: AppStore): boolean {
 
 /** Enter and Space on a button or a check box press it; they are not the list's keys there. */
 function pressesControl(event: KeyboardEvent): boolean {
-  if (event.key !== 'Enter' && event.key !== ' ') return false;
+  const key = keyOf(event);
+  if (key !== 'Enter' && key !== ' ') return false;
   const target = event.target instanceof Element ? event.target : null;
   return target?.closest('button, a[href], input, [role="button"], [role="menuitem"], [role="checkbox"]') != null;
 }
@@ -63,7 +65,7 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
     const list = keyboardTodos(store);
     const index = list.findIndex((todo) => todo.id === store.keyboardTodoId);
     const todo = list[index];
-    const key = event.key;
+    const key = keyOf(event);
     if ((key === 'ArrowDown' || key === 'ArrowUp') && list.length > 0) {
       event.preventDefault();
       moveCursor(list, index, key === 'ArrowDown' ? 1 : -1);
@@ -89,7 +91,8 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
     // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word.
     if (event.defaultPrevented) return;
     const editable = isEditableElement(event.target);
-    const letter = event.key.length === 1 ? event.key.toLowerCase() : '';
+    const key = keyOf(event);
+    const letter = key.length === 1 ? key.toLowerCase() : '';
     const toastShowing = store.undoNotice !== null || store.completionToastTodoId !== null;
     if (event.ctrlKey && !event.shiftKey && letter === 'z' && !editable && toastShowing) {
       event.preventDefault();
@@ -101,9 +104,9 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
     } else if (event.ctrlKey && letter === 'k') {
       event.preventDefault();
       actions.openSearch();
-    } else if (event.key === 'Escape' && menuOpen(store)) {
+    } else if (key === 'Escape' && menuOpen(store)) {
       closeMenus(store);
-    } else if (event.key === 'Escape' && drawerOpen(store)) {
+    } else if (key === 'Escape' && drawerOpen(store)) {
       store.closeGlobalOverlays();
     } else if (!editable && store.isTodoMode && !menuOpen(store) && !drawerOpen(store)) {
       handleListKey(event);

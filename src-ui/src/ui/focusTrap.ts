@@ -2,6 +2,7 @@
 import { nextTick, type Directive } from 'vue';
 import { isComposingEvent } from './composition';
 import { visibleMatches } from './focusable';
+import { keyOf } from './keys';
 
 export interface FocusTrapOptions {
   onEscape: () => void;
@@ -55,11 +56,12 @@ function moveTab(container: HTMLElement, event: KeyboardEvent): void {
 function keydownHandler(container: HTMLElement): (event: KeyboardEvent) => void {
   return (event) => {
     if (event.defaultPrevented || isComposingEvent(event)) return;
-    if (event.key === 'Escape') {
+    const key = keyOf(event);
+    if (key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
       traps.get(container)?.options.onEscape();
-    } else if (event.key === 'Tab') {
+    } else if (key === 'Tab') {
       moveTab(container, event);
     }
   };

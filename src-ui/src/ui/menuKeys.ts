@@ -1,5 +1,6 @@
 // Arrow-key navigation of popup menus.
 import { visibleMatches, wrappedIndex } from './focusable';
+import { keyOf } from './keys';
 
 const menuItemSelector =
   "button:not([disabled]), [role='menuitem']:not([aria-disabled='true']), input:not([disabled]), select:not([disabled])";
@@ -28,16 +29,17 @@ export function handleMenuKeydown(event: KeyboardEvent, menu: HTMLElement, optio
   if (items.length === 0) return false;
   const current = Math.max(0, items.indexOf(document.activeElement as HTMLElement));
 
+  const key = keyOf(event);
   let next: number | null = null;
-  const backward = event.key === 'ArrowUp' || (event.key === 'Tab' && event.shiftKey);
-  const forward = event.key === 'ArrowDown' || (event.key === 'Tab' && !event.shiftKey);
+  const backward = key === 'ArrowUp' || (key === 'Tab' && event.shiftKey);
+  const forward = key === 'ArrowDown' || (key === 'Tab' && !event.shiftKey);
   if (forward) next = wrappedIndex(current, 1, items.length);
   else if (backward) next = wrappedIndex(current, -1, items.length);
-  else if (event.key === 'Home') next = 0;
-  else if (event.key === 'End') next = items.length - 1;
-  else if (event.key === 'ArrowRight' && items[current]!.querySelector('.menu-arrow')) items[current]!.click();
-  else if (event.key === 'ArrowLeft' && options.onBack) options.onBack();
-  else if (event.key === 'Escape') options.onEscape();
+  else if (key === 'Home') next = 0;
+  else if (key === 'End') next = items.length - 1;
+  else if (key === 'ArrowRight' && items[current]!.querySelector('.menu-arrow')) items[current]!.click();
+  else if (key === 'ArrowLeft' && options.onBack) options.onBack();
+  else if (key === 'Escape') options.onEscape();
   else return false;
 
   event.preventDefault();

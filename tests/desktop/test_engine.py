@@ -1,0 +1,108 @@
+"""The page as WebKitGTK runs it inside the real program, where it differs from Chromium: the keys
+it reports, the drags it starts, the styles it keeps and the glyphs the installed fonts have."""
+
+import datetime
+import sqlite3
+import subprocess
+import unittest
+
+from tests.desktop.engine import EngineTest
+from tests.desktop.harness import wait_until
+
+MENU_TRIGGER = "button[aria-label='打开应用菜单']"
+
+
+class PageInEngine(EngineTest):
+    def start_page(self):
+        """A returning person's panel, holding the keyboard, and its page."""
+        program = self.start_returning()
+        page = self.page(program)
+        program.focus()
+        return page
+
+    def start_with_todo(self, title):
+        """A returning person's panel with one to-do due today, and its page."""
+        self.become_returning()
+        self.account.seed_todos_due_today((title, None))
+        program = self.start()
+        program.wait_for_panel()
+        return self.page(program)
+
+    def open_settings(self, page):
+        page.click(MENU_TRIGGER)
+        page.click("[role='menu'] button", "设置")
+        page.wait_for_focus_in(".settings-dialog")
+
+    def test_shift_tab_keeps_the_focus_in_dialogs_and_menus(self):
+        page = self.start_page()
+        openers = {
+            ".settings-dialog": lambda: self.open_settings(page),
+            ".note-create-backdrop": lambda: page.click("button[title='新增便签']"),
+            "[role='menu']": lambda: page.click(MENU_TRIGGER),
+        }
+        for container, open_it in openers.items():
+            with self.subTest(container):
+                open_it()
+                page.wait_for_focus_in(container)
+                first = page.focused()
+                page.press("shift+Tab")
+                wait_until(lambda: page.focused() != first, what="Shift+Tab to move the focus")
+                self.assertTrue(page.focus_in(container), page.focused())
+                page.press("shift+Tab")
+                wait_until(lambda: page.focused() != first, what="the second Shift+Tab")
+                self.assertTrue(page.focus_in(container), page.focused())
+                page.press("Escape")
+                wait_until(lambda: not page.focus_in(container), what=f"{container} to close")
+
+    def test_a_note_tab_is_reordered_by_dragging_it_onto_another(self):
+        self.become_returning()
+        with sqlite3.connect(self.account.database_path) as db:
+            db.execute("DELETE FROM categories WHERE kind = 0")
+            db.executemany(
+                "INSERT INTO categories (id, title, kind, sort_order, content, created_at, updated_at, is_floating,"
+                " float_width, float_height, is_float_pinned, is_archived) VALUES (?, ?, 0, ?, '',"
+                " '2026-12-01T09:00:00.000', '2026-12-01T09:00:00.000', 0, 320, 360, 0, 0)",
+                [(f"{n + 10:032x}", title, n + 1) for n, title in enumerate(["读书", "旅行", "菜谱"])])
+        program = self.start()
+        program.wait_for_panel()
+        page = self.page(program)
+        order = lambda: [t for (t,) in self.account.query(
+            "SELECT title FROM categories WHERE kind = 0 ORDER BY sort_order")]
+
+        page.drag(".note-tabs button[title='菜谱']", ".note-tabs button[title='读书']")
+        wait_until(lambda: order() == ["菜谱", "读书", "旅行"], what="the dragged order in pinlet.db")
+
+    def test_busy_days_of_the_month_grid_are_underlined(self):
+        page = self.start_with_todo("交房租")
+        page.click(".scope-tabs button", "月")
+        page.find(".month-grid .busy")
+        drawn = page.style(".month-grid .busy", "text-decoration-line", "text-decoration-color", "color")
+        self.assertEqual(drawn["text-decoration-line"], "underline")
+        self.assertNotEqual(drawn["text-decoration-color"], drawn["color"], "underlined in the accent colour")
+
+    def test_every_mark_of_the_item_menu_has_a_glyph(self):
+        page = self.start_with_todo("交房租")
+        page.click(".todo-item", "交房租", button=3)
+        text = wait_until(lambda: page.read("const m = document.querySelector('.item-menu'); return m && m.innerText"),
+                          what="the item menu")
+        missing = [c for c in sorted(set(text)) if not c.isspace() and not has_glyph(c)]
+        self.assertEqual(missing, [], f"drawn as empty boxes in: {text!r}")
+
+    def test_the_feedback_picture_picker_shows_only_its_own_button(self):
+        page = self.start_page()
+        self.open_settings(page)
+        page.click(".settings-dialog [role='tab']", "反馈")
+        label = page.find(".attachment-add")
+        native = page.rect(".attachment-add input[type='file']")
+        self.assertTrue(native is None or native["width"] <= 1 and native["height"] <= 1,
+                        f"the engine's file button shows at {native} in the label {label}")
+
+
+def has_glyph(character):
+    """Whether an installed font draws the character (fontconfig, as the web view picks fonts)."""
+    fonts = subprocess.run(["fc-list", f":charset={ord(character):x}", "family"], capture_output=True, text=True)
+    return bool(fonts.stdout.strip())
+
+
+if __name__ == "__main__":
+    unittest.main()
