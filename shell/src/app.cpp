@@ -1,4 +1,3 @@
-#include <glib-unix.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,12 +61,6 @@ WebKitWebContext* make_web_context(const std::string& identifier) {
   webkit_security_manager_register_uri_scheme_as_secure(security, call_scheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, call_scheme);
   return web_context;
-}
-
-gboolean on_instance_request(gint fd, GIOCondition, gpointer data) {
-  auto* impl = static_cast<App::Impl*>(data);
-  if (accept_show_request(fd) && impl->handlers.on_second_instance) impl->handlers.on_second_instance(*impl->self);
-  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -146,7 +139,7 @@ App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->self = th
 
 App::~App() {
   impl_->closing = true;
-  if (impl_->instance_watch) g_source_remove(impl_->instance_watch);
+  impl_->instance_server.reset();
   impl_->shortcuts.reset();
   while (!impl_->windows.empty()) impl_->windows.back()->destroy();
   impl_->pool.reset();
@@ -179,9 +172,11 @@ std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Han
   built.shortcuts = std::make_unique<GlobalShortcuts>([&built](const Shortcut& shortcut, ShortcutState state) {
     if (built.handlers.on_global_shortcut) built.handlers.on_global_shortcut(*built.self, shortcut, state);
   });
-  if (built.lock.socket_fd() >= 0) {
-    built.instance_watch = g_unix_fd_add(built.lock.socket_fd(), G_IO_IN, on_instance_request, &built);
-  }
+  auto instance_server = ShowRequestServer::start(built.lock, [&built] {
+    if (built.handlers.on_second_instance) built.handlers.on_second_instance(*built.self);
+  });
+  if (!instance_server) return std::unexpected(instance_server.error());
+  built.instance_server = std::move(*instance_server);
   for (const auto& definition : built.context.windows) {
     auto window = app->create_window(definition);
     if (!window) return std::unexpected(window.error());

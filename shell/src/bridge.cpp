@@ -300,6 +300,7 @@ struct ReadCall {
 // any call not in the plain form, is parsed whole.
 std::expected<ReadCall, std::string> read_call(const Handlers& handlers, std::string message,
                                                std::span<std::vector<std::uint8_t>> byte_arrays) {
+  replace_lone_surrogate_escapes(message);
   auto text = std::make_shared<const std::string>(std::move(message));
   if (byte_arrays.empty() && handlers.reads_argument_text) {
     if (auto split = split_call(*text, handlers.reads_argument_text)) {

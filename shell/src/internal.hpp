@@ -14,6 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/app.hpp"
+#include "shell/crash_history.hpp"
 
 namespace shell {
 
@@ -74,6 +75,8 @@ struct Window::Impl {
   WebKitWebView* view = nullptr;
   std::string page_uri;
   bool page_requested = false;
+  CrashHistory crashes;
+  bool page_stopped = false;  // crashed too often to be loaded again
   std::set<std::string, std::less<>> listened;  // events the page listens to
   std::optional<LogicalSize> min_size;
   std::optional<LogicalSize> max_size;
@@ -97,7 +100,7 @@ struct App::Impl {
   std::unique_ptr<GlobalShortcuts> shortcuts;
   std::atomic<bool> exit_requested{false};
   std::atomic<int> exit_code{0};
-  guint instance_watch = 0;
+  std::unique_ptr<ShowRequestServer> instance_server;
   bool closing = false;
   App* self = nullptr;
 

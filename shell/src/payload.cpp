@@ -28,6 +28,24 @@ bool nesting_within(std::string_view text, int limit) {
   return true;
 }
 
+// The code unit of the escape \uXXXX that starts at `at`, if it is one.
+std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  for (char digit : text.substr(at + 2, 4)) {
+    unsigned value;
+    if (digit >= '0' && digit <= '9') value = static_cast<unsigned>(digit - '0');
+    else if (digit >= 'a' && digit <= 'f') value = static_cast<unsigned>(digit - 'a' + 10);
+    else if (digit >= 'A' && digit <= 'F') value = static_cast<unsigned>(digit - 'A' + 10);
+    else return std::nullopt;
+    unit = unit * 16 + value;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 struct ByteArrays {
   std::span<std::vector<std::uint8_t>> arrays;
   std::vector<bool> taken = std::vector<bool>(arrays.size());
@@ -180,6 +198,28 @@ std::expected<Json, std::string> parse_page_json(std::string_view text, std::spa
     return value;
   } catch (const std::exception& error) {
     return std::unexpected(std::string("invalid payload: ") + error.what());
+  }
+}
+
+void replace_lone_surrogate_escapes(std::string& text) {
+  constexpr std::string_view replacement = "\\ufffd";
+  // Backslashes occur only in escapes, so stepping from one escape to the next keeps the
+  // reading in step: an escaped backslash is passed over whole.
+  for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at)) {
+    auto unit = escaped_unit(text, at);
+    if (!unit) {
+      at += 2;
+      continue;
+    }
+    if (is_high_surrogate(*unit)) {
+      auto next = escaped_unit(text, at + 6);
+      if (next && is_low_surrogate(*next)) {
+        at += 12;
+        continue;
+      }
+    }
+    if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) text.replace(at, replacement.size(), replacement);
+    at += 6;
   }
 }
 

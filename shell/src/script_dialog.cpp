@@ -1,12 +1,19 @@
 // The page's confirm() and alert() as dialogs of the program: its title and button texts, modal
 // and transient for the asking window. The web view's own dialog would show its page's address
-// as the title and the toolkit's button labels.
+// as the title and the toolkit's button labels. The shell's own messages look the same.
 
 #include "internal.hpp"
 
 namespace shell {
 
 namespace {
+
+GtkWidget* message_box(GtkWindow* parent, GtkMessageType type, const std::string& title, const char* text) {
+  GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_NONE, "%s", text);
+  gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+  gtk_window_set_position(GTK_WINDOW(box), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+  return box;
+}
 
 // One open question: the web view's dialog stays referenced until the answer closes it.
 struct Question {
@@ -43,11 +50,9 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
   if (texts.accept.empty() || (!confirm && type != WEBKIT_SCRIPT_DIALOG_ALERT)) return FALSE;
 
-  GtkWidget* box = gtk_message_dialog_new(window.gtk_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                          confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
-                                          webkit_script_dialog_get_message(dialog));
-  gtk_window_set_title(GTK_WINDOW(box), (confirm ? texts.confirm_title : texts.alert_title).c_str());
-  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
+  GtkWidget* box = message_box(window.gtk_window(), confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                               confirm ? texts.confirm_title : texts.alert_title, webkit_script_dialog_get_message(dialog));
+  gtk_window_set_modal(GTK_WINDOW(box), TRUE);
   if (confirm) gtk_dialog_add_button(GTK_DIALOG(box), texts.cancel.c_str(), GTK_RESPONSE_CANCEL);
   GtkWidget* accept = gtk_dialog_add_button(GTK_DIALOG(box), texts.accept.c_str(), GTK_RESPONSE_OK);
   // Return accepts and Escape (the dialog's close) refuses, as in the web view's own dialog.
@@ -62,6 +67,19 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 }
 
 }  // namespace
+
+void show_message(Window& over, const std::string& text) {
+  const ScriptDialogTexts& texts = over.app().context().script_dialogs;
+  GtkWidget* box = message_box(over.is_visible() ? over.gtk_window() : nullptr, GTK_MESSAGE_WARNING, texts.alert_title,
+                               text.c_str());
+  // Centred on a panel docked at the screen's edge it would reach past that edge; and it must
+  // not end up behind a window kept above.
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+  gtk_dialog_add_button(GTK_DIALOG(box), texts.accept.c_str(), GTK_RESPONSE_OK);
+  g_signal_connect_swapped(box, "response", G_CALLBACK(gtk_widget_destroy), box);
+  gtk_widget_show(box);
+}
 
 void attach_script_dialogs(Window& window) {
   g_signal_connect(window.impl().view, "script-dialog", G_CALLBACK(on_script_dialog), &window);

@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include <glib.h>
+#include <gio/gio.h>
 
 namespace shell {
 
@@ -152,15 +152,125 @@ std::expected<InstanceClaim, std::string> claim_single_instance(const std::strin
   return InstanceLock(lock.release(), listener.release(), socket_path);
 }
 
-bool accept_show_request(int socket_fd) {
-  Fd peer(::accept4(socket_fd, nullptr, nullptr, SOCK_CLOEXEC));
-  if (peer.get() < 0 || !peer_is_same_user(peer.get())) return false;
+namespace {
+
+// One connected peer until it has sent its request, failed, or run out of time. Owned by its
+// pending read, whose callback takes it back.
+struct Peer {
+  Peer(GSocketConnection* accepted, std::weak_ptr<const std::function<void()>> on_show)
+      : connection(G_SOCKET_CONNECTION(g_object_ref(accepted))), on_show(std::move(on_show)) {}
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  ~Peer() {
+    if (deadline) g_source_remove(deadline);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    g_object_unref(connection);
+    g_object_unref(cancellable);
+  }
+
+  GSocketConnection* connection;
+  GCancellable* cancellable = g_cancellable_new();
+  guint deadline = 0;
+  std::weak_ptr<const std::function<void()>> on_show;  // gone once the server is
   char request[16] = {};
-  if (!wait_readable(peer.get(), 500)) return false;
-  auto received = ::recv(peer.get(), request, sizeof request - 1, 0);
-  if (received <= 0 || std::string_view(request, static_cast<std::size_t>(received)) != show_request) return false;
-  (void)::send(peer.get(), acknowledgement.data(), acknowledgement.size(), MSG_NOSIGNAL);
-  return true;
+  std::size_t received = 0;
+};
+
+void read_more(std::unique_ptr<Peer> peer);
+
+void answer(Peer& peer) {
+  if (std::string_view(peer.request, peer.received) != show_request) return;
+  // A few bytes into an empty socket buffer; a peer that has stopped reading gets nothing.
+  (void)g_socket_send_with_blocking(g_socket_connection_get_socket(peer.connection), acknowledgement.data(),
+                                    acknowledgement.size(), FALSE, nullptr, nullptr);
+  if (auto on_show = peer.on_show.lock()) (*on_show)();
+}
+
+void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Peer> peer(static_cast<Peer*>(data));
+  const gssize count = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, nullptr);
+  if (count <= 0) return;  // closed, failed, or cancelled at the deadline
+  peer->received += static_cast<std::size_t>(count);
+  const bool complete = peer->request[peer->received - 1] == '\n' || peer->received == sizeof peer->request;
+  if (!complete) return read_more(std::move(peer));
+  answer(*peer);
+}
+
+void read_more(std::unique_ptr<Peer> peer) {
+  GInputStream* input = g_io_stream_get_input_stream(G_IO_STREAM(peer->connection));
+  char* rest = peer->request + peer->received;
+  const std::size_t room = sizeof peer->request - peer->received;
+  GCancellable* cancellable = peer->cancellable;
+  g_input_stream_read_async(input, rest, room, G_PRIORITY_DEFAULT, cancellable, on_read, peer.release());
+}
+
+gboolean on_deadline(gpointer data) {
+  auto& peer = *static_cast<Peer*>(data);
+  peer.deadline = 0;
+  g_cancellable_cancel(peer.cancellable);  // the pending read ends, and with it the peer
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+struct ShowRequestServer::Impl {
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    if (!service) return;
+    g_signal_handlers_disconnect_by_data(service, this);
+    g_socket_service_stop(service);
+    g_socket_listener_close(G_SOCKET_LISTENER(service));
+    g_object_unref(service);
+  }
+
+  GSocketService* service = nullptr;
+  std::shared_ptr<const std::function<void()>> on_show;
+};
+
+namespace {
+
+gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+  auto& server = *static_cast<ShowRequestServer::Impl*>(data);
+  auto peer = std::make_unique<Peer>(connection, server.on_show);
+  if (!peer_is_same_user(g_socket_get_fd(g_socket_connection_get_socket(connection)))) return TRUE;
+  peer->deadline = g_timeout_add(static_cast<guint>(ShowRequestServer::peer_time_limit.count()), on_deadline, peer.get());
+  read_more(std::move(peer));
+  return TRUE;
+}
+
+std::string error_text(GError* error) {
+  std::string text = error->message;
+  g_error_free(error);
+  return text;
+}
+
+}  // namespace
+
+ShowRequestServer::ShowRequestServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ShowRequestServer::~ShowRequestServer() = default;
+
+std::expected<std::unique_ptr<ShowRequestServer>, std::string> ShowRequestServer::start(const InstanceLock& lock,
+                                                                                       std::function<void()> on_show) {
+  if (lock.socket_fd() < 0) return nullptr;
+  const int listener_fd = ::fcntl(lock.socket_fd(), F_DUPFD_CLOEXEC, 0);
+  if (listener_fd < 0) return std::unexpected(errno_text("dup the instance socket"));
+  GError* error = nullptr;
+  GSocket* listener = g_socket_new_from_fd(listener_fd, &error);
+  if (!listener) {
+    ::close(listener_fd);
+    return std::unexpected(error_text(error));
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->on_show = std::make_shared<const std::function<void()>>(std::move(on_show));
+  impl->service = g_socket_service_new();
+  const bool added = g_socket_listener_add_socket(G_SOCKET_LISTENER(impl->service), listener, nullptr, &error);
+  g_object_unref(listener);
+  if (!added) return std::unexpected(error_text(error));
+  g_signal_connect(impl->service, "incoming", G_CALLBACK(on_incoming), impl.get());
+  g_socket_service_start(impl->service);
+  return std::unique_ptr<ShowRequestServer>(new ShowRequestServer(std::move(impl)));
 }
 
 }  // namespace shell

@@ -122,11 +122,22 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// The program hears of the crash before the page loads again, so that what it knew of the old
+// page (its readiness) is gone before the new one can speak.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   Window& window = window_of(data);
-  window.impl().listened.clear();
-  if (window.impl().page_requested) webkit_web_view_load_uri(view, window.impl().page_uri.c_str());
+  auto& impl = window.impl();
+  impl.listened.clear();
+  const bool reloading = impl.page_requested && impl.crashes.reload_after_crash(CrashHistory::Clock::now());
+  impl.page_stopped = impl.page_requested && !reloading;
+  WindowEvent crashed{.window = &window,
+                      .label = window.label(),
+                      .kind = WindowEventKind::PageCrashed,
+                      .crash = {.reason = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory-limit" : "crashed",
+                                .reloading = reloading}};
+  window.app().impl().fire(crashed);
+  if (reloading) webkit_web_view_load_uri(view, impl.page_uri.c_str());
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -328,6 +339,8 @@ void Window::load_page() {
   impl_->page_requested = true;
   webkit_web_view_load_uri(impl_->view, impl_->page_uri.c_str());
 }
+
+bool Window::page_stopped() const { return impl_->page_stopped; }
 
 void Window::destroy() { gtk_widget_destroy(GTK_WIDGET(impl_->gtk)); }
 

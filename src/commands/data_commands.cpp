@@ -86,7 +86,8 @@ CommandResult<std::string> export_backup(std::string name, StorageStatePtr state
     const fs::path exports = storage::exports_dir(storage.data_dir);
     const fs::path copy = exports / file->filename();
     if (auto created = storage::create_folders(exports); !created) return refused(created.error());
-    if (auto copied = storage::copy_file_over(*file, copy); !copied) return refused(copied.error());
+    auto copied = storage::write_whole(copy, [&](const fs::path& partial) { return storage::copy_file_over(*file, partial); });
+    if (!copied) return refused(copied.error());
     return storage::path_text(copy);
   });
 }
@@ -98,9 +99,9 @@ CommandResult<std::string> export_json(StorageStatePtr state) {
     const fs::path file = exports / storage::export_file_name("pinlet-", storage::Clock::now());
     auto snapshot = storage::load_all(storage);
     if (!snapshot) return refused(snapshot.error());
-    if (auto written = storage::write_file(file, storage::serialize_app_snapshot(*snapshot, 2)); !written) {
-      return refused(written.error());
-    }
+    const std::string text = storage::serialize_app_snapshot(*snapshot, 2);
+    auto written = storage::write_whole(file, [&](const fs::path& partial) { return storage::write_file(partial, text); });
+    if (!written) return refused(written.error());
     return storage::path_text(file);
   });
 }

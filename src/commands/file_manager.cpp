@@ -1,10 +1,13 @@
 #include "commands/file_manager.hpp"
 
 #include <glib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <memory>
 #include <string>
+
+#include "lib/private_files.hpp"
 
 namespace pinlet::commands {
 
@@ -38,7 +41,9 @@ std::expected<void, std::string> open_in_file_manager(const std::filesystem::pat
                                               G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
   GPid pid{};
   GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, &pid, &error)) {
+  // The file manager may stay as the session's own: it gets the session's umask, not ours.
+  auto session_files = [](gpointer) { ::umask(session_umask()); };
+  if (!g_spawn_async(nullptr, argv, nullptr, flags, session_files, nullptr, &pid, &error)) {
     std::string text = error->code == G_SPAWN_ERROR_NOENT ? "找不到打开程序 xdg-open" : error->message;
     g_error_free(error);
     return std::unexpected(std::move(text));

@@ -53,12 +53,13 @@ CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, const shell::In
   if (!storage) return std::unexpected(storage.error());
   auto unique = storage::refuse_repeated_ids(snapshot);
   auto saved = unique ? storage::save_all(**storage, snapshot) : std::unexpected(unique.error());
-  if (!saved) {
+  // A failed automatic backup fails the save too, although the data is committed: the page
+  // shows it and retries, and the retry makes the backup while it is due.
+  auto failure = saved ? saved->auto_backup_failure : saved.error();
+  if (failure) {
     diagnostics::log_event(state->data_dir, "storage.save_failed", {{"errorKind", "storage"}});
-    return std::unexpected(storage::format_storage_error(saved.error()));
+    return std::unexpected(storage::format_storage_error(*failure));
   }
-  // The data is committed; the page must not retry for a backup that the next due save makes.
-  log_auto_backup_failure(state->data_dir, *saved);
   log_save_timing(state->data_dir, call.timing, records_read, Clock::now());
   return {};
 }

@@ -1,10 +1,5 @@
 #include "commands/window_commands.hpp"
 
-#include <chrono>
-#include <thread>
-
-#include "diagnostics/event_log.hpp"
-#include "lib/session.hpp"
 #include "lib/window_actions.hpp"
 #include "lib/window_settings.hpp"
 #include "platform/widget_metrics.hpp"
@@ -13,8 +8,6 @@
 namespace pinlet::commands {
 
 namespace {
-
-constexpr auto exit_pause = std::chrono::milliseconds(80);
 
 // The window with that label and its window-system calls.
 CommandResult<platform::X11WindowSystem> window_by_label(shell::App& app, std::string_view label) {
@@ -120,13 +113,7 @@ CommandResult<void> configure_window_policy(bool enabled, double expanded_width,
 }
 
 CommandResult<void> exit_app(shell::App& app) {
-  if (auto data_dir = app.app_data_dir()) {
-    diagnostics::log_event(*data_dir, "app.clean_shutdown", nlohmann::json::object());
-    end_session(*data_dir);
-  }
-  remove_main_tray(app);
-  std::this_thread::sleep_for(exit_pause);
-  app.exit(0);
+  end_program(app);
   return {};
 }
 

@@ -136,7 +136,8 @@ storage::StorageResult<fs::path> export_diagnostics_report(const storage::Storag
 
   const json report = diagnostics_report({*snapshot, backups->size(), database_bytes, log_text, generated_at});
   const std::string text = report.dump(2, ' ', false, json::error_handler_t::replace);
-  if (auto written = storage::write_file(file, text); !written) return std::unexpected(written.error());
+  auto written = storage::write_whole(file, [&](const fs::path& partial) { return storage::write_file(partial, text); });
+  if (!written) return std::unexpected(written.error());
   return file;
 }
 

@@ -12,6 +12,7 @@
 
 #include "lib/app_config.hpp"
 #include "lib/autostart.hpp"
+#include "lib/private_files.hpp"
 
 namespace pinlet {
 
@@ -77,6 +78,7 @@ std::expected<shell::Context, std::string> build_context_on_large_stack() {
 }
 
 void run_app(int argc, char** argv, ProgramHandlers handlers) {
+  keep_new_files_private();
   keep_freed_memory_for_reuse();
   std::vector<std::string_view> arguments(argv, argv + argc);
   StartupOptions options = scan_command_line(arguments);

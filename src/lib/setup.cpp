@@ -9,6 +9,7 @@
 #include "diagnostics/app_version.hpp"
 #include "diagnostics/event_log.hpp"
 #include "lib/handlers.hpp"
+#include "lib/private_files.hpp"
 #include "lib/session.hpp"
 #include "lib/window_actions.hpp"
 #include "lib/window_settings.hpp"
@@ -45,6 +46,7 @@ std::expected<std::filesystem::path, std::string> prepare_data_dir(shell::App& a
   std::error_code error;
   std::filesystem::create_directories(*dir, error);
   if (error) return failed(no_session, error.message());
+  make_folders_private({*dir, std::filesystem::path(g_get_user_cache_dir()) / app.context().identifier});
   return std::filesystem::path(*dir);
 }
 
@@ -236,6 +238,7 @@ std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions
   if (auto quick_add = create_quick_add_window(app); !quick_add) return quick_add;
   register_shortcuts(app, options);
   quit_through_page_on_signals(app);
+  close_storage_when_display_is_lost(app);
 
   shell::Window* main = app.window(main_label);
   if (!main) return {};

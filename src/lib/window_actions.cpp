@@ -1,12 +1,23 @@
 #include "lib/window_actions.hpp"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
+#include "diagnostics/event_log.hpp"
+#include "lib/session.hpp"
 #include "platform/window_placement.hpp"
 #include "platform/window_policy.hpp"
 #include "shell/tray.hpp"
 
 namespace pinlet {
+
+namespace {
+
+// The tray icon's removal reaches the tray before the process ends.
+constexpr auto exit_pause = std::chrono::milliseconds(80);
+
+}  // namespace
 
 platform::PlatformResult<platform::X11WindowSystem> native_window(shell::Window& window) {
   return platform::X11WindowSystem::open(window.gtk_window());
@@ -73,7 +84,34 @@ std::expected<void, std::string> quick_add_page_ready(shell::App& app) {
   return present_quick_add(app, *quick_add);
 }
 
-std::expected<void, std::string> request_app_quit(shell::App& app) { return app.emit(events::request_app_quit); }
+void quick_add_page_ended(shell::App& app, shell::Window& quick_add) {
+  auto page = app.state().get<QuickAddPage>();
+  if (!page) return;
+  page->ready = false;
+  if (quick_add.is_visible()) {
+    quick_add.hide();
+    page->showing_waits = true;
+  }
+}
+
+std::expected<void, std::string> request_app_quit(shell::App& app) {
+  shell::Window* main = app.window(main_label);
+  if (main && main->page_stopped()) {
+    end_program(app);
+    return {};
+  }
+  return app.emit(events::request_app_quit);
+}
+
+void end_program(shell::App& app) {
+  if (auto data_dir = app.app_data_dir()) {
+    diagnostics::log_event(*data_dir, "app.clean_shutdown", nlohmann::json::object());
+    end_session(*data_dir);
+  }
+  remove_main_tray(app);
+  std::this_thread::sleep_for(exit_pause);
+  app.exit(0);
+}
 
 notify_icon::TrayIcon* find_main_tray(shell::App& app) {
   auto registry = app.state().get<shell::TrayRegistry>();

@@ -53,8 +53,17 @@ std::expected<void, std::string> show_quick_add(shell::App& app);
 // The quick-add page is ready: a showing asked for before goes ahead now.
 std::expected<void, std::string> quick_add_page_ready(shell::App& app);
 
-// Every quit goes through the main page, which saves first and then calls exit_app.
+// The quick-add page's web process ended: the page that loads next says anew when it is ready.
+// A window showing meanwhile would draw nothing and swallow keys, so it hides until then.
+void quick_add_page_ended(shell::App& app, shell::Window& quick_add);
+
+// Every quit goes through the main page, which saves first and then calls exit_app. A main page
+// that the shell stopped loading holds nothing left to save: the program ends at once.
 std::expected<void, std::string> request_app_quit(shell::App& app);
+
+// The end of every quit: logs the clean shutdown, removes the session marker and the tray icon
+// and ends the main loop with code 0.
+void end_program(shell::App& app);
 
 notify_icon::TrayIcon* find_main_tray(shell::App& app);
 

@@ -15,7 +15,6 @@ namespace pinlet::storage {
 namespace {
 
 constexpr std::string_view kAutomaticPrefix = "pinlet-auto-";
-constexpr std::string_view kUnfinishedSuffix = ".partial";
 
 struct BackupFinisher {
   void operator()(sqlite3_backup* backup) const { sqlite3_backup_finish(backup); }
@@ -54,25 +53,23 @@ nlohmann::ordered_json backup_info_json(const BackupInfo& backup) {
 std::filesystem::path backups_dir(const std::filesystem::path& data_dir) { return data_dir / "backups"; }
 
 StorageResult<void> copy_database(const Storage& storage, const std::filesystem::path& target) {
-  // Written under a name that no listing takes, then synced and renamed, so that a copy cut
-  // short by a kill never shows up as a backup.
-  const std::filesystem::path partial = target.string() + std::string(kUnfinishedSuffix);
-  const RemoveOnExit remove_partial(partial);
-  if (auto checkpoint = execute_sql(storage, "PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) return checkpoint;
-  if (auto copied = copy_pages(storage.db(), partial); !copied) return copied;
-  std::error_code failure;
-  auto modified = std::filesystem::last_write_time(database_path(storage.data_dir), failure);
-  if (!failure) std::filesystem::last_write_time(partial, modified, failure);
-  if (failure) return std::unexpected(io_error(failure));
-  return in_order([&] { return sync_to_disk(partial); }, [&] { return rename_file(partial, target); },
-                  [&] { return sync_to_disk(target.parent_path()); });
+  // A copy cut short by a kill never shows up as a backup.
+  return write_whole(target, [&](const std::filesystem::path& partial) -> StorageResult<void> {
+    if (auto checkpoint = execute_sql(storage, "PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) return checkpoint;
+    if (auto copied = copy_pages(storage.db(), partial); !copied) return copied;
+    std::error_code failure;
+    auto modified = std::filesystem::last_write_time(database_path(storage.data_dir), failure);
+    if (!failure) std::filesystem::last_write_time(partial, modified, failure);
+    if (failure) return std::unexpected(io_error(failure));
+    return {};
+  });
 }
 
 bool is_unfinished_backup(std::string_view name) {
   for (std::string_view companion : {"-journal", "-wal", "-shm"}) {
     if (name.ends_with(companion)) name.remove_suffix(companion.size());
   }
-  return name.ends_with(kUnfinishedSuffix);
+  return name.ends_with(kPartialSuffix);
 }
 
 StorageResult<std::filesystem::path> create_backup(const Storage& storage, bool automatic) {

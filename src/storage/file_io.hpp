@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "storage/errors.hpp"
+#include "storage/result_steps.hpp"
 
 namespace pinlet::storage {
 
@@ -44,5 +45,19 @@ class RemoveOnExit {
  private:
   std::filesystem::path path_;
 };
+
+// The suffix of a file being written under a name that no listing takes.
+inline constexpr std::string_view kPartialSuffix = ".partial";
+
+// Makes `target` appear whole or not at all, also on a full disk or a kill: `write` fills the
+// sibling target + ".partial", which is synced and renamed into place; that file is removed
+// on every failure.
+template <class Write>
+StorageResult<void> write_whole(const std::filesystem::path& target, Write write) {
+  const std::filesystem::path partial = target.string() + std::string(kPartialSuffix);
+  const RemoveOnExit remove_partial(partial);
+  return in_order([&] { return write(partial); }, [&] { return sync_to_disk(partial); },
+                  [&] { return rename_file(partial, target); }, [&] { return sync_to_disk(target.parent_path()); });
+}
 
 }  // namespace pinlet::storage

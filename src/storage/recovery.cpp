@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "storage/backups.hpp"
+#include "storage/exports.hpp"
 #include "storage/file_io.hpp"
 #include "storage/first_run.hpp"
 #include "storage/outside_database.hpp"
 #include "storage/path_text.hpp"
+#include "storage/result_steps.hpp"
 #include "storage/time_stamps.hpp"
 
 namespace pinlet::storage {
@@ -32,22 +34,6 @@ StorageResult<sqlite::Connection> open_for_check(const std::filesystem::path& fi
   auto connection = open_connection(file);
   if (connection) sqlite3_db_config(connection->get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   return connection;
-}
-
-// Only real damage counts: a corrupt image, a file that is no database, or a bad answer.
-bool is_damage(sqlite3* db, const StorageError& failure) {
-  if (failure.kind == StorageError::Kind::InvalidBackup) return true;
-  int code = sqlite3_extended_errcode(db) & 0xff;
-  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
-
-StorageResult<bool> database_is_damaged(const std::filesystem::path& file) {
-  auto connection = open_for_check(file);
-  if (!connection) return std::unexpected(connection.error());
-  auto checked = quick_check(connection->get());
-  if (checked) return false;
-  if (is_damage(connection->get(), checked.error())) return true;
-  return std::unexpected(checked.error());
 }
 
 struct Candidate {
@@ -110,6 +96,32 @@ StorageResult<std::optional<std::filesystem::path>> newest_sound_backup(const st
   return std::optional<std::filesystem::path>();
 }
 
+std::filesystem::path companion(const std::filesystem::path& database, std::string_view suffix) {
+  return database.string() + std::string(suffix);
+}
+
+// The damaged database's own files, tried before any backup since they are newer than every
+// backup: with its -wal but without its -shm (only an index, which the -wal rebuilds; a stale
+// one is the usual damage), then the database file alone. Each is copied into place and checked
+// there; one that fails the checks is removed again.
+StorageResult<bool> restore_own_files(const std::filesystem::path& data_dir, const std::filesystem::path& quarantine) {
+  const std::filesystem::path database = database_path(data_dir);
+  const std::filesystem::path moved = quarantine / database.filename();
+  std::error_code failure;
+  for (bool with_wal : {true, false}) {
+    if (with_wal && !std::filesystem::exists(companion(moved, "-wal"), failure)) continue;
+    bool sound = copy_file_over(moved, database) &&
+                 (!with_wal || copy_file_over(companion(moved, "-wal"), companion(database, "-wal"))) &&
+                 quick_check_database(database) && holds_panel_tables(database).value_or(false);
+    if (sound) return true;
+    auto removed = in_order([&] { return remove_file(database); },
+                            [&] { return remove_file(companion(database, "-wal")); },
+                            [&] { return remove_file(companion(database, "-shm")); });
+    if (!removed) return std::unexpected(removed.error());
+  }
+  return false;
+}
+
 // Moves pinlet.db and its companions into a new quarantine folder; its full path.
 StorageResult<std::filesystem::path> quarantine_database(const std::filesystem::path& data_dir) {
   std::filesystem::path folder = std::filesystem::absolute(
@@ -118,8 +130,8 @@ StorageResult<std::filesystem::path> quarantine_database(const std::filesystem::
   std::filesystem::create_directories(folder, failure);
   if (failure) return std::unexpected(io_error(failure));
   std::filesystem::path database = database_path(data_dir);
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    std::filesystem::path file = database.string() + suffix;
+  for (std::string_view suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::path file = companion(database, suffix);
     if (!std::filesystem::exists(file, failure)) continue;
     if (auto moved = rename_file(file, folder / file.filename()); !moved) return std::unexpected(moved.error());
   }
@@ -131,16 +143,21 @@ StorageResult<void> recover_damaged_database(const std::filesystem::path& data_d
   if (!quarantine) return std::unexpected(quarantine.error());
   health.quarantined_database = path_text(*quarantine);
 
+  auto own = restore_own_files(data_dir, *quarantine);
+  if (!own) return std::unexpected(own.error());
+  if (*own) {
+    health.database_status = DatabaseStatus::RestoredBackup;
+    health.recovered_backup = path_text(database_path(data_dir).filename());
+    return {};
+  }
+
   auto backup = newest_sound_backup(data_dir);
   if (!backup) return std::unexpected(backup.error());
   if (!*backup) {
     health.database_status = DatabaseStatus::ResetAfterCorruption;
     return {};
   }
-  std::error_code failure;
-  std::filesystem::copy_file(**backup, database_path(data_dir), std::filesystem::copy_options::overwrite_existing,
-                             failure);
-  if (failure) return std::unexpected(io_error(failure));
+  if (auto copied = copy_file_over(**backup, database_path(data_dir)); !copied) return copied;
   health.database_status = DatabaseStatus::RestoredBackup;
   std::string name = (*backup)->filename().native();
   if (is_valid_utf8(name)) health.recovered_backup = name;
@@ -163,6 +180,7 @@ void remove_entries(const std::filesystem::path& folder, Leftover leftover) {
 
 void remove_interrupted_work(const std::filesystem::path& data_dir) {
   remove_entries(backups_dir(data_dir), is_unfinished_backup);
+  remove_entries(exports_dir(data_dir), [](std::string_view name) { return name.ends_with(kPartialSuffix); });
   remove_entries(data_dir, [](std::string_view name) { return is_import_file_name(name); });
   remove_entries(working_copies_dir(data_dir), [](std::string_view) { return true; });
 }
@@ -204,13 +222,11 @@ StorageResult<CheckedStorage> check_and_open_storage(const std::filesystem::path
   StartupHealth health;
   health.previous_exit_unclean = previous_exit_unclean;
   std::error_code failure;
-  if (std::filesystem::exists(database_path(data_dir), failure)) {
-    auto damaged = database_is_damaged(database_path(data_dir));
-    if (!damaged) return std::unexpected(damaged.error());
-    if (*damaged) {
-      if (auto recovered = recover_damaged_database(data_dir, health); !recovered) {
-        return std::unexpected(recovered.error());
-      }
+  // Any failure to open or query counts as damage: a start must never stop at a file it cannot
+  // read. Nothing is lost by it, since the files are moved aside whole.
+  if (std::filesystem::exists(database_path(data_dir), failure) && !quick_check_database(database_path(data_dir))) {
+    if (auto recovered = recover_damaged_database(data_dir, health); !recovered) {
+      return std::unexpected(recovered.error());
     }
   }
   auto storage = open_storage(data_dir);

@@ -21,7 +21,7 @@ std::string_view database_status_text(DatabaseStatus status);
 struct StartupHealth {
   bool previous_exit_unclean = false;
   DatabaseStatus database_status = DatabaseStatus::Healthy;
-  std::optional<std::string> recovered_backup;      // file name of the backup copied in place
+  std::optional<std::string> recovered_backup;      // file name of the file copied in place
   std::optional<std::string> quarantined_database;  // full path of the quarantine folder
 };
 
@@ -35,8 +35,8 @@ nlohmann::json startup_check_log_context(const StartupHealth& health);
 // InvalidBackup "数据库快速检查失败：" + answer; a failure to open or query is the library's error.
 StorageResult<void> quick_check_database(const std::filesystem::path& file);
 
-// What a run killed in the middle of a backup or an import left behind: unfinished backup
-// copies, import-<id>.db files and the working copies in restore-temp. Only one instance runs
+// What a run killed in the middle of a backup, an export or an import left behind: unfinished
+// backup copies and exports, import-<id>.db files and the working copies in restore-temp. Only one instance runs
 // on a data directory, so none of them is in use at start-up.
 void remove_interrupted_work(const std::filesystem::path& data_dir);
 
@@ -45,11 +45,12 @@ struct CheckedStorage {
   StartupHealth health;
 };
 
-// Removes interrupted work, then quick-checks pinlet.db; when it is damaged (corrupt, not a
-// database, or an answer other than "ok"), moves it with its -wal and -shm into
-// recovery/corrupt-<stamp>-<id> and copies the newest sound backup in its place. Then opens the
-// storage and quick-checks it again. A database that is only busy or unreadable is an error,
-// never quarantined.
+// Removes interrupted work, then quick-checks pinlet.db; when the check fails for any reason
+// (an answer other than "ok", a file that cannot be opened or queried), moves it with its -wal
+// and -shm into recovery/corrupt-<stamp>-<id>. In their place come the moved files themselves
+// when they pass the checks without the -shm, or the database file alone does (recovered_backup
+// "pinlet.db": only the companions were damaged), else the newest sound backup. Then opens the
+// storage and quick-checks it again.
 StorageResult<CheckedStorage> check_and_open_storage(const std::filesystem::path& data_dir,
                                                      bool previous_exit_unclean);
 

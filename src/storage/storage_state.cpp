@@ -13,8 +13,16 @@ Storage& StorageGuard::operator*() const { return state_->storage_; }
 
 std::expected<StorageGuard, std::string> lock_storage(StorageState& state) {
   std::unique_lock lock(state.mutex_);
-  if (state.poisoned_) return std::unexpected(std::string(kStorageUnavailable));
+  if (state.poisoned_ || !state.storage_.connection) return std::unexpected(std::string(kStorageUnavailable));
   return StorageGuard(state, std::move(lock));
+}
+
+void close_storage(StorageState& state) {
+  std::lock_guard lock(state.mutex_);
+  if (!state.storage_.connection) return;
+  // A failed checkpoint loses nothing: the -wal stays and the next open reads it.
+  static_cast<void>(execute_sql(state.storage_, "PRAGMA wal_checkpoint(TRUNCATE);"));
+  state.storage_.connection.reset();
 }
 
 }  // namespace pinlet::storage

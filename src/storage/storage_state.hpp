@@ -50,13 +50,20 @@ class StorageState {
  private:
   friend class StorageGuard;
   friend std::expected<StorageGuard, std::string> lock_storage(StorageState& state);
+  friend void close_storage(StorageState& state);
 
   std::mutex mutex_;
-  Storage storage_;      // guarded by mutex_
+  Storage storage_;      // guarded by mutex_; without a connection once closed
   bool poisoned_ = false;  // guarded by mutex_
 };
 
-// Waits for the lock; "数据存储暂时不可用" (and the lock released at once) when it is poisoned.
+// Waits for the lock; "数据存储暂时不可用" (and the lock released at once) when it is poisoned
+// or closed.
 std::expected<StorageGuard, std::string> lock_storage(StorageState& state);
+
+// The end of the run's storage: waits for the work that holds the lock, moves every committed
+// change from the -wal into pinlet.db and closes the connection, which removes the -wal and
+// -shm. pinlet.db alone then holds everything, as a person copying it expects.
+void close_storage(StorageState& state);
 
 }  // namespace pinlet::storage

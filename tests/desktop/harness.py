@@ -3,6 +3,7 @@ scripts/test-desktop: one person's account, the program started and stopped as a
 real input with xdotool, and everything the program leaves behind read from outside (pinlet.db
 with sqlite3, the log, the notifications dunst received, the X clipboard, screenshots)."""
 
+import contextlib
 import ctypes
 import datetime
 import json
@@ -363,6 +364,16 @@ def is_viewable(window):
     return info.returncode == 0 and "IsViewable" in info.stdout
 
 
+def mount_tmpfs(test, folder, options):
+    """A small file system of its own on `folder` for the rest of the test: a full disk or a
+    read-only folder that holds for root too. Needs root to mount; skips the test otherwise."""
+    if os.geteuid() != 0:
+        test.skipTest("mounting a file system needs root")
+    folder.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", str(folder)], check=True)
+    test.addCleanup(subprocess.run, ["umount", "-l", str(folder)])
+
+
 class Notifications:
     """What the test desktop's notification service received since this object was made."""
 
@@ -403,9 +414,15 @@ class Account:
     def database_path(self):
         return self.data_dir / "pinlet.db"
 
+    @contextlib.contextmanager
     def database(self):
-        """A read-only connection to pinlet.db; use it as a context manager."""
-        return sqlite3.connect(f"file:{self.database_path}?mode=ro", uri=True)
+        """A read-only connection to pinlet.db for a with block, closed at its end: one left open
+        keeps the program's -wal and -shm in use, so its last close could not remove them."""
+        db = sqlite3.connect(f"file:{self.database_path}?mode=ro", uri=True)
+        try:
+            yield db
+        finally:
+            db.close()
 
     def query(self, sql, *params):
         with self.database() as db:
@@ -418,7 +435,7 @@ class Account:
 
     def update_settings(self, **keys):
         """Changes stored settings of an existing pinlet.db while the program is not running."""
-        with sqlite3.connect(self.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.database_path)) as db, db:
             (stored,) = db.execute("SELECT json FROM app_settings WHERE id = 1").fetchone()
             db.execute("UPDATE app_settings SET json = ? WHERE id = 1", (json.dumps({**json.loads(stored), **keys}),))
 
@@ -434,7 +451,7 @@ class Account:
 
     def seed_todos(self, count, title="待办"):
         """Stores `count` open to-dos in the to-do list of an existing pinlet.db, as if typed."""
-        with sqlite3.connect(self.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.database_path)) as db, db:
             (category,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
             db.executemany(
                 "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
@@ -445,7 +462,7 @@ class Account:
         """Stores open to-dos, each (title, repeat rule or None), due today and in that order, in the
         to-do list of an existing pinlet.db; their ids are 0, 1, ... as 32 hexadecimal digits."""
         today = datetime.date.today().isoformat()
-        with sqlite3.connect(self.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.database_path)) as db, db:
             (category,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
             db.executemany(
                 "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"

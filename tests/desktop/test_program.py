@@ -3,12 +3,15 @@ global shortcuts pressed with xdotool, and its files read back with sqlite3 and 
 The page side is a small fixture page served as the development server, which reports what
 reaches it and runs the calls a test queues for its window."""
 
+import contextlib
 import http.server
 import json
 import os
 import queue
+import select
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import tempfile
@@ -125,7 +128,7 @@ class Desktop:
         return [line["event"] for line in self.log()]
 
     def database(self):
-        return sqlite3.connect(f"file:{self.data_dir / 'pinlet.db'}?mode=ro", uri=True)
+        return contextlib.closing(sqlite3.connect(f"file:{self.data_dir / 'pinlet.db'}?mode=ro", uri=True))
 
     def remove(self):
         shutil.rmtree(self.home, ignore_errors=True)
@@ -306,6 +309,33 @@ class SingleInstance(ProgramTest):
         wait_until(lambda: visible_windows("待办"), what="the panel to come back")
         self.assertEqual(self.desktop.log(), log_before)
 
+    def test_idle_connections_hold_up_no_show_request(self):
+        """Peers that connect and send nothing are read on the main loop alongside everything else:
+        a show request behind ten of them is answered while they are still connected, and each
+        is closed once its time is up."""
+        self.start_and_wait()
+        self.value_of("main", "hide_main")
+        wait_until(lambda: not visible_windows("待办"), what="the panel to hide")
+        socket_path = str(self.desktop.runtime / IDENTIFIER / "instance.sock")
+
+        def connected():
+            peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            peer.connect(socket_path)  # blocking, as a second start's: it waits while the backlog is full
+            peer.settimeout(15)
+            self.addCleanup(peer.close)
+            return peer
+
+        def closed_by_the_program(peer):
+            return bool(select.select([peer], [], [], 0)[0]) and peer.recv(1) == b""
+
+        idle = [connected() for _ in range(10)]
+        asking = connected()
+        asking.sendall(b"show\n")
+        self.assertEqual(asking.recv(8), b"ok\n")
+        self.assertEqual([closed_by_the_program(peer) for peer in idle], [False] * 10)
+        wait_until(lambda: visible_windows("待办"), what="the panel to come back")
+        wait_until(lambda: all(closed_by_the_program(peer) for peer in idle), what="the idle peers to be closed")
+
 
 class Quitting(ProgramTest):
     def test_a_termination_signal_quits_through_the_page(self):
@@ -340,6 +370,25 @@ class Quitting(ProgramTest):
         self.assertTrue(health["previousExitUnclean"])
         started = [line for line in self.desktop.log() if line["event"] == "app.session_started"]
         self.assertEqual([line["context"]["previousExitUnclean"] for line in started], [False, True])
+
+
+class PageText(ProgramTest):
+    def test_half_a_surrogate_pair_from_the_page_is_stored_as_a_replacement_character(self):
+        self.start_and_wait()
+        snapshot = self.value_of("main", "load_snapshot")["value"]
+        todo_list = next(board["id"] for board in snapshot["categories"] if board["kind"] == 1)
+        # A text cut inside an emoji, as a page's UTF-16 slice leaves it, in a title and a step.
+        todo = {"id": "a" * 32, "title": "一" * 119 + "\ud83d", "categoryId": todo_list,
+                "createdAt": "2026-12-01T09:00:00.000", "steps": [{"id": "s", "title": "\ude00步骤"}]}
+        snapshot["todos"] = [todo]
+        self.value_of("main", "save_snapshot", {"snapshot": snapshot})
+        with self.desktop.database() as db:
+            (title, steps), = db.execute("SELECT title, steps_json FROM todos").fetchall()
+        self.assertEqual((title, json.loads(steps)[0]["title"]), ("一" * 119 + "\ufffd", "\ufffd步骤"))
+        todo["title"] = "下一次保存"
+        self.value_of("main", "save_snapshot", {"snapshot": snapshot})
+        with self.desktop.database() as db:
+            self.assertEqual(db.execute("SELECT title FROM todos").fetchall(), [("下一次保存",)])
 
 
 class Recovery(ProgramTest):

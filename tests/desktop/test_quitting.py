@@ -1,13 +1,26 @@
 """Quitting and crashing as a person meets them: what was typed up to the moment of quitting is
-kept, and a killed run loses at most the last save delay's edits and is reported next time."""
+kept, every way of ending leaves pinlet.db whole on its own (what a person copies), and a killed
+run loses at most the last save delay's edits and is reported next time."""
 
+import contextlib
+import os
+import sqlite3
+import subprocess
 import unittest
 
-from tests.desktop.harness import PANEL_TITLE, DesktopTest, press, quit_from_tray, type_text, visible_windows, wait_until
+from tests.desktop.harness import (PANEL_TITLE, DesktopTest, press, quit_from_tray, type_text, visible_windows,
+                                   wait_until)
 
 
 class Quitting(DesktopTest):
-    def test_the_tray_quit_and_a_termination_signal_keep_what_was_just_typed(self):
+    def assert_database_file_alone_holds(self, title):
+        """No -wal or -shm is left, and pinlet.db read on its own holds the to-do."""
+        database = self.account.database_path
+        self.assertEqual(sorted(p.name for p in database.parent.glob("pinlet.db*")), ["pinlet.db"])
+        with contextlib.closing(sqlite3.connect(f"file:{database}?immutable=1", uri=True)) as alone:
+            self.assertIn((title,), alone.execute("SELECT title FROM todos").fetchall())
+
+    def test_the_tray_quit_and_a_termination_signal_keep_what_was_just_typed_in_the_database_file(self):
         for how in ("the tray's 退出", "SIGTERM"):
             with self.subTest(how):
                 self.new_account()
@@ -23,7 +36,31 @@ class Quitting(DesktopTest):
                 else:
                     quit_from_tray()
                 self.assert_clean_exit(program)
+                # Both end through the page's own quit (exit_app), once it has saved.
+                self.assert_database_file_alone_holds(f"刚刚输入 {how}")
                 self.assertIn(f"刚刚输入 {how}", self.titles())
+
+    def test_the_end_of_the_session_leaves_the_database_file_whole(self):
+        """The X server going away, as at the end of a session without a signal first: the
+        program on a display of its own, which this test ends."""
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: xvfb.poll() is None and xvfb.kill())
+        display = f":{xvfb.stdout.readline().decode().strip()}"
+        xvfb.stdout.close()
+        program = self.start(env={"DISPLAY": display})
+        # The page's first save back of what it loaded: the settings, which live in the -wal.
+        wait_until(lambda: "storage.startup_check" in self.account.log_events(), timeout=30, what="the storage")
+        wait_until(self.account.settings, timeout=30, what="the page's first save")
+        self.assertGreater(os.path.getsize(f"{self.account.database_path}-wal"), 0)
+
+        xvfb.terminate()
+        xvfb.wait(15)
+        program.process.wait(15)
+        database = self.account.database_path
+        self.assertEqual(sorted(p.name for p in database.parent.glob("pinlet.db*")), ["pinlet.db"])
+        with contextlib.closing(sqlite3.connect(f"file:{database}?immutable=1", uri=True)) as alone:
+            self.assertEqual(alone.execute("SELECT COUNT(*) FROM app_settings").fetchone(), (1,))
 
     def test_a_kill_during_typing_loses_at_most_the_last_save_delay(self):
         program = self.start_ready()

@@ -2,12 +2,13 @@
 mouse would: backups, a JSON import and a database restore through the desktop's file chooser,
 and the autostart switch."""
 
+import contextlib
 import json
 import sqlite3
 import unittest
 
-from tests.desktop.harness import (DesktopTest, choose_file, clipboard, open_file_chooser, press, set_clipboard,
-                                   wait_until)
+from tests.desktop.harness import (DesktopTest, choose_file, clipboard, mount_tmpfs, open_file_chooser, press,
+                                   set_clipboard, wait_until)
 
 # The dialog's focus order: the close button, the five page tabs, then the page's own controls.
 TABS = ["通用", "行为", "数据", "反馈", "关于"]
@@ -54,6 +55,31 @@ class SettingsDialog(DesktopTest):
         self.assertIn(f"备份完成：{self.account.data_dir / 'backups' / name}", text)
         self.assertIn("共 1 份", text)
         self.assertIn("手动/安全备份", text)
+
+    def wait_for_text(self, part):
+        seen = [""]
+
+        def shown():
+            seen[0] = self.screen_text()
+            return part in seen[0] and seen[0]
+        try:
+            return wait_until(shown, what=f"the text {part}", interval=0.3)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; the page shows: {seen[0]!r}") from None
+
+    def test_an_export_on_a_full_disk_fails_and_leaves_no_file(self):
+        program = self.start_ready()
+        exports = self.account.data_dir / "exports"
+        mount_tmpfs(self, exports, "size=16k")
+        with contextlib.suppress(OSError), (exports / "filler").open("wb") as filler:
+            while True:
+                filler.write(b"x" * 4096)
+                filler.flush()
+        self.open_settings(program, "数据")
+        self.tab_to_page_control("数据", 2)  # "导出通用 JSON"
+        press("Return")
+        self.assertIn("文件错误：No space left on device", self.wait_for_text("文件错误："))
+        self.assertEqual([p.name for p in exports.iterdir()], ["filler"])
 
     def test_a_json_file_replaces_the_data_through_the_file_chooser(self):
         program = self.start_ready()
@@ -104,8 +130,7 @@ class SettingsDialog(DesktopTest):
             source.write_text(text)
             open_file_chooser(program)  # Return on "导入 JSON", once the last import has let it go
             choose_file(program, source)
-            wait_until(lambda: status in self.screen_text(), timeout=30, interval=0.3,
-                       what=f"the status line for {name}")
+            self.wait_for_text(status)
             if name != "tagged.json":
                 self.assertEqual(self.titles(), ["kept through refusals"], name)
                 self.assertEqual(self.backups(), [], f"no safety backup for the refused {name}")

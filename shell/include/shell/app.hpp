@@ -142,6 +142,9 @@ class Window {
 
   // Starts loading the window's page, once; later calls do nothing.
   void load_page();
+  // Whether the page's web process crashed so often that the shell stopped loading it again:
+  // nothing runs in the window any more.
+  bool page_stopped() const;
 
   // Closes the window without a close request; the pointer is invalid afterwards.
   void destroy();
@@ -154,7 +157,13 @@ class Window {
   std::unique_ptr<Impl> impl_;
 };
 
-enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Unfocused, Destroyed };
+enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Unfocused, Destroyed, PageCrashed };
+
+// How a window's web process ended, and whether the shell loads the page again.
+struct PageCrash {
+  std::string reason;  // "crashed" or "memory-limit"
+  bool reloading = false;
+};
 
 struct WindowEvent {
   Window* window = nullptr;  // null for Destroyed
@@ -163,6 +172,7 @@ struct WindowEvent {
   PhysicalPosition position{};  // Moved: outer position
   PhysicalSize size{};          // Resized: inner size
   bool prevent_close = false;  // set by the handler of CloseRequested to keep the window
+  PageCrash crash{};            // PageCrashed
 };
 
 enum class RunEvent { Ready, Exit };
@@ -230,6 +240,10 @@ class App {
 
 // The absolute path of the running executable.
 std::expected<std::string, std::string> executable_path();
+
+// A message of the program in its own dialog (the context's alert title and accept text), in the
+// middle of the screen, transient for the window while it shows.
+void show_message(Window& over, const std::string& text);
 
 // Opens a folder in the user's file manager (xdg-open, started with an argument vector).
 std::expected<void, std::string> open_in_file_manager(const std::string& path);

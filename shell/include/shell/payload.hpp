@@ -24,6 +24,11 @@ inline constexpr std::string_view bytes_marker = "$pinlet.bytes";
 std::expected<Json, std::string> parse_page_json(std::string_view text,
                                                  std::span<std::vector<std::uint8_t>> byte_arrays = {});
 
+// A page's string may hold half of a surrogate pair (a text cut between the two), which its
+// JSON writer escapes as a lone \uD800-\uDFFF that no JSON reader takes. Each such escape
+// becomes \uFFFD in place (the same length), so one bad character never costs the whole call.
+void replace_lone_surrogate_escapes(std::string& text);
+
 // A call's text in its plain form, {"command": "...", "args": {...}}, split without parsing the
 // arguments that `as_text` names: those stay text (views into `text`), the others are parsed.
 // Nullopt for any other form or when no argument is named: the text is then parsed whole, and

@@ -2,8 +2,11 @@
 // One running instance per user and identifier: a lock file and a Unix socket in a 0700
 // folder of the runtime directory. A second start tells the first to show itself and ends.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -39,8 +42,26 @@ std::expected<std::filesystem::path, std::string> instance_dir(const std::string
 
 std::expected<InstanceClaim, std::string> claim_single_instance(const std::string& identifier);
 
-// The first instance's side: accepts one waiting peer of the same user; true when it asked to
-// be shown. Peers of other users are closed unanswered.
-bool accept_show_request(int socket_fd);
+// The first instance's side, on the main loop: every peer of the same user that sends the show
+// request within its time limit is answered and reported. Peers are read as their bytes come, so
+// a peer that connects and sends nothing holds up nothing; at its limit it is closed, as are
+// peers of other users at once. Serving ends when the server is destroyed.
+class ShowRequestServer {
+ public:
+  static constexpr std::chrono::milliseconds peer_time_limit{3000};
+
+  // Serves the lock's socket (the lock keeps owning it); nothing when it has none.
+  static std::expected<std::unique_ptr<ShowRequestServer>, std::string> start(const InstanceLock& lock,
+                                                                              std::function<void()> on_show);
+  ShowRequestServer(const ShowRequestServer&) = delete;
+  ShowRequestServer& operator=(const ShowRequestServer&) = delete;
+  ~ShowRequestServer();
+
+  struct Impl;
+
+ private:
+  explicit ShowRequestServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace shell

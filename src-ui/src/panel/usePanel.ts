@@ -44,7 +44,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
 
   async function showStartupHealth(): Promise<void> {
     const health = await getStartupHealth().catch(() => null);
-    const notice = startupNotice(health);
+    const notice = startupNotice(health, store.editsInterrupted);
     if (notice) notices.showNotice(notice.title, notice.message);
   }
 

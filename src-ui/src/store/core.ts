@@ -9,6 +9,7 @@ import { createDefaultSnapshot } from './defaults';
 import { invalidSnapshotText, normalizeLoadedSnapshot } from './normalize';
 import { createOverlayActions, createOverlayState } from './overlays';
 import { createSavePipeline, defaultSaveDelayMs } from './savePipeline';
+import { markUnsavedEdits, previousEditsUnsaved } from './unsavedMark';
 
 export type BoardScope = 'today' | 'week' | 'month';
 export type ListFilter = 'open' | 'undated';
@@ -29,6 +30,8 @@ function createState() {
     ready: ref(false),
     saving: ref(false),
     lastError: ref(''),
+    /** The page before this one ended with edits that never reached storage. */
+    editsInterrupted: ref(false),
     boardScope: ref<BoardScope>('today'),
     selectedDate: ref(todayKey()),
     periodAnchor: ref(todayKey()),
@@ -57,6 +60,7 @@ export function createStoreCore() {
     setError: (text) => {
       lastError.value = text;
     },
+    setUnsaved: markUnsavedEdits,
   });
 
   /** The snapshot's own settings object: writing through it changes the snapshot. */
@@ -71,6 +75,7 @@ export function createStoreCore() {
   }
 
   async function initialize(): Promise<void> {
+    state.editsInterrupted.value = previousEditsUnsaved();
     try {
       const loaded = await loadSnapshot();
       // Inside the shell an empty answer is a failed load: saving the defaults over it

@@ -24,6 +24,8 @@ export interface SavePipelineHooks {
   setSaving(saving: boolean): void;
   /** Called with the failure text, or "" after a success. */
   setError(text: string): void;
+  /** Called when edits start waiting for storage (true) and once storage holds them all (false). */
+  setUnsaved(unsaved: boolean): void;
 }
 
 export type SavePipeline = ReturnType<typeof createSavePipeline>;
@@ -42,7 +44,15 @@ export function createSavePipeline(hooks: SavePipelineHooks) {
   let running: Promise<void> | null = null;
   let hold: { gate: Promise<void>; release: () => void; holders: number } | null = null;
 
+  let reportedUnsaved = false;
+
   const hasUnsavedChanges = (): boolean => revision > savedRevision;
+
+  function reportUnsaved(): void {
+    if (hasUnsavedChanges() === reportedUnsaved) return;
+    reportedUnsaved = !reportedUnsaved;
+    hooks.setUnsaved(reportedUnsaved);
+  }
 
   function cancel(timer: Timer): undefined {
     clearTimeout(timer);
@@ -70,6 +80,7 @@ export function createSavePipeline(hooks: SavePipelineHooks) {
           return;
         }
         savedRevision = covered;
+        reportUnsaved();
         saveFailures = 0;
         retryTimer = cancel(retryTimer);
         hooks.setError('');
@@ -93,6 +104,7 @@ export function createSavePipeline(hooks: SavePipelineHooks) {
   function scheduleSave(delay: number = defaultSaveDelayMs): void {
     if (!snapshotLoaded) return;
     revision += 1;
+    reportUnsaved();
     debounceTimer = cancel(debounceTimer);
     retryTimer = cancel(retryTimer);
     debounceTimer = setTimeout(() => {
@@ -104,6 +116,7 @@ export function createSavePipeline(hooks: SavePipelineHooks) {
   async function saveNow(): Promise<void> {
     if (!snapshotLoaded) return;
     revision += 1;
+    reportUnsaved();
     debounceTimer = cancel(debounceTimer);
     await run();
   }

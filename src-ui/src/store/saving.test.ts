@@ -4,6 +4,7 @@ import { installFakeShell, removeFakeShell } from '@/testing/fakeShell';
 import { storedSnapshot, todoRecord } from '@/testing/records';
 import type { AppSnapshot } from '@/types/snapshot';
 import { useAppStore } from './app';
+import { unsavedEditsKey } from './unsavedMark';
 
 interface Send {
   snapshot: AppSnapshot;
@@ -169,6 +170,39 @@ describe('save pipeline', () => {
     await vi.advanceTimersByTimeAsync(0);
     sends.shift()!.settle('失败');
     expect(await flushed).toBe(false);
+  });
+});
+
+describe('edits a page ended with', () => {
+  const marked = () => localStorage.getItem(unsavedEditsKey) !== null;
+
+  it('are marked in local storage from the edit until storage holds them, a failed send included', async () => {
+    const { sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord()] }));
+    const store = await readyStore();
+    await settleNextSend(sends);
+    expect(marked()).toBe(false);
+
+    editTitle(store, 'a');
+    expect(marked()).toBe(true);
+    await vi.advanceTimersByTimeAsync(420);
+    await settleNextSend(sends, '文件错误：磁盘已满');
+    expect(marked()).toBe(true);
+    await vi.advanceTimersByTimeAsync(500);
+    await settleNextSend(sends);
+    expect(marked()).toBe(false);
+  });
+
+  it('are told to the page that starts next, which stores and unmarks its own', async () => {
+    localStorage.setItem(unsavedEditsKey, '1');
+    const { sends } = shellWithManualSaves();
+    const store = await readyStore();
+    expect(store.editsInterrupted).toBe(true);
+    await settleNextSend(sends);
+    expect(marked()).toBe(false);
+
+    setActivePinia(createPinia());
+    shellWithManualSaves();
+    expect((await readyStore()).editsInterrupted).toBe(false);
   });
 });
 

@@ -9,6 +9,7 @@
 
 #include "shell/assets.hpp"
 #include "shell/autostart.hpp"
+#include "shell/crash_history.hpp"
 #include "shell/notification_text.hpp"
 #include "shell/payload.hpp"
 #include "shell/permissions.hpp"
@@ -77,6 +78,26 @@ TEST(PagePayload, BadTextIsRefusedWithoutThrowing) {
     EXPECT_TRUE(parsed.error().starts_with("invalid payload: ")) << parsed.error();
   }
   EXPECT_EQ(shell::parse_page_json("{\"a\":\"待办 \\u2028\"}")->at("a"), "待办 \u2028");
+}
+
+TEST(PagePayload, LoneSurrogateEscapesBecomeTheReplacementCharacter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(["a\ud83d"])", R"(["a\ufffd"])"},                         // a high half at the end
+      {R"(["\uDC00b"])", R"(["\ufffdb"])"},                         // a low half alone
+      {R"(["\ud83d\u0041"])", R"(["\ufffd\u0041"])"},             // a high half before no low one
+      {R"(["\ud83d\ud83d\ude00"])", R"(["\ufffd\ud83d\ude00"])"},  // a lone half, then a pair
+      {R"(["\ud83d\ude00", "\u00e9"])", R"(["\ud83d\ude00", "\u00e9"])"},  // pairs and others stay
+      {R"(["\\ud83d", "\\\ud83d"])", R"(["\\ud83d", "\\\ufffd"])"},   // an escaped backslash is text
+      {R"(["\ud8", "\u"])", R"(["\ud8", "\u"])"},                 // cut escapes are left to the parser
+  };
+  for (auto [text, repaired] : cases) {
+    std::string original = text;
+    shell::replace_lone_surrogate_escapes(text);
+    EXPECT_EQ(text, repaired) << original;
+  }
+  std::string cut = R"({"title":"待办\ud83d"})";
+  shell::replace_lone_surrogate_escapes(cut);
+  EXPECT_EQ(shell::parse_page_json(cut)->at("title"), "待办\uFFFD");
 }
 
 TEST(PagePayload, MarkedByteArraysBecomeBinary) {
@@ -250,6 +271,19 @@ TEST_F(AutostartFile, SwitchedOffByTheUser) {
 TEST(NotificationText, MarkupCharactersArriveAsTyped) {
   EXPECT_EQ(shell::escape_notification_markup("买 A&B <牛奶> &amp;"), "买 A&amp;B &lt;牛奶&gt; &amp;amp;");
   EXPECT_EQ(shell::escape_notification_markup("开会\n打开待办"), "开会\n打开待办");
+}
+
+TEST(CrashHistory, TheThirdCrashWithinAMinuteEndsTheReloading) {
+  using namespace std::chrono_literals;
+  const shell::CrashHistory::Clock::time_point start{};
+  shell::CrashHistory history;
+  EXPECT_TRUE(history.reload_after_crash(start));
+  EXPECT_TRUE(history.reload_after_crash(start + 1s));
+  EXPECT_FALSE(history.reload_after_crash(start + 59s));
+
+  // Crashes half a minute apart never reach the limit.
+  shell::CrashHistory spread;
+  for (int crash = 0; crash < 10; ++crash) EXPECT_TRUE(spread.reload_after_crash(start + crash * 30s)) << crash;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <regex>
 
@@ -149,14 +150,74 @@ TEST_F(Recovery, SkipsABackupWithoutTheTables) {
   EXPECT_EQ(checked.health.database_status, DatabaseStatus::ResetAfterCorruption);
 }
 
-TEST_F(Recovery, UnreadableDatabaseFailsInsteadOfBeingReplaced) {
-  std::filesystem::create_directories(database);  // exists, but cannot be opened as a file
+// Whatever cannot be opened or queried counts as damage; a start never stops at it.
+TEST_F(Recovery, AFolderInPlaceOfTheDatabaseIsMovedAsideLikeDamage) {
+  std::filesystem::create_directories(database);
+  write_bytes(database / "inside.txt", "kept as it was");
   put_backup("pinlet-good.db", sound("good"), std::chrono::hours(1));
-  auto checked = check_and_open_storage(data_dir, false);
-  ASSERT_FALSE(checked);
-  EXPECT_EQ(checked.error().kind, StorageError::Kind::Sqlite);
-  EXPECT_TRUE(quarantine_folders().empty());
-  EXPECT_TRUE(std::filesystem::is_directory(database));
+  CheckedStorage checked = check();
+  EXPECT_EQ(checked.health.database_status, DatabaseStatus::RestoredBackup);
+  EXPECT_EQ(checked.health.recovered_backup, "pinlet-good.db");
+  EXPECT_TRUE(restored_label(checked.storage).starts_with("good"));
+  auto folders = quarantine_folders();
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(read_bytes(folders[0] / "pinlet.db" / "inside.txt"), "kept as it was");
+}
+
+// A run that ended without closing leaves the -wal and -shm; when they are what is damaged,
+// the database keeps what its own file holds, ahead of any backup. A -shm that another
+// connection still uses is trusted as it stands, so a -wal changed under it fails the check.
+TEST_F(Recovery, DamagedCompanionsKeepTheDatabasesOwnContents) {
+  auto titled = [](const std::string& label) {
+    AppSnapshot snapshot = small_snapshot();
+    for (int i = 0; i < 200; ++i) snapshot.todos.push_back(todo("x" + std::to_string(i), label + std::string(100, '.')));
+    return snapshot;
+  };
+  const std::filesystem::path wal = database.string() + "-wal", shm = database.string() + "-shm";
+  struct Case {
+    const char* name;
+    bool shm_in_use;
+    std::function<void()> damage;
+  };
+  const Case cases[] = {
+      {"random -wal", true, [&] { write_bytes(wal, random_bytes(std::filesystem::file_size(wal), 9)); }},
+      {"truncated -wal", true, [&] { std::filesystem::resize_file(wal, std::filesystem::file_size(wal) / 2 + 100); }},
+      {"a folder in place of the -wal", false, [&] {
+         std::filesystem::remove(wal);
+         std::filesystem::create_directory(wal);
+       }},
+  };
+  for (const Case& damage : cases) {
+    SCOPED_TRACE(damage.name);
+    std::filesystem::remove_all(data_dir);
+    {
+      Storage storage = open_or_fail(data_dir);
+      ASSERT_TRUE(save_all(storage, titled("checkpointed")));
+      ASSERT_TRUE(execute_sql(storage, "PRAGMA wal_checkpoint(TRUNCATE);"));
+      ASSERT_TRUE(save_all(storage, titled("in the log")));
+      sqlite3_db_config(storage.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);  // as a killed run leaves it
+    }
+    std::filesystem::create_directories(backups_dir(data_dir));
+    put_backup("pinlet-older.db", sound("backup"), std::chrono::hours(1));
+    std::optional<sqlite::Connection> reader;
+    if (damage.shm_in_use) {
+      reader = open_connection(database).value();
+      ASSERT_EQ(sqlite::first_integer(reader->get(), "SELECT COUNT(*) FROM todos"), 202);
+    }
+    damage.damage();
+    const std::string damaged = read_bytes(database);
+
+    CheckedStorage checked = check();
+    EXPECT_EQ(checked.health.database_status, DatabaseStatus::RestoredBackup);
+    EXPECT_EQ(checked.health.recovered_backup, "pinlet.db");
+    EXPECT_TRUE(restored_label(checked.storage).starts_with("checkpointed"));
+    EXPECT_EQ(load_all(checked.storage)->todos.size(), 202u);
+    auto folders = quarantine_folders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(read_bytes(folders[0] / "pinlet.db"), damaged);
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / "pinlet.db-wal"));
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / "pinlet.db-shm"));
+  }
 }
 
 TEST_F(Recovery, TwoRecoveriesInOneSecondGetTwoFolders) {

@@ -9,6 +9,7 @@
 #include "commands/dispatcher.hpp"
 #include "diagnostics/event_log.hpp"
 #include "storage/backups.hpp"
+#include "storage/load.hpp"
 #include "storage/save.hpp"
 #include "storage/storage_state.hpp"
 #include "test_support.hpp"
@@ -121,16 +122,40 @@ TEST_F(SnapshotCommands, SaveWithARepeatedIdIsRefusedAndChangesNothing) {
   EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
 }
 
-TEST_F(SnapshotCommands, FailedAutomaticBackupDoesNotFailTheSave) {
+TEST_F(SnapshotCommands, FailedAutomaticBackupFailsTheSaveButKeepsTheData) {
   write_bytes(storage::backups_dir(temp.path()), "a file where the folder should be");
   storage::AppSnapshot snapshot = small_snapshot();
   snapshot.settings = {{"backupSchedule", "daily"}};
-  EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}), CommandOutcome(Json(nullptr)));
+  CommandOutcome saved = answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}});
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with("文件错误：")) << saved.error();
   auto lines = log_lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0]["event"], "storage.auto_backup_failed");
-  EXPECT_TRUE(lines[0]["context"]["message"].get<std::string>().starts_with("文件错误："));
+  EXPECT_EQ(lines[0]["event"], "storage.save_failed");
+  EXPECT_EQ(lines[0]["context"], (Json{{"errorKind", "storage"}}));
   EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(snapshot)));
+
+  std::filesystem::remove(storage::backups_dir(temp.path()));  // the retry makes the backup
+  EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}), CommandOutcome(Json(nullptr)));
+  EXPECT_EQ(storage::scan_backups(temp.path())->size(), 1u);
+}
+
+TEST_F(SnapshotCommands, ClosingTheStorageLeavesEverythingInTheDatabaseFileAlone) {
+  storage::AppSnapshot snapshot = small_snapshot();
+  ASSERT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}), CommandOutcome(Json(nullptr)));
+  const auto database = storage::database_path(temp.path());
+  ASSERT_GT(std::filesystem::file_size(database.string() + "-wal"), 0u);
+
+  storage::close_storage(*state);
+  EXPECT_FALSE(std::filesystem::exists(database.string() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(database.string() + "-shm"));
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(std::unexpected(std::string(storage::kStorageUnavailable))));
+  storage::close_storage(*state);  // a second end changes nothing
+
+  TempDir copy;
+  std::filesystem::copy_file(database, storage::database_path(copy.path()));
+  storage::Storage alone = open_or_fail(copy.path());
+  EXPECT_EQ(json_of(*storage::load_all(alone)), json_of(snapshot));
 }
 
 TEST_F(SnapshotCommands, SaveWithoutItsArgumentIsRejectedBeforeTheLock) {
