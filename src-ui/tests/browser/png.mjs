@@ -1,4 +1,4 @@
-// Reads the alpha of an 8-bit RGB or RGBA PNG, the forms Chromium's screenshots take.
+// Reads the pixels of an 8-bit RGB or RGBA PNG, the forms Chromium's screenshots take.
 import { inflateSync } from 'node:zlib';
 
 export function decodePng(buffer) {
@@ -34,7 +34,13 @@ export function decodePng(buffer) {
       pixels[y * stride + x] = (line[x] + predict(filter, left, up, upLeft)) & 0xff;
     }
   }
-  return { width, height, alpha: (x, y) => (channels === 4 ? pixels[(y * width + x) * 4 + 3] : 255) };
+  const at = (x, y) => (y * width + x) * channels;
+  return {
+    width,
+    height,
+    alpha: (x, y) => (channels === 4 ? pixels[at(x, y) + 3] : 255),
+    rgb: (x, y) => [...pixels.subarray(at(x, y), at(x, y) + 3)],
+  };
 }
 
 function predict(filter, left, up, upLeft) {

@@ -1,0 +1,103 @@
+"""The page's layers and texts in the real program, as WebKitGTK draws them: a to-do menu opened
+where a reminder's toast lies takes the click that moves the to-do to the trash; a press beside
+the rail lands on the settings dialog, not on the resize grip under it; and a row keeps its facts
+whole, its hidden count shown, and a very long title to three lines."""
+
+import datetime
+import sqlite3
+import unittest
+
+from tests.desktop.engine import EngineTest
+from tests.desktop.harness import press, wait_until
+
+
+def centre(box):
+    return round(box["x"] + box["width"] / 2), round(box["y"] + box["height"] / 2)
+
+
+def inside(point, box):
+    return box["x"] <= point[0] <= box["x"] + box["width"] and box["y"] <= point[1] <= box["y"] + box["height"]
+
+
+class Layout(EngineTest):
+    def start_seeded(self, count, change=None):
+        """Someone past the first run with `count` to-dos due today, which `change(db)` may amend;
+        the panel started and focused, its page opened."""
+        self.become_returning()
+        self.account.seed_todos_due_today(*[(f"事项 {n + 1}", None) for n in range(count)])
+        if change:
+            with sqlite3.connect(self.account.database_path) as db:
+                change(db)
+        program = self.start()
+        program.wait_for_panel()
+        program.focus_composer()
+        return program, self.page(program)
+
+    def open_settings(self, page):
+        page.click("button[aria-label='打开应用菜单']")
+        page.click("[role='menuitem']", "设置")
+        page.find(".settings-dialog")
+
+    def test_a_menu_opened_over_a_reminder_toast_takes_the_click(self):
+        # A reminder due a while after the start, once the panel has the focus: its toast stays.
+        def remind_soon(db):
+            due = datetime.datetime.now() + datetime.timedelta(seconds=25)
+            db.execute("UPDATE todos SET remind_at = ? WHERE sort_order = 0", (due.isoformat(timespec="milliseconds"),))
+        program, page = self.start_seeded(14, remind_soon)
+        toast = wait_until(lambda: page.rect(".notice-toast.actionable"), timeout=60, what="the reminder's toast")
+
+        # Right-clicked just high enough for the menu to open below the pointer, the menu reaches
+        # down over the toast; its last entry moves the row to the trash.
+        first = page.find(".todo-item")
+        program.click(440, centre(first)[1], button=3)
+        height = page.find(".item-menu")["height"]
+        press("Escape")
+        wait_until(lambda: page.rect(".item-menu") is None, what="the menu closed")
+        program.click(440, round(680 - 8 - height - 6), button=3)
+        entry = centre(page.find(".item-menu [role='menuitem']", "移到回收站"))
+        self.assertTrue(inside(entry, toast), (entry, toast))
+        program.click(*entry)
+        wait_until(lambda: self.account.query("SELECT COUNT(*) FROM todos WHERE deleted_at IS NOT NULL") == [(1,)],
+                   what="a to-do moved to the trash in pinlet.db")
+
+    def test_a_press_beside_the_rail_reaches_the_dialog_over_the_grip(self):
+        program, page = self.start_seeded(1)
+        self.open_settings(page)
+        grip, tab = page.find(".resize-w"), page.find("[role='tab']", "行为")
+        point = (round(grip["x"] + grip["width"] / 2), centre(tab)[1])
+        self.assertTrue(inside(point, tab), (point, tab))
+        before = program.geometry()
+        program.click(*point)
+        wait_until(lambda: page.read("return document.querySelector('#settings-tab-behavior')"
+                                     ".getAttribute('aria-selected')") == "true", what="the behaviour page")
+        self.assertEqual(program.geometry(), before)
+
+    def test_a_row_keeps_its_facts_whole_and_a_long_title_to_three_lines(self):
+        steps = '[{"id":"%s","title":"带电脑","isDone":false},{"id":"%s","title":"订会议室","isDone":false}]' % (
+            "1" * 32, "2" * 32)
+        today = datetime.date.today().isoformat()
+
+        def change(db):
+            db.execute("UPDATE todos SET title = '开会', remind_at = ?, repeat_rule = 'daily', steps_json = ?"
+                       " WHERE sort_order = 0", (f"{today}T23:50:00.000", steps))
+            db.execute("UPDATE todos SET title = ? WHERE sort_order = 1", ("很长的标题" * 2_000,))
+        _, page = self.start_seeded(2, change)
+        facts = page.read("""
+            const row = document.querySelector('.todo-item');
+            const text = row.querySelector('.todo-meta > span');
+            const more = row.querySelector('.summary-more').getBoundingClientRect();
+            return {text: text.textContent, cut: text.scrollWidth > text.clientWidth,
+                    more: row.querySelector('.summary-more').textContent,
+                    moreInside: more.width > 0 && more.right <= row.getBoundingClientRect().right};""")
+        self.assertEqual((facts["cut"], facts["more"], facts["moreInside"]), (False, "+1", True), facts)
+        self.assertRegex(facts["text"], r"^今天 · 提醒 \d+/\d+ 23:50 · ↻ 每天$")
+        title = page.read("""
+            const title = document.querySelectorAll('.todo-item')[1].querySelector('.todo-title');
+            return {height: title.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(title).lineHeight),
+                    tooltip: title.getAttribute('title').length};""")
+        self.assertLessEqual(title["height"], 3 * title["lineHeight"] + 1)
+        self.assertEqual(title["tooltip"], 10_000)
+
+
+if __name__ == "__main__":
+    unittest.main()
