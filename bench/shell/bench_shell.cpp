@@ -27,6 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Each measuring process ends by the alarm's signal when it has not reported by then.
+constexpr unsigned kStepSeconds = 120;
+
 constexpr const char* floor_page = R"(<!doctype html><html lang="zh-CN"><head><meta charset="UTF-8"><title>基准</title>
 <script>requestAnimationFrame(() => requestAnimationFrame(() => webkit.messageHandlers.painted.postMessage('')));</script>
 </head><body><p>静态页面：一行中文与一段文字。</p></body></html>)";
@@ -94,7 +97,7 @@ std::unique_ptr<shell::App> bench_app(const std::string& page, std::function<boo
   window.title = "基准";
   window.size = {480, 680};
   shell::Context context{.product_name = "基准", .version = "0", .identifier = "app.pinlet.bench", .windows = {window},
-                         .content_security_policy = "default-src 'self'", .assets = bench_page::assets(),
+                         .content_security_policy = "default-src 'self'; connect-src 'self' ipc:", .assets = bench_page::assets(),
                          .default_icon = std::nullopt, .permissions = {}, .script_dialogs = {}};
   shell::Handlers handlers;
   handlers.invoke = std::move(invoke);
@@ -115,6 +118,10 @@ std::unique_ptr<shell::App> bench_app(const std::string& page, std::function<boo
 
 [[noreturn]] void run_invoke() {
   auto app = bench_app("invoke.html", [](shell::Invocation call) {
+    if (call.command == "failed") {
+      std::fprintf(stderr, "invoke page failed: %s\n", call.payload.value("error", std::string()).c_str());
+      std::_Exit(6);
+    }
     if (call.command == "result") {
       const auto& r = call.payload;
       std::printf("invoke round trip, empty command: median %.3f ms (target < 1 ms)\n", r.value("emptyMs", 0.0));
@@ -168,6 +175,7 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
+  if (!mode.empty()) alarm(kStepSeconds);
   if (mode == "floor") run_floor();
   if (mode == "shell") run_shell();
   if (mode == "invoke") run_invoke();
@@ -193,8 +201,12 @@ int main(int argc, char** argv) {
               median(floor_kb) / 1024, median(shell_kb) / 1024, memory_ratio);
   std::fflush(stdout);
   const gchar* invoke_argv[] = {argv[0], "invoke", nullptr};
-  g_spawn_sync(nullptr, const_cast<gchar**>(invoke_argv), nullptr,
-               static_cast<GSpawnFlags>(G_SPAWN_CHILD_INHERITS_STDOUT | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
-               nullptr, nullptr, nullptr, nullptr);
+  int invoke_status = 0;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(invoke_argv), nullptr, G_SPAWN_CHILD_INHERITS_STDOUT, nullptr,
+                    nullptr, nullptr, nullptr, &invoke_status, nullptr) ||
+      !g_spawn_check_wait_status(invoke_status, nullptr)) {
+    std::fprintf(stderr, "the invoke run failed or did not report within %u s\n", kStepSeconds);
+    return 1;
+  }
   return 0;
 }

@@ -122,6 +122,8 @@ void register_call_scheme(App::Impl& app);
 void refresh_compositing(Window& window);
 // Answers the page's confirm() and alert() with the shell's own dialogs, in the context's texts.
 void attach_script_dialogs(Window& window);
+// Answers the page's file inputs with the shell's own chooser, in the context's texts.
+void attach_file_chooser(Window& window);
 // Serves the embedded assets under the app scheme.
 void register_app_scheme(App::Impl& app);
 inline constexpr const char* app_scheme = "pinlet";

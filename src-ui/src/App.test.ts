@@ -47,15 +47,14 @@ describe('App start-up', () => {
 
   it('loads nothing in the quick-add window', async () => {
     window.history.replaceState(null, '', '/?quick-add=1');
-    const load = vi.fn();
-    const shell = installFakeShell({ load_snapshot: load, quick_add_ready: () => null });
+    const shell = installFakeShell({ quick_add_ready: () => null });
     const { wrapper } = mountApp();
     await flushPromises();
-    // The quick-add view reads the snapshot once for its tags; no store loads or saves it.
-    expect(load).toHaveBeenCalledOnce();
+    // The quick-add view asks the panel for its tags; no store loads or saves the snapshot.
     // Window sizing runs on its own timer and may or may not have happened by now.
     const commands = shell.calls.map((call) => call.command).filter((name) => !name.startsWith('window.'));
-    expect(commands).toEqual(['load_snapshot', 'quick_add_ready']);
+    expect(commands).toEqual(['quick_add_ready']);
+    expect(shell.emitted).toContainEqual({ target: 'main', event: 'quick-add-context-request', payload: undefined });
     expect(wrapper.find('.quick-add-root').exists()).toBe(true);
   });
 });

@@ -87,6 +87,19 @@ struct Parameter<storage::AppSnapshot> {
 };
 
 template <>
+struct Parameter<storage::SnapshotChanges> {
+  static constexpr bool from_payload = true;
+  static std::expected<storage::SnapshotChanges, std::string> take(const shell::Invocation& call,
+                                                                   std::string_view key) {
+    auto raw = shell::raw_argument(call, key);
+    if (!raw) return std::unexpected(raw.error());
+    auto changes = storage::deserialize_snapshot_changes(raw->get());
+    if (!changes) return std::unexpected(shell::argument_error(call, key, changes.error()));
+    return changes;
+  }
+};
+
+template <>
 struct Parameter<shell::Invocation> {
   static constexpr bool from_payload = false;
   static std::expected<std::reference_wrapper<const shell::Invocation>, std::string> take(const shell::Invocation& call,

@@ -19,6 +19,7 @@ constexpr CommandEntry rows[] = {
     {"load_snapshot", RunsOn::Task, command<load_snapshot>},
     {"get_startup_health", RunsOn::MainThread, command<get_startup_health>},
     {"save_snapshot", RunsOn::Task, command<save_snapshot, "snapshot">},
+    {"save_snapshot_changes", RunsOn::Task, command<save_snapshot_changes, "changes", "base">},
     {"import_legacy_data", RunsOn::MainThread, command<import_legacy_data, "path">},
     {"data_directory", RunsOn::MainThread, command<data_directory>},
     {"open_data_directory", RunsOn::MainThread, command<open_data_directory>},

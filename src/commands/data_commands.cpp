@@ -17,10 +17,13 @@ using storage::Storage;
 
 CommandResult<std::string> data_directory(StorageStatePtr state) { return storage::path_text(state->data_dir); }
 
-// The page says the folder was opened only when the opener exited 0, so the answer waits for it.
-CommandResult<AnswerLater> open_data_directory(const shell::Invocation& call, StorageStatePtr state) {
-  constexpr std::string_view failed = "无法打开数据目录：";
-  auto opened = open_in_file_manager(state->data_dir, [responder = call.responder, failed](auto status) {
+namespace {
+
+// The page says a folder was opened only when the opener exited 0, so the answer waits for it;
+// the main loop runs on meanwhile, and the page holds no busy state over the wait.
+CommandResult<AnswerLater> answer_once_opened(const shell::Invocation& call, const fs::path& folder,
+                                              std::string_view failed) {
+  auto opened = open_in_file_manager(folder, [responder = call.responder, failed](auto status) {
     if (status) responder.resolve(shell::Json(nullptr));
     else responder.reject(std::string(failed) + status.error());
   });
@@ -28,15 +31,16 @@ CommandResult<AnswerLater> open_data_directory(const shell::Invocation& call, St
   return AnswerLater{};
 }
 
-// The export folder is opened from inside the data page's busy guard; an opener that stays in
-// the foreground with its file manager would hold every button there, so this answers at once.
-CommandResult<void> open_export_directory(StorageStatePtr state) {
+}  // namespace
+
+CommandResult<AnswerLater> open_data_directory(const shell::Invocation& call, StorageStatePtr state) {
+  return answer_once_opened(call, state->data_dir, "无法打开数据目录：");
+}
+
+CommandResult<AnswerLater> open_export_directory(const shell::Invocation& call, StorageStatePtr state) {
   const fs::path exports = storage::exports_dir(state->data_dir);
   if (auto created = storage::create_folders(exports); !created) return std::unexpected(created.error().detail);
-  if (auto opened = open_in_file_manager(exports, [](auto) {}); !opened) {
-    return std::unexpected("无法打开导出目录：" + opened.error());
-  }
-  return {};
+  return answer_once_opened(call, exports, "无法打开导出目录：");
 }
 
 CommandResult<std::string> backup_now(StorageStatePtr state) {

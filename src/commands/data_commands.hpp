@@ -11,7 +11,7 @@ namespace pinlet::commands {
 
 CommandResult<std::string> data_directory(StorageStatePtr state);
 CommandResult<AnswerLater> open_data_directory(const shell::Invocation& call, StorageStatePtr state);
-CommandResult<void> open_export_directory(StorageStatePtr state);
+CommandResult<AnswerLater> open_export_directory(const shell::Invocation& call, StorageStatePtr state);
 CommandResult<std::string> backup_now(StorageStatePtr state);
 CommandResult<shell::JsonText> list_backups(StorageStatePtr state);
 CommandResult<shell::JsonText> restore_backup(std::string name, StorageStatePtr state);

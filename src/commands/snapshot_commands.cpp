@@ -2,6 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sqlite3.h>
 
 #include "commands/storage_access.hpp"
 #include "diagnostics/event_log.hpp"
@@ -33,6 +38,38 @@ void log_save_timing(const std::filesystem::path& data_dir, const shell::CallTim
                           {"writeMs", milliseconds(records_read, written)}});
 }
 
+constexpr std::string_view kStaleBase = "数据已在别处更改，需要完整保存";
+
+// Whether the database still holds what the page's save answered as `base`.
+bool holds(const storage::Storage& storage, std::string_view base) {
+  const auto& saved = storage.page_save_changes;
+  return saved && std::to_string(*saved) == base && sqlite3_total_changes64(storage.db()) == *saved;
+}
+
+// Runs one save of the page under the storage lock, when the database holds `base` (if one is
+// given), and answers the name of what it left.
+template <class Save>
+CommandResult<std::string> page_save(storage::StorageState& state, const shell::Invocation& call,
+                                     std::optional<std::string_view> base, Save&& save) {
+  auto records_read = Clock::now();
+  auto storage = storage::lock_storage(state);
+  if (!storage) return std::unexpected(storage.error());
+  if (base && !holds(**storage, *base)) return std::unexpected(std::string(kStaleBase));
+  (*storage)->page_save_changes.reset();
+  auto saved = save(**storage);
+  // A failed automatic backup fails the save too, although the data is committed: the page
+  // shows it and retries (with its whole snapshot), and the retry makes the backup while it is due.
+  auto failure = saved ? saved->auto_backup_failure : saved.error();
+  if (failure) {
+    diagnostics::log_event(state.data_dir, "storage.save_failed", {{"errorKind", "storage"}});
+    return std::unexpected(storage::format_storage_error(*failure));
+  }
+  log_save_timing(state.data_dir, call.timing, records_read, Clock::now());
+  auto changes = sqlite3_total_changes64((*storage)->db());
+  (*storage)->page_save_changes = changes;
+  return std::to_string(changes);
+}
+
 }  // namespace
 
 CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state) {
@@ -46,22 +83,27 @@ CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageSta
   return snapshot_reply(*snapshot);
 }
 
-CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, const shell::Invocation& call,
-                                  std::shared_ptr<storage::StorageState> state) {
-  auto records_read = Clock::now();
-  auto storage = storage::lock_storage(*state);
-  if (!storage) return std::unexpected(storage.error());
-  auto unique = storage::refuse_repeated_ids(snapshot);
-  auto saved = unique ? storage::save_all(**storage, snapshot) : std::unexpected(unique.error());
-  // A failed automatic backup fails the save too, although the data is committed: the page
-  // shows it and retries, and the retry makes the backup while it is due.
-  auto failure = saved ? saved->auto_backup_failure : saved.error();
-  if (failure) {
-    diagnostics::log_event(state->data_dir, "storage.save_failed", {{"errorKind", "storage"}});
-    return std::unexpected(storage::format_storage_error(*failure));
-  }
-  log_save_timing(state->data_dir, call.timing, records_read, Clock::now());
-  return {};
+CommandResult<std::string> save_snapshot(storage::AppSnapshot snapshot, const shell::Invocation& call,
+                                         std::shared_ptr<storage::StorageState> state) {
+  return page_save(*state, call, std::nullopt,
+                   [&](const storage::Storage& storage) -> storage::StorageResult<storage::SaveReport> {
+                     if (auto unique = storage::refuse_repeated_ids(snapshot); !unique) {
+                       return std::unexpected(unique.error());
+                     }
+                     return storage::save_all(storage, snapshot);
+                   });
+}
+
+CommandResult<std::string> save_snapshot_changes(storage::SnapshotChanges changes, std::string base,
+                                                 const shell::Invocation& call,
+                                                 std::shared_ptr<storage::StorageState> state) {
+  return page_save(*state, call, base,
+                   [&](const storage::Storage& storage) -> storage::StorageResult<storage::SaveReport> {
+                     if (auto unique = storage::refuse_repeated_ids(changes.changed); !unique) {
+                       return std::unexpected(unique.error());
+                     }
+                     return storage::save_changes(storage, changes);
+                   });
 }
 
 CommandResult<shell::JsonText> get_startup_health(std::shared_ptr<storage::StorageState> state) {

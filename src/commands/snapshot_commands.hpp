@@ -15,9 +15,17 @@ namespace pinlet::commands {
 CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state);
 
 // Stores the snapshot as the whole data set; a failure is logged as "storage.save_failed". A
-// call that carries the page's timing marks logs where a successful save spent its time.
-CommandResult<void> save_snapshot(storage::AppSnapshot snapshot, const shell::Invocation& call,
-                                  std::shared_ptr<storage::StorageState> state);
+// call that carries the page's timing marks logs where a successful save spent its time. The
+// answer names what the database now holds, for `save_snapshot_changes`.
+CommandResult<std::string> save_snapshot(storage::AppSnapshot snapshot, const shell::Invocation& call,
+                                         std::shared_ptr<storage::StorageState> state);
+
+// Stores the changes made since the save whose answer was `base`, as `save_snapshot` of the
+// whole changed snapshot would; refused, writing nothing, when anything else wrote the
+// database after that save. Answers as `save_snapshot` does.
+CommandResult<std::string> save_snapshot_changes(storage::SnapshotChanges changes, std::string base,
+                                                 const shell::Invocation& call,
+                                                 std::shared_ptr<storage::StorageState> state);
 
 // The start-up health record (read without the lock).
 CommandResult<shell::JsonText> get_startup_health(std::shared_ptr<storage::StorageState> state);

@@ -157,6 +157,28 @@ bool call_timing_requested() {
   return asked && std::string_view(asked) == "1";
 }
 
+namespace {
+
+// The page's three file inputs: the two imports look in the exports folder, where the program
+// writes its JSON exports and exported backups; screenshots come from anywhere.
+shell::FileChooserTexts file_chooser_texts() {
+  return {
+      .title = "选择文件",
+      .accept = "打开",
+      .cancel = "取消",
+      .kinds = {
+          {.types = {"application/json"}, .title = "选择要导入的 JSON 文件", .filter_name = "JSON 文件",
+           .patterns = {"*.json"}, .folder = "exports"},
+          {.types = {"application/x-sqlite3"}, .title = "选择要恢复的 .db 备份", .filter_name = "数据库备份（.db）",
+           .patterns = {"*.db"}, .folder = "exports"},
+          {.types = {"image/png", "image/jpeg", "image/webp"}, .title = "选择截图",
+           .filter_name = "图片（PNG、JPG、WebP）", .patterns = {"*.png", "*.jpg", "*.jpeg", "*.webp"}},
+      },
+  };
+}
+
+}  // namespace
+
 std::expected<shell::Context, std::string> build_context() {
   return shell::Context{
       .product_name = std::string(product_name),
@@ -168,6 +190,7 @@ std::expected<shell::Context, std::string> build_context() {
       .default_icon = default_window_icon(),
       .permissions = page_permissions(),
       .script_dialogs = {.confirm_title = "请确认", .alert_title = "提示", .accept = "确定", .cancel = "取消"},
+      .file_chooser = file_chooser_texts(),
       .call_timing = call_timing_requested(),
   };
 }

@@ -2,7 +2,9 @@
 // The database file of a data directory and the one connection to it.
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "storage/errors.hpp"
@@ -17,6 +19,9 @@ inline constexpr int kSchemaVersion = 8;
 struct Storage {
   std::filesystem::path data_dir;
   sqlite::Connection connection;
+  // The connection's change count right after the page's last save: while the count stays
+  // there, the database holds what that save left, and the page may send only its changes.
+  std::optional<std::int64_t> page_save_changes;
 
   sqlite3* db() const { return connection.get(); }
 };

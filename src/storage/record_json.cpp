@@ -469,6 +469,33 @@ std::expected<AppSnapshot, std::string> deserialize_app_snapshot(const nlohmann:
   return snapshot;
 }
 
+std::expected<SnapshotChanges, std::string> deserialize_snapshot_changes(const nlohmann::json& value) {
+  if (!value.is_object()) return std::unexpected("changes: expected an object");
+  SnapshotChanges changes;
+  auto changed = value.find("changed");
+  if (changed == value.end()) return std::unexpected("changes: missing key changed");
+  auto snapshot = deserialize_app_snapshot(*changed);
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  changes.changed = std::move(*snapshot);
+  auto removed = value.find("removed");
+  if (removed == value.end()) return changes;
+  if (!removed->is_object()) return std::unexpected("removed: expected an object");
+  RemovedIds& r = changes.removed;
+  const std::pair<std::string_view, std::vector<std::string>*> lists[] = {
+      {"todos", &r.todos},         {"notes", &r.notes},
+      {"categories", &r.categories}, {"tags", &r.tags},
+      {"templates", &r.templates}, {"quickAddPresets", &r.quick_add_presets},
+      {"savedFilters", &r.saved_filters}, {"advancedReminders", &r.advanced_reminders}};
+  for (auto [key, ids] : lists) {
+    auto list = removed->find(key);
+    if (list == removed->end()) continue;
+    if (Read read = read_value(*list, *ids); !read) {
+      return std::unexpected("removed." + std::string(key) + ": " + std::move(read.error()));
+    }
+  }
+  return changes;
+}
+
 std::string serialize_app_snapshot(const AppSnapshot& snapshot, int indent) { return to_json_text(snapshot, indent); }
 
 std::string steps_to_json(const std::vector<TodoStep>& steps) { return to_json_text(steps, -1); }

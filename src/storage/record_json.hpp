@@ -17,6 +17,10 @@ namespace pinlet::storage {
 // Reads an already-parsed snapshot value; the first refusal fails the whole document.
 std::expected<AppSnapshot, std::string> deserialize_app_snapshot(const nlohmann::json& value);
 
+// Reads {"changed": a snapshot of the new and changed records, "removed": {list key: [id, ...]}},
+// the list keys those of the snapshot; a missing list removes nothing.
+std::expected<SnapshotChanges, std::string> deserialize_snapshot_changes(const nlohmann::json& value);
+
 // Reads a snapshot straight from its JSON text into records, with no tree between, nested at
 // most `max_depth` levels. Takes only the plain form a page writes (objects, each key once);
 // nullopt for anything else or any fault, where the caller reads the text the general way

@@ -160,4 +160,17 @@ struct AppSnapshot {
   bool operator==(const AppSnapshot&) const = default;
 };
 
+// The ids of each list that a save of changes deletes.
+struct RemovedIds {
+  std::vector<std::string> todos, notes, categories, tags, templates, quick_add_presets, saved_filters,
+      advanced_reminders;
+};
+
+// What changed in a snapshot since the one stored: its new and changed records (in a snapshot
+// of their own, which also holds the whole settings) and the ids it no longer holds.
+struct SnapshotChanges {
+  AppSnapshot changed;
+  RemovedIds removed;
+};
+
 }  // namespace pinlet::storage

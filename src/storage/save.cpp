@@ -131,6 +131,16 @@ bool column_equals(sqlite3_stmt* row, int i, const std::optional<T>& value) {
   return value ? column_equals(row, i, *value) : sqlite3_column_type(row, i) == SQLITE_NULL;
 }
 
+StorageResult<void> delete_ids(sqlite3* db, const Table& table, const std::vector<std::string>& ids) {
+  if (ids.empty()) return {};
+  auto remove = Statement::prepare(db, "DELETE FROM " + std::string(table.name) + " WHERE id = ?1", true);
+  if (!remove) return std::unexpected(remove.error());
+  for (const std::string& id : ids) {
+    if (auto removed = remove->bind(1, id).run(); !removed) return removed;
+  }
+  return {};
+}
+
 // Scans the stored rows of `table` once: deletes the rows whose ids the snapshot no longer
 // holds, and marks in `unchanged` the records whose stored row already holds every value, so
 // that the upserts skip them. A record whose id occurs twice is always written.
@@ -167,13 +177,7 @@ StorageResult<void> delete_missing_and_find_unchanged(sqlite3* db, const Table& 
       unchanged[found->second] = *same;
     }
   }
-  if (gone.empty()) return {};
-  auto remove = Statement::prepare(db, "DELETE FROM " + std::string(table.name) + " WHERE id = ?1", true);
-  if (!remove) return std::unexpected(remove.error());
-  for (const std::string& id : gone) {
-    if (auto removed = remove->bind(1, id).run(); !removed) return removed;
-  }
-  return {};
+  return delete_ids(db, table, gone);
 }
 
 template <class Record>
@@ -331,19 +335,98 @@ StorageResult<void> write_snapshot(sqlite3* db, const AppSnapshot& s) {
                   [&] { return store_settings(db, s.settings); });
 }
 
-}  // namespace
+template <class Record>
+StorageResult<void> upsert_all(sqlite3* db, const Table& table, const std::vector<Record>& records) {
+  return upsert_changed(db, table, records, std::vector<bool>(records.size(), false));
+}
 
-StorageResult<SaveReport> save_all(const Storage& storage, const AppSnapshot& snapshot) {
+// Brings the links of each changed to-do to its tag ids, leaving every other to-do's links
+// alone. A link to a tag this save removes goes with the tag, as in a whole save.
+StorageResult<void> sync_changed_links(sqlite3* db, const std::vector<TodoRecord>& todos,
+                                       const std::vector<std::string>& removed_tags) {
+  if (todos.empty()) return {};
+  std::unordered_set<std::string_view> gone(removed_tags.begin(), removed_tags.end());
+  auto select = Statement::prepare(db, "SELECT tag_id FROM todo_tags WHERE todo_id = ?1", true);
+  auto remove = Statement::prepare(db, "DELETE FROM todo_tags WHERE todo_id = ?1 AND tag_id = ?2", true);
+  auto insert = Statement::prepare(db, "INSERT OR IGNORE INTO todo_tags(todo_id,tag_id) VALUES (?1,?2)", true);
+  if (!select) return std::unexpected(select.error());
+  if (!remove) return std::unexpected(remove.error());
+  if (!insert) return std::unexpected(insert.error());
+  for (const TodoRecord& todo : todos) {
+    std::unordered_set<std::string_view> wanted;
+    for (const std::string& tag_id : todo.tag_ids) {
+      if (!gone.contains(tag_id)) wanted.insert(tag_id);
+    }
+    std::vector<std::string> stale;
+    select->bind(1, todo.id);
+    while (true) {
+      auto row = select->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      std::string_view tag_id = column_view(select->get(), 0);
+      if (wanted.erase(tag_id) == 0) stale.emplace_back(tag_id);
+    }
+    select->reset();
+    for (const std::string& tag_id : stale) {
+      if (auto removed = remove->bind(1, todo.id).bind(2, tag_id).run(); !removed) return removed;
+    }
+    for (std::string_view tag_id : wanted) {
+      if (auto inserted = insert->bind(1, todo.id).bind(2, tag_id).run(); !inserted) return inserted;
+    }
+  }
+  return {};
+}
+
+// The same steps as a whole save in the same order, over the changed records alone.
+StorageResult<void> write_changes(sqlite3* db, const SnapshotChanges& changes) {
+  const AppSnapshot& c = changes.changed;
+  const RemovedIds& r = changes.removed;
+  auto tags_before = stored_tag_names(db);
+  if (!tags_before) return std::unexpected(tags_before.error());
+  return in_order([&] { return delete_ids(db, kTodosTable, r.todos); },
+                  [&] { return delete_ids(db, kTagsTable, r.tags); },
+                  [&] { return delete_ids(db, kCategoriesTable, r.categories); },
+                  [&] { return delete_ids(db, kNotesTable, r.notes); },
+                  [&] { return delete_ids(db, kTemplatesTable, r.templates); },
+                  [&] { return delete_ids(db, kPresetsTable, r.quick_add_presets); },
+                  [&] { return delete_ids(db, kFiltersTable, r.saved_filters); },
+                  [&] { return delete_ids(db, kRemindersTable, r.advanced_reminders); },
+                  [&] { return upsert_all(db, kCategoriesTable, c.categories); },
+                  [&] { return release_changing_tag_names(db, c.tags, *tags_before); },
+                  [&] { return upsert_all(db, kTagsTable, c.tags); },
+                  [&] { return upsert_all(db, kTodosTable, c.todos); },
+                  [&] { return sync_changed_links(db, c.todos, r.tags); },
+                  [&] { return upsert_all(db, kNotesTable, c.notes); },
+                  [&] { return upsert_all(db, kTemplatesTable, c.templates); },
+                  [&] { return upsert_all(db, kPresetsTable, c.quick_add_presets); },
+                  [&] { return upsert_all(db, kFiltersTable, c.saved_filters); },
+                  [&] { return upsert_all(db, kRemindersTable, c.advanced_reminders); },
+                  [&] { return store_settings(db, c.settings); });
+}
+
+template <class Write>
+StorageResult<SaveReport> save_in_transaction(const Storage& storage, const nlohmann::json& settings, Write&& write) {
   auto transaction = sqlite::Transaction::begin(storage.db());
   if (!transaction) return std::unexpected(transaction.error());
-  if (auto written = write_snapshot(storage.db(), snapshot); !written) return std::unexpected(written.error());
+  if (auto written = write(storage.db()); !written) return std::unexpected(written.error());
   if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
 
   SaveReport report;
-  if (auto backed_up = run_automatic_backup(storage, snapshot.settings); !backed_up) {
+  if (auto backed_up = run_automatic_backup(storage, settings); !backed_up) {
     report.auto_backup_failure = backed_up.error();
   }
   return report;
+}
+
+}  // namespace
+
+StorageResult<SaveReport> save_all(const Storage& storage, const AppSnapshot& snapshot) {
+  return save_in_transaction(storage, snapshot.settings, [&](sqlite3* db) { return write_snapshot(db, snapshot); });
+}
+
+StorageResult<SaveReport> save_changes(const Storage& storage, const SnapshotChanges& changes) {
+  return save_in_transaction(storage, changes.changed.settings,
+                             [&](sqlite3* db) { return write_changes(db, changes); });
 }
 
 }  // namespace pinlet::storage

@@ -19,4 +19,10 @@ struct SaveReport {
 // the automatic backup runs when due; its failure is reported, not returned as an error.
 StorageResult<SaveReport> save_all(const Storage& storage, const AppSnapshot& snapshot);
 
+// Brings a database that holds the snapshot before the changes to the snapshot after them, as
+// `save_all` of that snapshot would, touching only the rows the changes name: one transaction,
+// deletes first, then the upserts (unchanged rows are not rewritten), the changed to-dos' tag
+// links and the settings; then the automatic backup when due.
+StorageResult<SaveReport> save_changes(const Storage& storage, const SnapshotChanges& changes);
+
 }  // namespace pinlet::storage

@@ -320,21 +320,43 @@ def chooser_open_button(chooser):
     return "sensitive" if min(shade) < 100 else "insensitive" if min(shade) < 200 else None
 
 
+# A box of the chooser's file list, from its top-left corner, where a chosen row is drawn on the
+# selection's blue.
+CHOOSER_LIST = (300, 64, 500, 300)
+
+
+def chooser_row_chosen(chooser):
+    """Whether a row of the chooser's file list is drawn chosen."""
+    x, y, _, _ = screen_area(chooser)
+    left, top, width, height = CHOOSER_LIST
+    pixels = screen.rgb(x + left, y + top, width, height)
+    return any(blue > red + 80 for red, blue in zip(pixels[0::3], pixels[2::3]))
+
+
 def choose_file(program, path):
     """Picks `path` in the desktop's file chooser that `program`'s page has just opened, as a person
-    pastes a path into its location entry. The chooser takes the entry's text as its choice only a
-    moment after each change, and ignores Return until then: its "Open" button stays insensitive
-    in between. It opens with nothing chosen, so Return waits for that button to turn sensitive.
+    pastes a path into its location entry (a bare name: a file of the folder it shows); answers the
+    chooser's title. The chooser opens on a folder, its first file chosen and its "Open" button
+    sensitive, or on nothing chosen and that button insensitive. It takes the entry's text as its
+    choice only a moment after each change, and ignores Return until then: a chosen row is
+    cleared, or the button turns sensitive, once it has.
     The path is pasted without Ctrl+L first: the chooser saves on closing whether its entry shows,
     so the next one, in this test or a later one, may open with the entry focused, and Ctrl+L would
     then hide it and lose the paste. A paste alone goes into the entry, or opens it holding the path."""
     chooser = wait_until(lambda: file_chooser(program), what="the file chooser")
-    wait_until(lambda: chooser_open_button(chooser) == "insensitive", what="the file chooser drawn")
+    title = xdotool("getwindowname", chooser).strip()
+    opened_on = wait_until(lambda: chooser_open_button(chooser), what="the file chooser drawn")
+    if opened_on == "sensitive":
+        wait_until(lambda: chooser_row_chosen(chooser), what="the chooser's first file drawn chosen")
     set_clipboard(str(path))
     press("ctrl+v")
-    wait_until(lambda: chooser_open_button(chooser) == "sensitive", what="the chooser to take the location")
+    if opened_on == "sensitive":
+        wait_until(lambda: not chooser_row_chosen(chooser), what="the chooser to take the location")
+    else:
+        wait_until(lambda: chooser_open_button(chooser) == "sensitive", what="the chooser to take the location")
     press("Return")
     wait_until(lambda: not is_viewable(chooser), what="the file chooser to close")
+    return title
 
 
 def open_file_chooser(program, timeout=30.0):
@@ -485,11 +507,11 @@ class Program:
     """The real program run for an account (its environment, with `env` added), its output kept in
     the account's home."""
 
-    def __init__(self, account, *args, env=None):
+    def __init__(self, account, *args, env=None, program=PROGRAM):
         self.account = account
         self.output = account.home / f"program-{time.monotonic_ns()}.out"
         with self.output.open("wb") as out:
-            self.process = subprocess.Popen([str(PROGRAM), *args], env={**account.env, **(env or {})}, stdout=out,
+            self.process = subprocess.Popen([str(program), *args], env={**account.env, **(env or {})}, stdout=out,
                                             stderr=subprocess.STDOUT)
         self.window = None
 

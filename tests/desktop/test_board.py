@@ -1,14 +1,19 @@
 """The to-do board of the real program: a click on a row's check box stores the to-do done with
-its completion time, and completing a daily repeating to-do stores its next occurrence."""
+its completion time, completing a daily repeating to-do stores its next occurrence, and a
+right-click opens the item menu with no keyboard focus ring until a key is pressed."""
 
 import datetime
 import unittest
 
-from tests.desktop.harness import DesktopTest, wait_until
+from tests.desktop.harness import DesktopTest, focus_ring_shown, holds, press, wait_until
 
 # The centre of the first row's check box in the 480x680 panel, measured once in the browser
 # preview at that size (today scope, nothing above the list but the tabs, period line and composer).
 FIRST_CHECK_BOX = (90, 194)
+# A right-click on the first row's title opens the item menu at the pointer: its first entry's
+# left edge, inside of which a keyboard focus ring is drawn, and a line through that entry.
+FIRST_TITLE = (200, 205)
+FIRST_MENU_ENTRY = (218, 234)
 
 
 class Board(DesktopTest):
@@ -52,6 +57,17 @@ class Board(DesktopTest):
         self.assertEqual((is_done, due, rule, parent), (0, f"{tomorrow.isoformat()}T00:00:00", "daily", done_id))
         self.assertEqual(next_series, series)
         self.assertIsNotNone(series)
+
+    def test_a_right_click_opens_the_item_menu_without_a_focus_ring_until_a_key_moves_to_an_entry(self):
+        program = self.start_with(("write report", None))
+        ring = lambda: focus_ring_shown(program.window, *FIRST_MENU_ENTRY)  # noqa: E731
+        probe = (FIRST_MENU_ENTRY[0], FIRST_MENU_ENTRY[1] - 8, 120, 16)
+        before = program.pixels(box=probe)
+        program.click(*FIRST_TITLE, button=3)
+        program.wait_for_redraw(before, box=probe, what="the item menu")
+        holds(lambda: not ring(), 1.0, what="the first entry without a focus ring")
+        press("Down")
+        wait_until(ring, what="the focus ring on the first entry")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """The page as WebKitGTK runs it inside the real program, where it differs from Chromium: the keys
-it reports, the drags it starts, the styles it keeps and the glyphs the installed fonts have."""
+it reports, the drags it starts, the styles it keeps, the glyphs the installed fonts have, and
+where the focus goes as views come and go."""
 
 import datetime
 import sqlite3
@@ -96,6 +97,28 @@ class PageInEngine(EngineTest):
         native = page.rect(".attachment-add input[type='file']")
         self.assertTrue(native is None or native["width"] <= 1 and native["height"] <= 1,
                         f"the engine's file button shows at {native} in the label {label}")
+
+    def test_search_waits_while_the_first_run_guide_shows(self):
+        program = self.start()
+        program.wait_for_panel()
+        page = self.page(program)
+        program.focus()
+        page.wait_for_focus_in(".onboarding-card")
+        page.press("ctrl+k")
+        page.press("Tab")  # a key after it: the search would have opened by the time this lands
+        wait_until(lambda: (page.focused() or {}).get("label") == "跳过使用引导", what="Tab to move inside the guide")
+        self.assertIsNone(page.rect(".search-drawer"))
+
+    def test_a_rename_ended_by_key_leaves_the_focus_on_its_row(self):
+        page = self.start_with_todo("交房租")
+        for key in ("Escape", "Return"):
+            with self.subTest(key):
+                page.click(".todo-item .todo-title", "交房租", button=3)
+                page.click(".item-menu button", "编辑标题")
+                page.wait_for_focus_in(".title-editor")
+                page.press(key)
+                wait_until(lambda: "todo-item" in (page.focused() or {}).get("classes", []),
+                           what=f"the row focused after {key}")
 
 
 def has_glyph(character):

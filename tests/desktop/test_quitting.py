@@ -78,6 +78,23 @@ class Quitting(DesktopTest):
         self.assertEqual(self.account.quick_check(), [("ok",)])
         wait_until(lambda: "早已保存" in self.titles(), what="the stored to-do after the restart")
 
+    def test_each_edit_is_stored_alone_across_a_kill_and_a_restart(self):
+        # Many stored to-dos, so that a save sending only its edit differs from one sending all.
+        self.become_returning(onboardingCompleted=True)
+        self.account.seed_todos(2_000)
+        program = self.start_ready()
+        for title in ("第一件", "第二件"):
+            program.add_todo(title)
+            wait_until(lambda: title in self.titles(), what=f"{title} to be stored")
+        program.kill()
+        program = self.start_ready()
+        program.add_todo("重启之后")
+        wait_until(lambda: "重启之后" in self.titles(), what="the edit after the restart to be stored")
+        titles = self.titles()
+        self.assertEqual(len(titles), 2_003)
+        self.assertEqual(len(set(titles)), 2_003)
+        self.assertEqual(self.account.quick_check(), [("ok",)])
+
 
 if __name__ == "__main__":
     unittest.main()

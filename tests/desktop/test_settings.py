@@ -93,14 +93,16 @@ class SettingsDialog(DesktopTest):
                       {"id": "b" * 32, "title": "导入二", "createdAt": "2026-12-01T09:00:01.000", "categoryId": todo_list,
                        "sortOrder": 1}],
         }
-        source = self.account.home / "export.json"
+        # Where the program's own exports go, and where its chooser opens for a JSON import.
+        source = self.account.data_dir / "exports" / "export.json"
+        source.parent.mkdir(exist_ok=True)
         source.write_text(json.dumps(exported, ensure_ascii=False))
 
         self.open_settings(program, "数据")
         self.tab_to_page_control("数据", 7)  # the "JSON 方式" select, after the actions, schedule and refresh
         press("Down")  # "合并（当前优先）" -> "替换全部"
         press("Tab", "Return")  # "导入 JSON" opens the file chooser
-        choose_file(program, source)
+        self.assertEqual(choose_file(program, source.name), "选择要导入的 JSON 文件")
         program.accept_question()  # the panel takes the focus back for the replace question
         wait_until(lambda: self.account.todos("id", "title") == [{"id": t["id"], "title": t["title"]}
                                                                  for t in exported["todos"]],
@@ -156,7 +158,7 @@ class SettingsDialog(DesktopTest):
         self.open_settings(program, "数据")
         self.tab_to_page_control("数据", 9)  # "恢复 .db 备份", after "导入 JSON"
         press("Return")
-        choose_file(program, source)
+        self.assertEqual(choose_file(program, source), "选择要恢复的 .db 备份")
         program.accept_question()
         wait_until(lambda: self.account.todos("id", "title") == [{"id": id, "title": title} for id, title in restored],
                    timeout=60, what="the stored to-dos to be the file's")

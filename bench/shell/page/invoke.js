@@ -35,11 +35,15 @@ const perTodo = new TextEncoder().encode(JSON.stringify(todo(0))).length + 1;
 const snapshot = { schemaVersion: 8, todos: Array.from({ length: Math.ceil(5e6 / perTodo) }, (_, i) => todo(i)) };
 const bytes = new Uint8Array(32 * 1024 * 1024).map((_, i) => i & 255);
 
-await perCall(200, () => shell.invoke('empty'));  // warm up
-const result = {
-  emptyMs: await perCall(500, () => shell.invoke('empty')),
-  snapshotBytes: new TextEncoder().encode(JSON.stringify(snapshot)).length,
-  snapshotMs: await timed(7, () => shell.invoke('take', { snapshot })),
-  bytesMs: await timed(3, () => shell.invoke('take', { bytes })),
-};
-await shell.invoke('result', result);
+try {
+  await perCall(200, () => shell.invoke('empty'));  // warm up
+  const result = {
+    emptyMs: await perCall(500, () => shell.invoke('empty')),
+    snapshotBytes: new TextEncoder().encode(JSON.stringify(snapshot)).length,
+    snapshotMs: await timed(7, () => shell.invoke('take', { snapshot })),
+    bytesMs: await timed(3, () => shell.invoke('take', { bytes })),
+  };
+  await shell.invoke('result', result);
+} catch (error) {
+  await shell.invoke('failed', { error: String(error && error.message ? error.message : error) });
+}

@@ -79,6 +79,29 @@ struct ScriptDialogTexts {
   std::string cancel;
 };
 
+// One kind of file a page's file input asks for, known by the MIME types its accept attribute
+// names: the shell's chooser then says what to pick, shows only such files, and opens where
+// they are kept.
+struct FileChooserKind {
+  std::vector<std::string> types;     // any of these in the input's accept attribute picks this kind
+  std::string title;
+  std::string filter_name;
+  std::vector<std::string> patterns;  // file names the filter shows besides the types, e.g. "*.json"
+  std::string folder = {};            // under the app data folder; empty, or missing: the home folder
+};
+
+// The texts of the shell's file chooser. Without them the shell leaves choosing a file to the
+// web view, whose chooser has the toolkit's own title and opens on its recent files.
+struct FileChooserTexts {
+  std::string title;  // for an input of no listed kind
+  std::string accept;
+  std::string cancel;
+  std::vector<FileChooserKind> kinds;
+};
+
+// The kind of `texts` that the accepted MIME types ask for, or null.
+const FileChooserKind* file_chooser_kind(const FileChooserTexts& texts, const std::vector<std::string>& accepted);
+
 // Everything fixed at build time that the shell keeps for the life of the process.
 struct Context {
   std::string product_name;
@@ -90,6 +113,7 @@ struct Context {
   std::optional<Icon> default_icon;
   PermissionList permissions;
   ScriptDialogTexts script_dialogs;
+  FileChooserTexts file_chooser = {};  // none: the web view's own chooser
   bool call_timing = false;  // pages mark when each call began and left (Invocation::timing)
 };
 

@@ -3,7 +3,7 @@
 // can be developed and tested without the native side.
 import { shellBridge, type ResizeDirection, type Unlisten } from '@/shell/bridge';
 import type { StartupHealth } from '@/shell/records';
-import type { AppSnapshot } from '@/types/snapshot';
+import type { AppSnapshot, SnapshotChanges } from '@/types/snapshot';
 import { errorText, withTimeout } from './withTimeout';
 
 export const previewSnapshotKey = 'pinlet-next-snapshot';
@@ -58,12 +58,23 @@ export async function getStartupHealth(): Promise<StartupHealth> {
   return { ...healthyStartup };
 }
 
-export async function saveSnapshot(snapshot: AppSnapshot): Promise<void> {
+/**
+ * Stores the whole snapshot. Inside the shell the answer names what storage then holds, for a
+ * later `saveSnapshotChanges`; null when there is no such name.
+ */
+export async function saveSnapshot(snapshot: AppSnapshot): Promise<string | null> {
   if (isNativeHost()) {
-    await invokeCommand('save_snapshot', { snapshot });
-    return;
+    const revision = await invokeCommand('save_snapshot', { snapshot });
+    return typeof revision === 'string' ? revision : null;
   }
   localStorage.setItem(previewSnapshotKey, JSON.stringify(snapshot));
+  return null;
+}
+
+/** Stores the changes made since the save that answered `base`; answers as `saveSnapshot`. */
+export async function saveSnapshotChanges(changes: SnapshotChanges, base: string): Promise<string | null> {
+  const revision = await invokeCommand('save_snapshot_changes', { changes, base });
+  return typeof revision === 'string' ? revision : null;
 }
 
 /** The file's bytes go across as they are; the shell carries them without a JSON tree. */

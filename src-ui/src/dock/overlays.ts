@@ -40,6 +40,20 @@ export const blockingOverlaySelector = overlayRegistry
   .map((entry) => entry.selector)
   .join(',');
 
+/**
+ * The modal views: the registry's, and the advanced-reminder dialog, which is modal without
+ * forbidding a collapse. While one shows, the panel's global keys wait: they would act behind
+ * it and take the focus out of it.
+ */
+const modalViewSelector = [
+  ...overlayRegistry.filter((entry) => entry.kind === 'modal').map((entry) => entry.selector),
+  '.advanced-reminder-backdrop',
+].join(',');
+
+export function hasModalView(root: Document = document): boolean {
+  return root.querySelector(modalViewSelector) !== null;
+}
+
 /** True while a view that forbids collapsing is shown in `root`. */
 export function hasBlockingOverlay(root: Document = document): boolean {
   return blockingOverlaySelector !== '' && root.querySelector(blockingOverlaySelector) !== null;

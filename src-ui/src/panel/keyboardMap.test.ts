@@ -112,4 +112,21 @@ describe('the keyboard map', () => {
     press('K', { ctrlKey: true, shiftKey: true }, field);
     expect([actions.hidePanel.mock.calls.length, actions.openSearch.mock.calls.length]).toEqual([1, 1]);
   });
+
+  it('lets undo, hiding and search wait while a modal view shows', async () => {
+    const { press, actions, store } = await panelWith(['a']);
+    store.deleteTodo(store.snapshot.todos[0]!.id);
+    for (const modal of ['onboarding-backdrop', 'advanced-reminder-backdrop']) {
+      const backdrop = Object.assign(document.createElement('div'), { className: modal });
+      document.body.append(backdrop);
+      press('k', { ctrlKey: true });
+      press('h', { ctrlKey: true, shiftKey: true });
+      press('z', { ctrlKey: true });
+      backdrop.remove();
+    }
+    expect([actions.openSearch.mock.calls.length, actions.hidePanel.mock.calls.length]).toEqual([0, 0]);
+    expect(store.openTodos).toHaveLength(0);
+    press('k', { ctrlKey: true });
+    expect(actions.openSearch).toHaveBeenCalledTimes(1);
+  });
 });

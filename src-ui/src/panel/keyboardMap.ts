@@ -1,5 +1,6 @@
-// The panel's keyboard map: undo, hiding and search from anywhere, Escape closing from the inside
-// out, and a keyboard cursor over the to-do list.
+// The panel's keyboard map: undo, hiding and search from anywhere but a modal view, Escape closing
+// from the inside out, and a keyboard cursor over the to-do list.
+import { hasModalView } from '@/dock/overlays';
 import type { AppStore } from '@/store/app';
 import type { TodoRecord } from '@/types/snapshot';
 import { isEditableElement } from '@/ui/editable';
@@ -87,24 +88,31 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
     } else if (key === 'Escape') dispatchTodoCommand({ id: todo.id, action: 'escape' });
   }
 
+  /** Undo, hide and search: they wait while a modal view shows (the query runs only for them). */
+  function handleGlobalKey(event: KeyboardEvent, editable: boolean): boolean {
+    const key = keyOf(event);
+    const letter = key.length === 1 ? key.toLowerCase() : '';
+    const toastShowing = store.undoNotice !== null || store.completionToastTodoId !== null;
+    const undo = event.ctrlKey && !event.shiftKey && letter === 'z' && !editable && toastShowing;
+    const hide = event.ctrlKey && event.shiftKey && letter === 'h';
+    const search = event.ctrlKey && letter === 'k';
+    if (!(undo || hide || search)) return false;
+    if (hasModalView()) return true;
+    event.preventDefault();
+    if (hide) actions.hidePanel();
+    else if (search) actions.openSearch();
+    else if (store.undoNotice) store.undoLastAction();
+    else store.undoCompletedTodo();
+    return true;
+  }
+
   return function handlePanelKeydown(event: KeyboardEvent): void {
     // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word.
     if (event.defaultPrevented) return;
     const editable = isEditableElement(event.target);
+    if (handleGlobalKey(event, editable)) return;
     const key = keyOf(event);
-    const letter = key.length === 1 ? key.toLowerCase() : '';
-    const toastShowing = store.undoNotice !== null || store.completionToastTodoId !== null;
-    if (event.ctrlKey && !event.shiftKey && letter === 'z' && !editable && toastShowing) {
-      event.preventDefault();
-      if (store.undoNotice) store.undoLastAction();
-      else store.undoCompletedTodo();
-    } else if (event.ctrlKey && event.shiftKey && letter === 'h') {
-      event.preventDefault();
-      actions.hidePanel();
-    } else if (event.ctrlKey && letter === 'k') {
-      event.preventDefault();
-      actions.openSearch();
-    } else if (key === 'Escape' && menuOpen(store)) {
+    if (key === 'Escape' && menuOpen(store)) {
       closeMenus(store);
     } else if (key === 'Escape' && drawerOpen(store)) {
       store.closeGlobalOverlays();

@@ -4,7 +4,13 @@ import { nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue';
 import { emitToWindow, getStartupHealth, isNativeHost, listenShellEvent, setDesktopLayer } from '@/bridge/native';
 import { createDockController, type DockController } from '@/dock/dockController';
 import { quickAddContextOf } from '@/quickAdd/context';
-import { quickAddContextEvent, quickAddRequestEvent, quickAddResetEvent, quickAddResultEvent } from '@/quickAdd/messages';
+import {
+  quickAddContextEvent,
+  quickAddContextRequestEvent,
+  quickAddRequestEvent,
+  quickAddResetEvent,
+  quickAddResultEvent,
+} from '@/quickAdd/messages';
 import { startReminderLoop, type ReminderLoop } from '@/reminders/reminderLoop';
 import type { AppStore } from '@/store/app';
 import { isEditableElement } from '@/ui/editable';
@@ -54,10 +60,11 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     focusComposer();
   }
 
-  async function showPanel(): Promise<void> {
+  async function showPanel(shown: () => void): Promise<void> {
     store.settings.desktopLayer = store.settings.alwaysOnTop !== false;
     // The first layer call is what shows the panel.
     await setDesktopLayer(store.settings.desktopLayer).catch(() => {});
+    shown();
     // Blocking overlays come and go with the views; the controller must know at once.
     const overlays = watchBlockingOverlays(document, (blocked) => dock?.setUiBlocked(blocked));
     teardown.push(overlays.stop);
@@ -108,7 +115,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     reminderLoop?.armReminderTimer();
   }
 
-  /** Each showing of the quick-add window gets the panel's tags and settings, newer than storage's. */
+  /** The quick-add window gets the panel's tags and settings when its page starts and at each showing. */
   function sendQuickAddContext(): void {
     if (!store.ready) return;
     emitToWindow('quick-add', quickAddContextEvent, quickAddContextOf(store.snapshot)).catch(() => {});
@@ -120,6 +127,9 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
   }
 
   onMounted(async () => {
+    // The start-up save waits until the panel is shown: with many to-dos it takes a while.
+    const releaseSaves = store.holdSaves();
+    teardown.push(releaseSaves);
     await store.initialize();
     store.refreshThemeAccess();
     if (unmounted) return;
@@ -134,10 +144,12 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
       const send = (result: unknown) => emitToWindow('quick-add', quickAddResultEvent, result);
       listenNative(quickAddRequestEvent, createQuickAddResponder(store, send));
       listenNative(quickAddResetEvent, sendQuickAddContext);
+      listenNative(quickAddContextRequestEvent, sendQuickAddContext);
       listenNative('request-app-quit', () => void actions.quitApp());
       listenNative('focus-draft', () => void focusDraft());
-      await showPanel();
+      await showPanel(releaseSaves);
     }
+    releaseSaves();
     if (unmounted) return;
     teardown.push(watch(() => store.settings.isCollapsed === true, (collapsed) => collapsed && closeAll(), { flush: 'sync' }));
     teardown.push(watchSavingAnnouncement(liveText, () => store.saving, () => store.lastError));

@@ -1,8 +1,7 @@
 // What the quick-add window needs from the panel's data: the tags, the natural-language switch and
-// the theme. Its page reads them from the stored snapshot once, when it starts; after that the
-// panel sends them with every showing (`quickAddContextEvent`, in answer to "quick-add-reset"),
-// so a showing never reads the whole snapshot (megabytes with many to-dos) for a few tags.
-import { loadSnapshot } from '@/bridge/native';
+// the theme. The panel sends them when the window's page has started and with every showing
+// (`quickAddContextEvent`, in answer to its request and to "quick-add-reset"), so the window
+// never reads the whole snapshot (megabytes with many to-dos) for a few tags.
 import type { AppSnapshot, TagRecord } from '@/types/snapshot';
 import type { QuickAddContext } from './form';
 
@@ -22,7 +21,7 @@ export function quickAddContextOf(snapshot: Pick<AppSnapshot, 'tags' | 'settings
   return { tags: snapshot.tags, settings: { enableNaturalLanguageInput, themeId } };
 }
 
-/** Reads a snapshot, or the panel's message, into the window's context; anything else reads as none. */
+/** Reads the panel's message into the window's context; anything else reads as none. */
 export function readQuickAddContext(value: unknown): SharedContext {
   const settings = isRecord(value) && isRecord(value.settings) ? value.settings : {};
   return {
@@ -30,9 +29,4 @@ export function readQuickAddContext(value: unknown): SharedContext {
     naturalLanguage: settings.enableNaturalLanguageInput !== false,
     themeId: typeof settings.themeId === 'string' && settings.themeId !== '' ? settings.themeId : null,
   };
-}
-
-/** The context from the stored snapshot; a failed read counts as no snapshot. */
-export async function loadQuickAddContext(): Promise<SharedContext> {
-  return readQuickAddContext(await loadSnapshot().catch(() => null));
 }

@@ -7,8 +7,10 @@ export const quickAddRequestEvent = 'quick-add-request';
 export const quickAddResultEvent = 'quick-add-result';
 /** Sent by the native side to both windows after it showed the quick-add window. */
 export const quickAddResetEvent = 'quick-add-reset';
-/** The panel's answer to each showing: its tags and the settings the window follows. */
+/** The panel's answer to each showing and to the window's request: its tags and the settings the window follows. */
 export const quickAddContextEvent = 'quick-add-context';
+/** Sent by the quick-add window to the panel once its page has started. */
+export const quickAddContextRequestEvent = 'quick-add-context-request';
 
 export interface QuickAddResult {
   requestId: string;

@@ -73,6 +73,29 @@ describe('DataManagement', () => {
     expect(status(wrapper)).toBe('完整数据库恢复完成；原数据已自动备份');
   });
 
+  it('reports a failed opening of the export folder and keeps the other actions free while the opener runs', async () => {
+    let finishOpening: (value: unknown) => void = () => {};
+    let opening = (): Promise<unknown> => Promise.reject(new Error('无法打开导出目录：打开程序以退出码 3 结束'));
+    const { wrapper } = await mountInShell(DataManagement, {
+      open_export_directory: () => opening(),
+      export_diagnostics: () => '/exports/diagnostics.json',
+    });
+    await button(wrapper, '打开导出目录').trigger('click');
+    await flushPromises();
+    expect(status(wrapper)).toBe('无法打开导出目录：打开程序以退出码 3 结束');
+
+    opening = () => new Promise((resolve) => (finishOpening = resolve));
+    await button(wrapper, '打开导出目录').trigger('click');
+    await flushPromises();
+    expect(wrapper.find('.data-status').exists()).toBe(false);
+    await button(wrapper, '导出诊断报告').trigger('click');
+    await flushPromises();
+    expect(status(wrapper)).toBe('诊断报告已导出：/exports/diagnostics.json');
+    finishOpening(null);
+    await flushPromises();
+    expect(status(wrapper)).toBe('诊断报告已导出：/exports/diagnostics.json');
+  });
+
   it('imports the same JSON file twice, asks before replacing and refuses big or unreadable files', async () => {
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
     const { wrapper, shell } = await mountInShell(DataManagement, { import_snapshot: () => storedSnapshot() });

@@ -1,7 +1,7 @@
 // The store's shared core: state, the snapshot lifecycle, the save pipeline and the theme.
-import { computed, ref, toRaw } from 'vue';
-import type { AppSettings, AppSnapshot } from '@/types/snapshot';
-import { broadcastThemeChange, isNativeHost, loadSnapshot, saveSnapshot } from '@/bridge/native';
+import { computed, customRef, reactive, ref, toRaw } from 'vue';
+import type { AppSettings, AppSnapshot, TodoRecord } from '@/types/snapshot';
+import { broadcastThemeChange, isNativeHost, loadSnapshot, saveSnapshot, saveSnapshotChanges } from '@/bridge/native';
 import { errorText } from '@/bridge/withTimeout';
 import { applyTheme, normalizeThemeId } from '@/theme/themes';
 import { todayKey } from '@/utils/date';
@@ -9,6 +9,8 @@ import { createDefaultSnapshot } from './defaults';
 import { invalidSnapshotText, normalizeLoadedSnapshot } from './normalize';
 import { createOverlayActions, createOverlayState } from './overlays';
 import { createSavePipeline, defaultSaveDelayMs } from './savePipeline';
+import { createChangeTracker, type ChangeTracker } from './snapshotChanges';
+import { forgetTodoEntry } from './todoEntries';
 import { markUnsavedEdits, previousEditsUnsaved } from './unsavedMark';
 
 export type BoardScope = 'today' | 'week' | 'month';
@@ -24,9 +26,27 @@ export function boardScopeOf(value: unknown): BoardScope {
   return scope === 1 ? 'week' : scope === 2 ? 'month' : 'today';
 }
 
-function createState() {
+/**
+ * The snapshot as a ref whose every value the tracker wraps first, however it is set: what a
+ * save sends and which to-do entries are current both follow from the tracker's notes.
+ */
+function trackedSnapshot(changes: ChangeTracker) {
+  let value = reactive(changes.track(createDefaultSnapshot()));
+  return customRef<AppSnapshot>((track, trigger) => ({
+    get() {
+      track();
+      return value;
+    },
+    set(next) {
+      value = reactive(changes.track(toRaw(next)));
+      trigger();
+    },
+  }));
+}
+
+function createState(changes: ChangeTracker) {
   return {
-    snapshot: ref<AppSnapshot>(createDefaultSnapshot()),
+    snapshot: trackedSnapshot(changes),
     ready: ref(false),
     saving: ref(false),
     lastError: ref(''),
@@ -48,12 +68,44 @@ function createState() {
 }
 
 export function createStoreCore() {
-  const state = createState();
+  /** Bumps with every write to a to-do or to the list of to-dos. */
+  const todosRevision = ref(0);
+  const changes = createChangeTracker((list, record) => {
+    if (list !== 'todos') return;
+    if (record) forgetTodoEntry(record as TodoRecord);
+    todosRevision.value += 1;
+  });
+  const state = createState(changes);
   const { snapshot, ready, saving, lastError } = state;
+
+  /** What storage holds after our last save, as the native side named it; null: unknown. */
+  let storedRevision: string | null = null;
+
+  /**
+   * Sends what changed since the last stored save, or the whole snapshot when storage may hold
+   * anything else. A refused change save is followed at once by the whole save, whose answer
+   * (stored, or the error shown) stands.
+   */
+  async function send(current: AppSnapshot): Promise<void> {
+    const pending = changes.take(current);
+    const base = storedRevision;
+    storedRevision = null;
+    try {
+      if (pending.changes && base !== null) {
+        storedRevision = await saveSnapshotChanges(pending.changes, base).catch(() => saveSnapshot(current));
+      } else {
+        storedRevision = await saveSnapshot(current);
+      }
+      changes.stored(pending);
+    } catch (error) {
+      changes.failed(pending);
+      throw error;
+    }
+  }
 
   const pipeline = createSavePipeline({
     snapshot: () => toRaw(snapshot.value),
-    send: saveSnapshot,
+    send,
     setSaving: (value) => {
       saving.value = value;
     },
@@ -167,8 +219,11 @@ export function createStoreCore() {
     replaceSnapshot,
     replaceSnapshotFrom,
     editRevision,
+    todosRevision,
     scheduleSave,
     saveNow: pipeline.saveNow,
+    /** Keeps saves from starting until the returned release is called. */
+    holdSaves: pipeline.holdSends,
     flushBeforeExit: pipeline.flush,
     hasUnsavedChanges: pipeline.hasUnsavedChanges,
     setTheme,

@@ -1,5 +1,5 @@
-// Coalesced, single-flight saving of the whole snapshot. Every save sends everything, so edits
-// are debounced, one send runs at a time, and a send covers every edit made before it started.
+// Coalesced, single-flight saving of the snapshot: edits are debounced, one send runs at a time,
+// and a send covers every edit made before it started.
 import type { AppSnapshot } from '@/types/snapshot';
 import { errorText } from '@/bridge/withTimeout';
 

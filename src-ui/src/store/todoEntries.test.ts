@@ -57,7 +57,7 @@ describe('lists kept across edits', () => {
     lists(store);
     for (const [edit, apply] of edits) {
       apply();
-      const fresh = storeOf(structuredClone(toRaw(store.snapshot)));
+      const fresh = storeOf(JSON.parse(JSON.stringify(toRaw(store.snapshot))) as AppSnapshot);
       expect(lists(store), edit).toEqual(lists(fresh));
     }
   });

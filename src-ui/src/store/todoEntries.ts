@@ -1,7 +1,8 @@
 // The fields of a to-do that the store's lists filter and sort by, read once per change of that
 // to-do: an edit of one to-do then re-reads that one only, and each list walks plain values
-// instead of several reactive reads of every to-do.
-import { computed, reactive, toRaw, type ComputedRef } from 'vue';
+// instead of several reactive reads of every to-do. Entries are plain values, forgotten when the
+// store's change tracker sees their to-do written; nothing reactive is kept per to-do.
+import { reactive, toRaw } from 'vue';
 import type { TodoRecord } from '@/types/snapshot';
 import { toDateKey } from '@/utils/date';
 
@@ -23,11 +24,11 @@ export interface TodoEntry {
   reminderFired: boolean;
 }
 
-const entries = new WeakMap<TodoRecord, ComputedRef<TodoEntry>>();
+const entries = new WeakMap<TodoRecord, TodoEntry>();
 
-function readEntry(todo: TodoRecord): TodoEntry {
+function readEntry(todo: TodoRecord, live: TodoRecord): TodoEntry {
   return {
-    todo,
+    todo: live,
     id: todo.id,
     categoryId: todo.categoryId,
     deletedAt: todo.deletedAt,
@@ -42,16 +43,20 @@ function readEntry(todo: TodoRecord): TodoEntry {
   };
 }
 
-/** The entry of `todo` (raw or reactive: both name the same to-do), current with its fields. */
+/** The entry of `todo` (raw or reactive: both name the same to-do), read without tracking. */
 export function todoEntry(todo: TodoRecord): TodoEntry {
   const raw = toRaw(todo);
   let entry = entries.get(raw);
   if (!entry) {
-    const live = reactive(raw) as TodoRecord;
-    entry = computed(() => readEntry(live));
+    entry = readEntry(raw, reactive(raw) as TodoRecord);
     entries.set(raw, entry);
   }
-  return entry.value;
+  return entry;
+}
+
+/** Drops the entry of a to-do that was just written; the next read takes its new fields. */
+export function forgetTodoEntry(todo: TodoRecord): void {
+  entries.delete(toRaw(todo));
 }
 
 /** The entries of all to-dos, in stored order. */

@@ -1,6 +1,6 @@
 // Derived views of the store: what the board shows for the active category, scope and day, and
 // the navigation actions that change it. Each getter sorts a copy; the snapshot keeps its order.
-import { computed } from 'vue';
+import { computed, toRaw } from 'vue';
 import type { CategoryRecord, TodoRecord } from '@/types/snapshot';
 import {
   addDays, formatMonthDay, parseDateKey, startOfWeek, toDateKey, todayKey,
@@ -74,8 +74,14 @@ export function useBoardViews(core: StoreCore) {
   });
   const isTodoMode = computed(() => activeCategory.value?.kind === todoBoardKind);
 
-  /** Every to-do's entry, the trashed ones too, in stored order. */
-  const allTodoEntries = computed(() => todoEntries(snapshot.value.todos));
+  /**
+   * Every to-do's entry, the trashed ones too, in stored order. It follows the to-dos through
+   * their revision, not through reactive reads of each one.
+   */
+  const allTodoEntries = computed(() => {
+    void core.todosRevision.value;
+    return todoEntries(toRaw(snapshot.value).todos);
+  });
 
   /** Live to-dos of the active to-do board. */
   const activeEntries = computed<TodoEntry[]>(() => {

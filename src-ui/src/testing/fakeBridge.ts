@@ -26,13 +26,23 @@ export interface FakeBridgeOptions {
 /** Installs the fake on `window`; a handler that throws makes the command fail with that value. */
 export function installFakeBridge({ label, composited, handlerFor, copyArgs }: FakeBridgeOptions): FakeShell {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  /** The arguments as the shell's bridge takes them when called: as JSON, byte arrays as they are. */
+  const copyOfArgs = (args: object): object => {
+    const bytes: Uint8Array[] = [];
+    const text = JSON.stringify(args, (_key, value: unknown) =>
+      value instanceof Uint8Array ? { $fakeBytes: bytes.push(value.slice()) - 1 } : value);
+    return JSON.parse(text, (_key, value: unknown) =>
+      typeof value === 'object' && value !== null && '$fakeBytes' in value
+        ? bytes[(value as { $fakeBytes: number }).$fakeBytes]
+        : value) as object;
+  };
   const shell: FakeShell = {
     label,
     composited,
     calls: [],
     emitted: [],
     async invoke(command, args) {
-      shell.calls.push({ command, args: copyArgs && args !== undefined ? structuredClone(args) : args });
+      shell.calls.push({ command, args: copyArgs && args !== undefined ? copyOfArgs(args) : args });
       const handler = handlerFor(command);
       if (!handler) throw `unknown command ${command}`;
       return handler(args);

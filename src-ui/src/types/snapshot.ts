@@ -208,3 +208,20 @@ export interface AppSnapshot {
   settings: AppSettings;
   migration: MigrationInfo;
 }
+
+/** The snapshot's record lists, by key. */
+export type RecordListKey =
+  | 'todos'
+  | 'notes'
+  | 'categories'
+  | 'tags'
+  | 'templates'
+  | 'quickAddPresets'
+  | 'savedFilters'
+  | 'advancedReminders';
+
+/** A save of changes: the records new or changed since the last save, and the ids now gone. */
+export interface SnapshotChanges {
+  changed: Partial<Record<RecordListKey, Array<{ id: string }>>> & Pick<AppSnapshot, 'schemaVersion' | 'settings'>;
+  removed: Partial<Record<RecordListKey, string[]>>;
+}

@@ -52,6 +52,17 @@ describe('popup menu keys', () => {
     expect(focused()).toBe('a');
   });
 
+  it('steps from the menu itself, as a pointer opening leaves it, to the first or the last item', () => {
+    for (const [name, expected] of [['ArrowDown', 'a'], ['Tab', 'a'], ['ArrowUp', 'e']] as const) {
+      const element = menu();
+      element.tabIndex = -1;
+      element.focus();
+      handleMenuKeydown(key(element, name), element, { onEscape: () => {} });
+      expect(focused(), name).toBe(expected);
+      element.remove();
+    }
+  });
+
   it('opens sub-pages, goes back and escapes', () => {
     const element = menu();
     const sub = element.querySelector<HTMLElement>('.c')!;

@@ -27,14 +27,16 @@ export function handleMenuKeydown(event: KeyboardEvent, menu: HTMLElement, optio
   if (target instanceof Element && target.matches(textEntrySelector)) return false;
   const items = menuItems(menu);
   if (items.length === 0) return false;
-  const current = Math.max(0, items.indexOf(document.activeElement as HTMLElement));
+  const focused = items.indexOf(document.activeElement as HTMLElement);
+  const current = Math.max(0, focused);
 
   const key = keyOf(event);
   let next: number | null = null;
   const backward = key === 'ArrowUp' || (key === 'Tab' && event.shiftKey);
   const forward = key === 'ArrowDown' || (key === 'Tab' && !event.shiftKey);
-  if (forward) next = wrappedIndex(current, 1, items.length);
-  else if (backward) next = wrappedIndex(current, -1, items.length);
+  // From the menu itself (opened by pointer), the first step lands on the first or last entry.
+  if (forward) next = focused < 0 ? 0 : wrappedIndex(current, 1, items.length);
+  else if (backward) next = focused < 0 ? items.length - 1 : wrappedIndex(current, -1, items.length);
   else if (key === 'Home') next = 0;
   else if (key === 'End') next = items.length - 1;
   else if (key === 'ArrowRight' && items[current]!.querySelector('.menu-arrow')) items[current]!.click();

@@ -209,6 +209,40 @@ export const tests = {
     await page.waitForFunction(() => document.activeElement?.classList.contains('todo-item'));
   },
 
+  'a right-click opens the item menu without focusing an entry; the first arrow reaches one': async (page, baseUrl) => {
+    await openBoard(page, baseUrl, { todos: [todo({ title: '写周报' })] });
+    const focusedEntry = () => page.evaluate(() => {
+      const active = document.activeElement;
+      return active?.classList.contains('item-menu') ? 'the menu' : active?.textContent?.trim();
+    });
+    for (const [key, entry] of [['ArrowDown', '编辑标题'], ['ArrowUp', '移到回收站']]) {
+      await row(page, '写周报').locator('.todo-title').click({ button: 'right' });
+      await menu(page).waitFor();
+      assert.equal(await focusedEntry(), 'the menu');
+      await page.keyboard.press(key);
+      assert.equal(await focusedEntry(), entry, key);
+      await page.keyboard.press('Escape');
+      await menu(page).waitFor({ state: 'detached' });
+    }
+  },
+
+  'the tag form says what is wrong with the name as it stands': async (page, baseUrl) => {
+    const tag = { id: 'g1', name: 'Work', color: '#5B8C5A', sortOrder: 1 };
+    await openBoard(page, baseUrl, { todos: [todo({ title: '写周报' })], tags: [tag] });
+    await openMenuPage(page, '写周报', '标签');
+    await menu(page).getByRole('button', { name: '＋ 新建标签' }).click();
+    const name = field(page, '标签名称');
+    const message = menu(page).locator('.tag-error');
+    await name.press('Enter');
+    assert.equal(await message.textContent(), '请输入标签名称');
+    for (const [typed, shown] of [[' work ', '已有同名标签'], ['', '请输入标签名称'], ['学习', '']]) {
+      await name.fill(typed);
+      assert.equal(await message.textContent(), shown, JSON.stringify(typed));
+    }
+    await name.press('Enter');
+    assert.deepEqual(await menu(page).locator('label').allInnerTexts(), ['Work', '学习']);
+  },
+
   'steps are added, ticked and removed in the details': async (page, baseUrl) => {
     const trip = todo({ title: '准备出差', notes: '带上合同和发票' });
     await openBoard(page, baseUrl, { todos: [trip] });
@@ -236,9 +270,13 @@ export const tests = {
   'a rename is committed on Enter, kept when blank, and committed when the row loses focus': async (page, baseUrl) => {
     const call = todo({ title: '打电话' });
     await openBoard(page, baseUrl, { todos: [call, todo({ title: '别的事' })] });
-    await row(page, '打电话').locator('.todo-title').dblclick();
-    await page.locator('.title-editor').fill('   ');
-    await page.locator('.title-editor').press('Enter');
+    const rowFocused = () => row(page, '打电话').evaluate((item) => item === document.activeElement);
+    for (const key of ['Escape', 'Enter']) {
+      await row(page, '打电话').locator('.todo-title').dblclick();
+      await page.locator('.title-editor').fill('   ');
+      await page.locator('.title-editor').press(key);
+      assert.equal(await rowFocused(), true, `the row keeps the focus after ${key}`);
+    }
     assert.equal(await row(page, '打电话').count(), 1);
     await row(page, '打电话').locator('.todo-title').dblclick();
     await page.locator('.title-editor').fill('给妈妈打电话');

@@ -17,9 +17,9 @@ export function todo(fields = {}) {
   };
 }
 
-export async function openBoard(page, baseUrl, { todos = [], advancedReminders = [], settings = {} } = {}) {
+export async function openBoard(page, baseUrl, { todos = [], tags = [], advancedReminders = [], settings = {} } = {}) {
   await page.clock.setFixedTime(boardNow);
-  await installFakeShell(page, { snapshot: { schemaVersion: 8, todos, advancedReminders, categories: [], settings } });
+  await installFakeShell(page, { snapshot: { schemaVersion: 8, todos, tags, advancedReminders, categories: [], settings } });
   await page.goto(baseUrl);
   await page.locator('.todo-board').waitFor();
 }

@@ -70,7 +70,7 @@ function fakeShellScript({ label, composited, snapshot, answers }) {
     if (command === 'load_snapshot' && !(command in table)) return () => structuredClone(state.saved ?? snapshot);
     if (command === 'save_snapshot' && !(command in table)) {
       return (args) => {
-        state.saved = structuredClone(args.snapshot);
+        state.saved = JSON.parse(JSON.stringify(args.snapshot));
         return null;
       };
     }
@@ -82,6 +82,14 @@ function fakeShellScript({ label, composited, snapshot, answers }) {
       table[command] = answer;
     },
   });
+  // The panel's side of the quick-add window's start: it answers with its tags and settings.
+  const emitTo = state.emitTo;
+  state.emitTo = async (target, event, payload) => {
+    await emitTo(target, event, payload);
+    if (target === 'main' && event === 'quick-add-context-request') {
+      state.deliver('quick-add-context', { tags: snapshot.tags ?? [], settings: snapshot.settings ?? {} });
+    }
+  };
   window.__fakeShell = state;
 }
 

@@ -201,7 +201,7 @@ export const tests = {
     await field(page).press('Enter');
     const [sent] = await requests(page);
     assert.deepEqual([sent.tagIds, sent.tagNames], [['tn'], []]);
-    assert.equal((await shellCalls(page, 'load_snapshot')).length, 1, 'read once, when the page started');
+    assert.equal((await shellCalls(page, 'load_snapshot')).length, 0);
   },
 
   'a stored tag colour that is not #rrggbb is drawn in the default colour': async (page, baseUrl) => {

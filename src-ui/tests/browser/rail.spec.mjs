@@ -159,6 +159,9 @@ export const tests = {
     const card = page.locator('.onboarding-card');
     assert.equal(await card.locator('h2').innerText(), '待办，就在手边');
     assert.equal(await focusedText(page), '下一步');
+    await page.keyboard.press('Control+k');
+    assert.equal(await page.locator('.search-drawer').count(), 0);
+    assert.equal(await focusedText(page), '下一步');
     await page.keyboard.press('Enter');
     assert.equal(await card.locator('h2').innerText(), '想到就快速记下');
     await card.getByRole('button', { name: '上一步' }).click();

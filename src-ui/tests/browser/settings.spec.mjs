@@ -94,6 +94,39 @@ export const tests = {
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'feedback-title');
   },
 
+  'in the default window the dialog leaves 11 px each side, and an action\'s outcome shows where it is read': async (page, baseUrl) => {
+    await page.setViewportSize({ width: 480, height: 680 });
+    const backups = Array.from({ length: 8 }, (_, i) => ({
+      name: `pinlet-2026121${i}-101010.db`, createdAt: `2026-12-1${i}T10:10:10+08:00`, sizeBytes: 4096, automatic: i % 2 === 0,
+    }));
+    await openSettings(page, baseUrl, {
+      answers: { list_backups: { value: backups }, export_diagnostics: { value: '/data/exports/diagnostics.json' } },
+    });
+    assert.equal(await page.locator('.settings-dialog').evaluate((dialog) => dialog.getBoundingClientRect().width), 458);
+    await showPage(page, '数据');
+    await page.getByRole('button', { name: '导出诊断报告' }).click();
+    const status = page.locator('.data-status', { hasText: '诊断报告已导出：/data/exports/diagnostics.json' });
+    await status.waitFor();
+    const [line, view] = await status.evaluate((element) =>
+      [element, element.closest('.settings-panel')].map((each) => each.getBoundingClientRect().toJSON()));
+    assert.ok(line.top >= view.top && line.bottom <= view.bottom, `the status line at ${line.top}-${line.bottom} of ${view.top}-${view.bottom}`);
+  },
+
+  'removing a picture by keyboard hands the focus to the next remove button, then to the picker': async (page, baseUrl) => {
+    await openSettings(page, baseUrl);
+    await showPage(page, '反馈');
+    const png = (name) => ({ name, mimeType: 'image/png', buffer: Buffer.from('89504e470d0a1a0a', 'hex') });
+    await page.locator('.attachment-add input').setInputFiles([png('1.png'), png('2.png'), png('3.png')]);
+    const focusedLabel = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.type);
+    await page.getByRole('button', { name: '移除 1.png' }).focus();
+    await page.keyboard.press('Enter');
+    assert.equal(await focusedLabel(), '移除 2.png');
+    await page.getByRole('button', { name: '移除 3.png' }).focus();
+    await page.keyboard.press('Space');
+    assert.equal(await focusedLabel(), 'file');
+    assert.deepEqual(await page.locator('.attachment-list figcaption').allTextContents(), ['2.png']);
+  },
+
   'a database file over 32 MB is refused without a command; one of exactly 32 MB is sent': async (page, baseUrl) => {
     await openSettings(page, baseUrl, { answers: { import_database: { value: snapshot } } });
     await showPage(page, '数据');

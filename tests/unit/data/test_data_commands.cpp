@@ -166,25 +166,29 @@ TEST_F(FolderCommands, OpenFoldersInTheFileManager) {
   EXPECT_EQ(opened_with(), "1|" + (harness.data_dir() / "exports").string());
 }
 
-// The data folder's answer waits for the opener, on the main loop, and carries its exit status.
-TEST_F(FolderCommands, OpeningTheDataFolderAnswersWithTheOpenersExitStatus) {
+// Both folders' answers wait for the opener, on the main loop, and carry its exit status.
+TEST_F(FolderCommands, OpeningAFolderAnswersWithTheOpenersExitStatus) {
   use_stub();
-  write_text(bin_.path() / "xdg-open", "#!/bin/sh\nsleep 0.2\nexit 0\n");
-  auto pending = harness.start("open_data_directory");
-  EXPECT_FALSE(pending.answered()) << "the call returned before the opener ended";
-  EXPECT_EQ(pending.wait(), Json(nullptr));
+  for (auto [command, failed] : {std::pair{"open_data_directory", "无法打开数据目录："},
+                                 std::pair{"open_export_directory", "无法打开导出目录："}}) {
+    SCOPED_TRACE(command);
+    write_text(bin_.path() / "xdg-open", "#!/bin/sh\nsleep 0.2\nexit 0\n");
+    auto pending = harness.start(command);
+    EXPECT_FALSE(pending.answered()) << "the call returned before the opener ended";
+    EXPECT_EQ(pending.wait(), Json(nullptr));
 
-  write_text(bin_.path() / "xdg-open", "#!/bin/sh\nexit 3\n");
-  EXPECT_EQ(harness.call("open_data_directory").error(), "无法打开数据目录：打开程序以退出码 3 结束");
-  write_text(bin_.path() / "xdg-open", "#!/bin/sh\nkill -9 $$\n");
-  EXPECT_EQ(harness.call("open_data_directory").error(), "无法打开数据目录：打开程序被信号 9 终止");
+    write_text(bin_.path() / "xdg-open", "#!/bin/sh\nexit 3\n");
+    EXPECT_EQ(harness.call(command).error(), std::string(failed) + "打开程序以退出码 3 结束");
+    write_text(bin_.path() / "xdg-open", "#!/bin/sh\nkill -9 $$\n");
+    EXPECT_EQ(harness.call(command).error(), std::string(failed) + "打开程序被信号 9 终止");
+  }
 }
 
 TEST_F(FolderCommands, MissingFileManagerIsReported) {
   ::setenv("PATH", bin_.path().string().c_str(), 1);
   fs::remove(bin_.path() / "xdg-open");
   EXPECT_EQ(harness.call("open_data_directory").error(), "无法打开数据目录：找不到打开程序 xdg-open");
-  EXPECT_TRUE(harness.call("open_export_directory").error().starts_with("无法打开导出目录："));
+  EXPECT_EQ(harness.call("open_export_directory").error(), "无法打开导出目录：找不到打开程序 xdg-open");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A process that saves changing snapshots, with a backup after every third save, is killed at
-// random moments; every time, the next start must find the database sound and holding exactly
-// one committed snapshot, every listed backup sound, and nothing half-written left behind.
+// A process that saves changing snapshots, whole or only their changes, with a backup after
+// every third save, is killed at random moments; every time, the next start must find the
+// database sound and holding exactly one committed snapshot, every listed backup sound, and
+// nothing half-written left behind.
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,11 @@ int generation_of(const AppSnapshot& loaded) {
     if (write(report, &value, sizeof value) != sizeof value) _exit(5);
   };
   for (int n = generation_of(*loaded) + 1;; ++n) {
-    if (!save_all(*storage, generation(n))) _exit(4);
+    // Every other save sends only what changed since the one before, as the page does.
+    bool whole = n == 1 || n % 2 == 1;
+    auto saved = whole ? save_all(*storage, generation(n))
+                       : save_changes(*storage, changes_between(generation(n - 1), generation(n)));
+    if (!saved) _exit(4);
     send(n);
     if (n % 3 != 0) continue;
     send(-n);

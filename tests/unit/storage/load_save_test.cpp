@@ -254,5 +254,70 @@ TEST_F(LoadSave, LinkToATagTheSnapshotRemovesGoesWithTheTag) {
   EXPECT_EQ(load_or_fail(storage).todos[1].tag_ids, (std::vector<std::string>{"g1"}));
 }
 
+// The rows each save touched, as "insert t4", "update t1", "delete t3", recorded by triggers.
+class TouchedRows {
+ public:
+  explicit TouchedRows(const Storage& storage) : storage_(storage) {
+    EXPECT_TRUE(execute_sql(storage, "CREATE TEMP TABLE touched(what TEXT)"));
+    for (std::string table : {"todos", "tags", "categories"}) {
+      for (auto [event, row] : {std::pair{"insert", "new"}, {"update", "new"}, {"delete", "old"}}) {
+        EXPECT_TRUE(execute_sql(storage, "CREATE TEMP TRIGGER " + table + "_" + event + " AFTER " + event + " ON main." +
+                                             table + " BEGIN INSERT INTO touched VALUES ('" + event + " ' || " + row +
+                                             ".id); END"));
+      }
+    }
+  }
+
+  // The rows touched since the last call, in order.
+  std::vector<std::string> take() {
+    std::vector<std::string> rows;
+    auto select = sqlite::Statement::prepare(storage_.db(), "SELECT what FROM touched ORDER BY rowid");
+    EXPECT_TRUE(select);
+    while (select && select->step().value_or(false)) rows.emplace_back(sqlite::RowReader(*select).text());
+    EXPECT_TRUE(execute_sql(storage_, "DELETE FROM touched"));
+    return rows;
+  }
+
+ private:
+  const Storage& storage_;
+};
+
+TEST_F(LoadSave, SavingChangesWritesTheChangedRowsAloneAndEndsAsAWholeSave) {
+  AppSnapshot before = small_snapshot();
+  before.todos.push_back(todo("t3", "扔掉", {"g2"}));
+  save_or_fail(storage, before);
+  TouchedRows touched(storage);
+
+  AppSnapshot after = before;
+  after.todos[0].title = "买酸奶";
+  after.todos.erase(after.todos.begin() + 2);
+  after.todos.push_back(todo("t4", "新的", {"g1"}));
+  after.todos.back().sort_order = 2;
+  after.tags.pop_back();  // g2 goes; t2 still names it and is otherwise unchanged
+  after.settings["backupSchedule"] = "weekly";
+  SnapshotChanges changes = changes_between(before, after);
+  ASSERT_TRUE(save_changes(storage, changes));
+
+  EXPECT_EQ(touched.take(), (std::vector<std::string>{"delete t3", "delete g2", "update t1", "insert t4"}));
+  after.todos[1].tag_ids = {"g1"};  // the link went with its tag, as in a whole save
+  EXPECT_EQ(json_of(load_or_fail(storage)), json_of(after));
+
+  // The same changes again (their answer lost, say) write nothing.
+  auto changes_before = sqlite3_total_changes64(storage.db());
+  ASSERT_TRUE(save_changes(storage, changes));
+  EXPECT_EQ(sqlite3_total_changes64(storage.db()), changes_before);
+}
+
+TEST_F(LoadSave, RefusedChangesLeaveTheDatabaseAsItWas) {
+  save_or_fail(storage, small_snapshot());
+  std::string before = json_of(load_or_fail(storage));
+  AppSnapshot after = small_snapshot();
+  after.todos = {todo("t1", "改了", {"nowhere"})};  // t2 removed, t1 names a tag that is nowhere
+  auto saved = save_changes(storage, changes_between(small_snapshot(), after));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(format_storage_error(saved.error()), "数据库错误：FOREIGN KEY constraint failed");
+  EXPECT_EQ(json_of(load_or_fail(storage)), before);
+}
+
 }  // namespace
 }  // namespace pinlet::storage

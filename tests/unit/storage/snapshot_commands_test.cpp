@@ -58,6 +58,26 @@ class SnapshotCommands : public ::testing::Test {
 
   Json snapshot_json(const storage::AppSnapshot& snapshot) { return Json::parse(json_of(snapshot)); }
 
+  // A save's answer: the name of what the database then holds.
+  static std::string revision_of(const CommandOutcome& answer) {
+    EXPECT_TRUE(answer && answer->is_string()) << (answer ? answer->dump() : answer.error());
+    return answer && answer->is_string() ? answer->get<std::string>() : "";
+  }
+
+  std::string save(const storage::AppSnapshot& snapshot) {
+    return revision_of(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}));
+  }
+
+  CommandOutcome save_changes(const storage::AppSnapshot& before, const storage::AppSnapshot& after,
+                              const std::string& base) {
+    auto changes = changes_between(before, after);
+    Json removed = Json::object();
+    removed["todos"] = changes.removed.todos;
+    removed["tags"] = changes.removed.tags;
+    return answer_of("save_snapshot_changes",
+                     {{"changes", {{"changed", snapshot_json(changes.changed)}, {"removed", removed}}}, {"base", base}});
+  }
+
   std::vector<Json> log_lines() {
     std::vector<Json> lines;
     std::istringstream text(read_bytes(diagnostics::logs_dir(temp.path()) / "pinlet.log"));
@@ -68,7 +88,7 @@ class SnapshotCommands : public ::testing::Test {
 
 TEST_F(SnapshotCommands, SaveThenLoadReturnsTheSavedSnapshot) {
   storage::AppSnapshot snapshot = small_snapshot();
-  EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}), CommandOutcome(Json(nullptr)));
+  EXPECT_FALSE(save(snapshot).empty());
   EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(snapshot)));
   EXPECT_TRUE(log_lines().empty());
 }
@@ -100,7 +120,7 @@ TEST_F(SnapshotCommands, FailedSaveAnswersTheStorageTextAndLogsIt) {
 // One row per id: a save naming an id twice would keep one record and report success.
 TEST_F(SnapshotCommands, SaveWithARepeatedIdIsRefusedAndChangesNothing) {
   storage::AppSnapshot stored = small_snapshot();
-  ASSERT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(stored)}}), CommandOutcome(Json(nullptr)));
+  ASSERT_FALSE(save(stored).empty());
   using Repeat = std::function<void(storage::AppSnapshot&)>;
   const std::pair<std::string, Repeat> cases[] = {
       {"分类", [](auto& s) { s.categories.push_back(s.categories[0]); }},
@@ -136,13 +156,13 @@ TEST_F(SnapshotCommands, FailedAutomaticBackupFailsTheSaveButKeepsTheData) {
   EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(snapshot)));
 
   std::filesystem::remove(storage::backups_dir(temp.path()));  // the retry makes the backup
-  EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}), CommandOutcome(Json(nullptr)));
+  EXPECT_FALSE(save(snapshot).empty());
   EXPECT_EQ(storage::scan_backups(temp.path())->size(), 1u);
 }
 
 TEST_F(SnapshotCommands, ClosingTheStorageLeavesEverythingInTheDatabaseFileAlone) {
   storage::AppSnapshot snapshot = small_snapshot();
-  ASSERT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}), CommandOutcome(Json(nullptr)));
+  ASSERT_FALSE(save(snapshot).empty());
   const auto database = storage::database_path(temp.path());
   ASSERT_GT(std::filesystem::file_size(database.string() + "-wal"), 0u);
 
@@ -187,8 +207,7 @@ TEST_F(SnapshotCommands, ASaveCarryingThePagesTimingMarksLogsWhereItsTimeWent) {
   auto now = shell::CallTiming::Clock::now();
   shell::CallTiming timing{.page_started = now - 40ms, .page_posted = now - 30ms, .received = now - 18ms,
                            .parsed = now - 12ms};
-  ASSERT_EQ(start("save_snapshot", {{"snapshot", snapshot_json(small_snapshot())}}, timing).get(),
-            CommandOutcome(Json(nullptr)));
+  ASSERT_FALSE(revision_of(start("save_snapshot", {{"snapshot", snapshot_json(small_snapshot())}}, timing).get()).empty());
   auto lines = log_lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["event"], "debug.save_timing");
@@ -206,6 +225,33 @@ TEST_F(SnapshotCommands, StartupHealthIsTheRecordOfSetup) {
                                  {"databaseStatus", "restored_backup"},
                                  {"recoveredBackup", "pinlet-auto-20240101-000000-000.db"},
                                  {"quarantinedDatabase", (temp.path() / "recovery" / "corrupt-x").string()}})));
+}
+
+// Changes are stored only onto what the page's last save left; anything written since makes
+// the page send its whole snapshot again.
+TEST_F(SnapshotCommands, ChangesAreStoredOnlyOntoThePagesLastSave) {
+  storage::AppSnapshot first = small_snapshot(), second = first, third = first;
+  second.todos[0].title = "买酸奶";
+  second.todos.pop_back();
+  third.tags.pop_back();
+  std::string base = save(first);
+  std::string next = revision_of(save_changes(first, second, base));
+  EXPECT_NE(next, base);
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(second)));
+
+  const CommandOutcome stale = std::unexpected("数据已在别处更改，需要完整保存");
+  EXPECT_EQ(save_changes(second, third, base), stale);  // an older base
+  {
+    auto storage = storage::lock_storage(*state);  // another writer, a restore say
+    ASSERT_TRUE(storage::save_all(**storage, first));
+  }
+  EXPECT_EQ(save_changes(second, third, next), stale);
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(first)));
+  EXPECT_TRUE(log_lines().empty());
+
+  auto malformed = answer_of("save_snapshot_changes", {{"changes", {{"removed", Json::object()}}}, {"base", base}});
+  EXPECT_EQ(malformed, CommandOutcome(std::unexpected(
+                           "invalid args `changes` for command `save_snapshot_changes`: changes: missing key changed")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -113,6 +114,35 @@ inline AppSnapshot small_snapshot() {
 }
 
 inline std::string json_of(const AppSnapshot& snapshot) { return serialize_app_snapshot(snapshot); }
+
+// The changes that take a database holding `before` to `after`, as the page sends them: per
+// list the records that are new or differ, and the ids that are gone; the settings whole.
+inline SnapshotChanges changes_between(const AppSnapshot& before, const AppSnapshot& after) {
+  SnapshotChanges changes;
+  auto list = [](const auto& old_records, const auto& new_records, auto& changed, std::vector<std::string>& removed) {
+    for (const auto& record : new_records) {
+      auto same = [&](const auto& old) { return old == record; };
+      if (std::ranges::find_if(old_records, same) == old_records.end()) changed.push_back(record);
+    }
+    for (const auto& old : old_records) {
+      auto kept = [&](const auto& record) { return record.id == old.id; };
+      if (std::ranges::find_if(new_records, kept) == new_records.end()) removed.push_back(old.id);
+    }
+  };
+  AppSnapshot& c = changes.changed;
+  RemovedIds& r = changes.removed;
+  c.schema_version = after.schema_version;
+  c.settings = after.settings;
+  list(before.todos, after.todos, c.todos, r.todos);
+  list(before.notes, after.notes, c.notes, r.notes);
+  list(before.categories, after.categories, c.categories, r.categories);
+  list(before.tags, after.tags, c.tags, r.tags);
+  list(before.templates, after.templates, c.templates, r.templates);
+  list(before.quick_add_presets, after.quick_add_presets, c.quick_add_presets, r.quick_add_presets);
+  list(before.saved_filters, after.saved_filters, c.saved_filters, r.saved_filters);
+  list(before.advanced_reminders, after.advanced_reminders, c.advanced_reminders, r.advanced_reminders);
+  return changes;
+}
 
 inline void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;

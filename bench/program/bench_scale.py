@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""How the program's costs grow with the number of stored to-dos: for an empty account and for
+1,000, 10,000 and 50,000 to-dos, side by side in one run (the sizes alternate, so machine load
+falls on all of them alike):
+- start-up, exec to the panel shown;
+- memory, PSS of the whole process tree with both windows loaded (the quick-add page loads on
+  its own once the panel is shown);
+- an edit: Enter in the composer to the new row in pinlet.db, and how long each save blocks the
+  page's main thread (the call written and posted, as the bridge's timing marks see it).
+Medians of STARTS starts, ADDS adds each. Prints the table, how each cost grows per 1,000
+to-dos, and each aim met or missed. Usage: bench_scale.py BUILD_DIR [OTHER_BUILD_DIR] (release
+builds; a second one is measured alternately with the first, for a side-by-side comparison);
+runs itself under the test desktop."""
+
+import os
+import shutil
+import statistics
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+SIZES = (0, 1_000, 10_000, 50_000)
+STARTS = 3
+ADDS = 3
+SETTLE_S = 1.0
+QUICK_ADD_LOAD_S = 4.0  # the quick-add page loads once the panel is shown
+SAVE_DELAY_MS = 420
+
+
+class Figures:
+    def __init__(self):
+        self.start_ms, self.pss_mb, self.commit_ms, self.blocked_ms = [], [], [], []
+
+    def medians(self):
+        return tuple(statistics.median(values) if values else float("nan") for values in
+                     (self.start_ms, self.pss_mb, self.commit_ms, self.blocked_ms))
+
+
+def one_start(program_path, data_dir, figures):
+    from tests.desktop.harness import PANEL_TITLE, Account, Program, press, type_text, visible_windows, wait_until
+    from bench_program import save_timings, tree_pss_kb
+    account = Account()
+    account.env["PINLET_LOG_TIMING"] = "1"
+    shutil.copytree(data_dir, account.data_dir)
+    started = time.monotonic()
+    program = Program(account, program=program_path)
+    try:
+        wait_until(lambda: visible_windows(PANEL_TITLE), timeout=60, what="the panel", interval=0.005)
+        figures.start_ms.append((time.monotonic() - started) * 1000)
+        program.wait_for_panel(timeout=60)
+        time.sleep(QUICK_ADD_LOAD_S)
+        figures.pss_mb.append(tree_pss_kb(program.process.pid) / 1024)
+        stored = account.query("SELECT count(*) FROM todos")[0][0]
+        for n in range(ADDS):
+            program.focus_composer()
+            type_text(f"edit {n}")
+            time.sleep(SETTLE_S)  # the saves of focusing and typing are done
+            logged = len(save_timings(account))
+            began = time.monotonic()
+            press("Return")
+            stored += 1
+            wait_until(lambda: account.query("SELECT count(*) FROM todos")[0][0] == stored, timeout=60,
+                       what="the edit to be committed", interval=0.002)
+            figures.commit_ms.append((time.monotonic() - began) * 1000 - SAVE_DELAY_MS)
+            wait_until(lambda: len(save_timings(account)) > logged, what="the save's timing line")
+            figures.blocked_ms.append(save_timings(account)[logged]["pageCopyMs"])
+    finally:
+        program.kill()
+        account.remove()
+
+
+def growth(small, large, size_small, size_large):
+    return (large - small) / ((size_large - size_small) / 1000)
+
+
+def aim(text, figure, limit, unit):
+    verdict = "met" if figure <= limit else f"MISSED by {figure - limit:.1f} {unit}"
+    print(f"  {text}: {figure:.1f} {unit} (aim <= {limit:g} {unit}): {verdict}")
+
+
+def report(name, table):
+    print(f"== the costs by stored to-dos, {name}, medians of {STARTS} starts x {ADDS} adds")
+    print("| to-dos | exec to panel shown | PSS, both windows | Enter to row in pinlet.db, beyond the save delay "
+          "| page main thread blocked per save |")
+    print("|---|---|---|---|---|")
+    for size, (start, pss, commit, blocked) in table.items():
+        print(f"| {size:,} | {start:,.0f} ms | {pss:.0f} MB | {commit:,.0f} ms | {blocked:.1f} ms |")
+    low, high = SIZES[1], SIZES[-1]
+    per = [growth(table[low][i], table[high][i], low, high) for i in range(4)]
+    print(f"| growth per 1,000 to-dos ({low:,} to {high:,}) | {per[0]:+.1f} ms | {per[1]:+.2f} MB | "
+          f"{per[2]:+.1f} ms | {per[3]:+.2f} ms |")
+    empty, large, middle = table[0], table[50_000], table[10_000]
+    print(f"== the aims, {name}")
+    aim("an edit with 50,000 stored, to pinlet.db beyond the save delay", large[2], 150, "ms")
+    aim("an edit with 50,000 stored, page main thread blocked per save", large[3], 16, "ms")
+    aim("an edit with 10,000 stored, to pinlet.db beyond the save delay", middle[2], 50, "ms")
+    aim("an edit with 10,000 stored, page main thread blocked per save", middle[3], 8, "ms")
+    aim("start-up with 50,000 stored, against the empty start", large[0] / empty[0], 2, "x")
+    aim("memory with 50,000 stored, above the empty panel", large[1] - empty[1], 150, "MB")
+
+
+def main():
+    builds = [Path(arg).resolve() for arg in sys.argv[1:]] or [ROOT / "build" / "release"]
+    if not os.environ.get("DISPLAY"):
+        os.execv(str(ROOT / "scripts" / "test-desktop"), [str(ROOT / "scripts" / "test-desktop"), sys.executable,
+                                                           __file__, *map(str, builds)])
+    os.environ["PINLET_BUILD_DIR"] = str(builds[0])
+    from bench_program import seeded_data_dir
+    programs = [build / "src" / "pinlet" for build in builds]
+    data_dirs = {size: seeded_data_dir(programs[0], size) for size in SIZES}
+    figures = {(program, size): Figures() for program in programs for size in SIZES}
+    failures = []
+    try:
+        for _ in range(STARTS):
+            for size in SIZES:
+                for program in programs:
+                    print(f"-- {size:,} to-dos, {program}", file=sys.stderr, flush=True)
+                    taken = figures[program, size]
+                    try:
+                        one_start(program, data_dirs[size], taken)
+                    except AssertionError as failure:  # reported, and the run fails at its end
+                        failures.append(f"{program}, {size:,} to-dos: {failure}")
+                        print(f"   failed: {failure}", file=sys.stderr, flush=True)
+                        continue
+                    print(f"   start {taken.start_ms[-1]:.0f} ms, PSS {taken.pss_mb[-1]:.0f} MB, commits "
+                          f"{[round(ms) for ms in taken.commit_ms[-ADDS:]]} ms, blocked "
+                          f"{taken.blocked_ms[-ADDS:]} ms", file=sys.stderr, flush=True)
+    finally:
+        for data_dir in data_dirs.values():
+            shutil.rmtree(data_dir.parent, ignore_errors=True)
+    for program in programs:
+        name = str(program.parents[1]) if len(programs) > 1 else "this build"
+        report(name, {size: figures[program, size].medians() for size in SIZES})
+    if failures:
+        print("== starts that failed", *failures, sep="\n  ")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
