@@ -254,15 +254,4 @@ std::expected<std::string, std::string> executable_path() {
   return path.string();
 }
 
-std::expected<void, std::string> open_in_file_manager(const std::string& path) {
-  const gchar* argv[] = {"xdg-open", path.c_str(), nullptr};
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
-    std::string text = error->message;
-    g_error_free(error);
-    return std::unexpected(text);
-  }
-  return {};
-}
-
 }  // namespace shell

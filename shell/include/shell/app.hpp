@@ -269,7 +269,4 @@ std::expected<std::string, std::string> executable_path();
 // middle of the screen, transient for the window while it shows.
 void show_message(Window& over, const std::string& text);
 
-// Opens a folder in the user's file manager (xdg-open, started with an argument vector).
-std::expected<void, std::string> open_in_file_manager(const std::string& path);
-
 }  // namespace shell
