@@ -93,7 +93,10 @@ StorageResult<AppSnapshot> normalize_snapshot(AppSnapshot snapshot) {
   std::erase_if(snapshot.categories, [&](const CategoryRecord& c) { return c.kind != 0 && c.id != fixed_board_id; });
 
   IdSet tags;
-  for (const auto& tag : snapshot.tags) tags.insert(tag.id);
+  for (auto& tag : snapshot.tags) {
+    tags.insert(tag.id);
+    if (!is_tag_color(tag.color)) tag.color = TagRecord{}.color;
+  }
 
   for (auto& todo : snapshot.todos) {
     todo.category_id = fixed_board_id;

@@ -61,6 +61,11 @@ bool is_valid_time_of_day(std::string_view text) {
   return hour && minute && *hour <= 23 && *minute <= 59;
 }
 
+bool is_tag_color(std::string_view text) {
+  const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  return text.size() == 7 && text.starts_with('#') && std::ranges::all_of(text.substr(1), is_hex);
+}
+
 bool is_valid_date_time(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SS, then an optional fraction, then an optional offset.
   if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') ||

@@ -58,6 +58,9 @@ std::string newer_version_text(std::int64_t version);
 // "HH:MM" with a two-byte hour up to 23 and a two-byte minute up to 59 ("+9:30" passes).
 bool is_valid_time_of_day(std::string_view text);
 
+// "#" and six hexadecimal digits in either case: the only colour a tag may carry into a style.
+bool is_tag_color(std::string_view text);
+
 // A date and time in RFC 3339 form with seconds, optionally a fraction, and an offset or none
 // (local time, as the page writes it).
 bool is_valid_date_time(std::string_view text);

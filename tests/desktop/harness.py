@@ -375,6 +375,18 @@ def choose_file(program, path):
     return title
 
 
+def open_file_chooser(program, timeout=30.0):
+    """Presses Return on the focused button until the desktop's file chooser opens, and returns
+    the chooser: a button that an action running in the page disabled ignores Return until then."""
+    def opened():
+        press("Return")
+        try:
+            return wait_until(lambda: file_chooser(program), timeout=3, what="the chooser")
+        except AssertionError:
+            return None
+    return wait_until(opened, timeout=timeout, what="Return to open the file chooser")
+
+
 def file_chooser(program):
     """The desktop's file chooser that `program`'s page opened, once it holds the keyboard; else None."""
     window = active_window()

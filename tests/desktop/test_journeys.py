@@ -9,8 +9,8 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, choose_file, clipboard, file_chooser,
-                                   is_viewable, open_quick_add, press, type_text, visible_windows, wait_until)
+from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, DesktopTest, choose_file, clipboard, is_viewable,
+                                   open_file_chooser, open_quick_add, press, type_text, visible_windows, wait_until)
 
 # Points in the panel at 480x680, measured once in the page's browser preview, with two to-dos
 # due today: the first row's check box, the scope tab "本周", the week's report entry above its
@@ -264,13 +264,7 @@ class Safety(DesktopTest):
         def keyboard_back_on_import(program):
             """The keyboard is still on "导入 JSON": Return opens the chooser again once the page has
             taken the import in (until then the button is disabled and a Return does nothing)."""
-            def reopened_chooser():
-                press("Return")
-                try:
-                    return wait_until(lambda: file_chooser(program), timeout=3, what="the chooser")
-                except AssertionError:
-                    return None
-            chooser = wait_until(reopened_chooser, timeout=30, what="Return on “导入 JSON” to open the chooser again")
+            chooser = open_file_chooser(program)
             press("Escape")
             wait_until(lambda: not is_viewable(chooser) and program.is_active(),
                        what="the chooser closed, the panel active")

@@ -7,11 +7,13 @@ import json
 import sqlite3
 import unittest
 
-from tests.desktop.harness import DesktopTest, choose_file, clipboard, mount_tmpfs, press, wait_until
+from tests.desktop.harness import (DesktopTest, choose_file, clipboard, mount_tmpfs, open_file_chooser, press,
+                                   set_clipboard, wait_until)
 
 # The dialog's focus order: the close button, the five page tabs, then the page's own controls.
 TABS = ["通用", "行为", "数据", "反馈", "关于"]
 DIALOG_BODY = (40, 120, 400, 480)  # the settings dialog's page, from the panel's top-left corner
+COPY_PENDING = "(the dialog's text not copied yet)"
 
 
 class SettingsDialog(DesktopTest):
@@ -32,9 +34,11 @@ class SettingsDialog(DesktopTest):
         press(*["Tab"] * (len(TABS) - 1 - TABS.index(page) + steps))
 
     def screen_text(self):
-        """The dialog's text as a person selecting all of it would copy it."""
+        """The dialog's text as a person selecting all of it would copy it. Waits for this copy to
+        land, so that it cannot overwrite what is put on the clipboard next (a path to paste)."""
+        set_clipboard(COPY_PENDING)
         press("ctrl+a", "ctrl+c")
-        return clipboard() or ""
+        return wait_until(lambda: (text := clipboard()) != COPY_PENDING and text, what="the dialog's text copied")
 
     def backups(self):
         folder = self.account.data_dir / "backups"
@@ -104,6 +108,35 @@ class SettingsDialog(DesktopTest):
                                                                  for t in exported["todos"]],
                    what="the stored to-dos to be the file's")
         self.assertEqual(len(self.backups()), 1, "one safety backup before the replace")
+
+    def test_hostile_json_files_are_refused_in_chinese_and_a_hostile_tag_colour_is_replaced(self):
+        program = self.start_ready()
+        program.add_todo("kept through refusals")
+        wait_until(lambda: self.titles() == ["kept through refusals"], what="the typed to-do to be stored")
+        board = "c" * 32
+        hostile_tag = {"id": "d" * 32, "name": "外来", "color": "url(https://example.invalid/x.png)"}
+        files = [
+            ("deep.json", "[" * 10_000 + "]" * 10_000, "导入文件格式不正确：层级嵌套超过 126 层"),
+            ("typed.json", json.dumps({"categories": [{"id": board, "kind": "一"}]}, ensure_ascii=False),
+             '导入文件格式不正确：有一项应为整数，却是文本 "一"'),
+            ("empty.json", json.dumps({"todos": []}), "导入数据无效：缺少分类数据"),
+            ("tagged.json", json.dumps({"categories": [{"id": board, "title": "待办", "kind": 1}],
+                                        "tags": [hostile_tag]},
+                                       ensure_ascii=False),
+             "数据合并完成；ID 冲突时保留了当前版本"),
+        ]
+        self.open_settings(program, "数据")
+        self.tab_to_page_control("数据", 8)  # "导入 JSON", after the actions, schedule, refresh and mode
+        for name, text, status in files:
+            source = self.account.home / name
+            source.write_text(text)
+            open_file_chooser(program)  # Return on "导入 JSON", once the last import has let it go
+            choose_file(program, source)
+            self.wait_for_text(status)
+            if name != "tagged.json":
+                self.assertEqual(self.titles(), ["kept through refusals"], name)
+                self.assertEqual(self.backups(), [], f"no safety backup for the refused {name}")
+        self.assertEqual(self.account.query("SELECT name, color FROM tags"), [("外来", "#E8734A")])
 
     def test_a_database_file_near_the_size_limit_replaces_the_data_through_the_file_chooser(self):
         program = self.start_ready()

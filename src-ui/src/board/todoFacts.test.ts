@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { todoRecord as todo } from '@/testing/records';
-import { chipColor, factsLine, todoFacts } from './todoFacts';
+import { factsLine, todoFacts } from './todoFacts';
 
 describe('todo facts', () => {
   it('lists day, reminder, extra reminders, repeat and steps; shows three and counts the rest', () => {
@@ -23,15 +23,5 @@ describe('todo facts', () => {
   it('shows another day by its key and leaves out what the to-do lacks', () => {
     expect(todoFacts(todo({ dueDate: '2025-03-14T00:00:00' }), 0, '2025-03-12')).toEqual(['2025-03-14']);
     expect(factsLine([])).toEqual({ text: '', more: 0, tooltip: '' });
-  });
-
-  it.each([
-    ['#5B8C5A', '#5B8C5A'],
-    ['#5b8c5a', '#5b8c5a'],
-    ['#fff', '#E8734A'],
-    ['red;background:url(x)', '#E8734A'],
-    ['#5B8C5AZ', '#E8734A'],
-  ])('chip colour %j is used as %j', (stored, used) => {
-    expect(chipColor(stored)).toBe(used);
   });
 });

@@ -1,7 +1,6 @@
-// The short texts of a to-do row: its facts line and its tag chips' colours.
+// The short texts of a to-do row: its facts line.
 import type { TodoRecord, TodoRepeatRule } from '@/types/snapshot';
 import { toDateKey } from '@/utils/date';
-import { defaultTagColor } from '@/store/tags';
 
 const repeatLabels: Record<TodoRepeatRule, string> = {
   daily: '每天',
@@ -45,9 +44,4 @@ export function factsLine(facts: readonly string[]): { text: string; more: numbe
     more: Math.max(0, facts.length - shownFacts),
     tooltip: facts.join(' · '),
   };
-}
-
-/** A stored colour only when it is # and six hexadecimal digits; anything else could break the style. */
-export function chipColor(color: string): string {
-  return /^#[0-9a-f]{6}$/i.test(color) ? color : defaultTagColor;
 }

@@ -17,6 +17,11 @@ describe('feedback form', () => {
       JSON.stringify({ kind: 'suggestion', title: '标'.repeat(70), frequency: '每天需要', impact: '影响使用', includeDiagnostics: false }),
       { ...createFeedbackForm(), kind: 'suggestion', title: '标'.repeat(60), frequency: '每天需要', includeDiagnostics: false },
     ],
+    [
+      'cut through a character outside the BMP',
+      JSON.stringify({ title: `${'标'.repeat(59)}😀`, contact: `${'a'.repeat(98)}😀` }),
+      { ...createFeedbackForm(), title: '标'.repeat(59), contact: `${'a'.repeat(98)}😀` },
+    ],
   ])('reads a stored draft that is %s', (_, text, expected) => {
     const form = formFromDraft(text);
     expect(form).toEqual(expected);

@@ -1,4 +1,5 @@
 // The feedback form's fields, their limits and texts, and the draft kept in local storage.
+import { cutText } from '@/utils/text';
 
 export type FeedbackKind = 'problem' | 'suggestion';
 
@@ -114,7 +115,7 @@ export function formFromDraft(text: string | null): FeedbackForm | null {
   if (isKind(kind)) form.kind = kind;
   for (const field of Object.keys(feedbackLimits) as FeedbackTextField[]) {
     const value = draft.get(field);
-    if (typeof value === 'string') form[field] = value.slice(0, feedbackLimits[field]);
+    if (typeof value === 'string') form[field] = cutText(value, feedbackLimits[field]);
   }
   for (const field of ['frequency', 'impact'] as const) {
     const value = draft.get(field);

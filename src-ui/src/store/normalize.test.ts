@@ -124,6 +124,15 @@ describe('normalizeLoadedSnapshot: to-dos', () => {
   });
 });
 
+describe('normalizeLoadedSnapshot: tags', () => {
+  it('keeps #rrggbb colours in any case and replaces everything else by the default', () => {
+    const stored = ['#5B8C5A', '#5b8c5a', '#fff', 'red;background:url(x)', 'url(https://example.com/x.png)', '#5B8C5AZ', 7, null];
+    const tags = stored.map((color) => tagRecord({ color: color as string }));
+    const snapshot = normalizeLoadedSnapshot(storedSnapshot({ tags }));
+    expect(snapshot.tags.map((tag) => tag.color)).toEqual(['#5B8C5A', '#5b8c5a', ...Array(6).fill('#E8734A')]);
+  });
+});
+
 describe('normalizeLoadedSnapshot: templates, presets and filters', () => {
   it('keeps the first 50 templates after dropping unnamed ones', () => {
     const templates = [templateRecord({ name: '  ' }), ...Array.from({ length: 60 }, (_, i) => templateRecord({ name: `模板${i}` }))];

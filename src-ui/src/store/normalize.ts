@@ -9,9 +9,11 @@ import type {
 import { normalizeThemeId } from '@/theme/themes';
 import { isReadableTime, isValidTimeOfDay, newId, nowTimestamp } from '@/utils/date';
 import { inListOrder } from '@/utils/order';
+import { cutText } from '@/utils/text';
 import {
   createCategory, createDefaultSnapshot, currentSchemaVersion, noteBoardKind, todoBoardKind, todoBoardTitle,
 } from './defaults';
+import { tagColorOf } from './tags';
 
 export const invalidSnapshotText = '读取数据失败：数据格式无效';
 
@@ -140,7 +142,7 @@ function normalizeTodo(todo: TodoRecord, tags: ReadonlySet<string>): void {
 function normalizeTemplateStep(step: Stored<TodoStep>): TodoStep {
   return {
     id: textOf(step.id) || newId(),
-    title: textOf(step.title).trim().slice(0, limits.stepTitle),
+    title: cutText(textOf(step.title).trim(), limits.stepTitle),
     isDone: false,
   };
 }
@@ -151,9 +153,9 @@ function normalizeTemplates(list: Stored<TodoTemplate>[], tags: ReadonlySet<stri
     .slice(0, limits.templates)
     .map((t, position) => ({
       ...(t as unknown as TodoTemplate),
-      name: textOf(t.name).trim().slice(0, limits.templateName),
-      title: textOf(t.title).trim().slice(0, limits.templateTitle),
-      notes: textOf(t.notes).slice(0, limits.templateNotes),
+      name: cutText(textOf(t.name).trim(), limits.templateName),
+      title: cutText(textOf(t.title).trim(), limits.templateTitle),
+      notes: cutText(textOf(t.notes), limits.templateNotes),
       priority: clampInteger(t.priority, 0, 3, 0),
       tagIds: knownTagIds(t.tagIds, tags),
       steps: listOf<Stored<TodoStep>>(t.steps)
@@ -173,7 +175,7 @@ function normalizePresets(list: Stored<QuickAddPreset>[], tags: ReadonlySet<stri
       const dueOffsetDays = optionalInteger(p.dueOffsetDays, 0, 365);
       return {
         ...(p as unknown as QuickAddPreset),
-        name: textOf(p.name).trim().slice(0, limits.presetName),
+        name: cutText(textOf(p.name).trim(), limits.presetName),
         dueOffsetDays,
         reminderTime: dueOffsetDays !== null && isValidTimeOfDay(p.reminderTime) ? p.reminderTime : null,
         priority: clampInteger(p.priority, 0, 3, 0),
@@ -190,7 +192,7 @@ function normalizeSavedFilters(list: Stored<SavedFilter>[], tags: ReadonlySet<st
     .slice(0, limits.savedFilters)
     .map((f, position) => ({
       ...(f as unknown as SavedFilter),
-      name: textOf(f.name).trim().slice(0, limits.filterName),
+      name: cutText(textOf(f.name).trim(), limits.filterName),
       scope: oneOf(filterScopes, f.scope, 'today'),
       listFilter: oneOf(filterListFilters, f.listFilter, 'open'),
       tagIds: knownTagIds(f.tagIds, tags),
@@ -218,7 +220,7 @@ function normalizeReminders(
       return {
         ...(r as unknown as AdvancedReminder),
         kind: oneOf(reminderKinds, r.kind, 'custom'),
-        label: textOf(r.label).trim().slice(0, limits.reminderLabel),
+        label: cutText(textOf(r.label).trim(), limits.reminderLabel),
         offsetMinutes: optionalInteger(r.offsetMinutes, 1, 525_600),
         repeatIntervalMinutes: optionalInteger(r.repeatIntervalMinutes, 5, 10_080),
         repeatRemaining: clampInteger(r.repeatRemaining, 0, 12, 0),
@@ -273,6 +275,7 @@ export function normalizeLoadedSnapshot(input: unknown): AppSnapshot {
 
   const now = nowTimestamp();
   for (const category of snapshot.categories) normalizeCategory(category, now);
+  for (const tag of snapshot.tags) tag.color = tagColorOf(tag.color);
   const tagIds = new Set(snapshot.tags.map((tag) => tag.id));
   for (const todo of snapshot.todos) normalizeTodo(todo, tagIds);
   const todoIds = new Set(snapshot.todos.map((todo) => todo.id));

@@ -2,6 +2,7 @@
 import { computed, reactive, toRaw } from 'vue';
 import type { AdvancedReminder, AdvancedReminderKind, TodoRecord } from '@/types/snapshot';
 import { newId, nowTimestamp, timeOf, toLocalTimestamp } from '@/utils/date';
+import { cutText } from '@/utils/text';
 import { defaultAdvancedReminderLabel, isLiveOpen } from './defaults';
 import type { StoreContext } from './context';
 import { clampInteger, limits, optionalInteger } from './normalize';
@@ -119,7 +120,7 @@ export function useReminderActions(ctx: StoreContext) {
       todoId,
       remindAt: toLocalTimestamp(new Date(time)),
       kind: input.kind,
-      label: input.label.trim().slice(0, limits.reminderLabel) || defaultAdvancedReminderLabel,
+      label: cutText(input.label.trim(), limits.reminderLabel) || defaultAdvancedReminderLabel,
       offsetMinutes: optionalInteger(input.offsetMinutes, 1, 525_600),
       repeatIntervalMinutes: optionalInteger(input.repeatIntervalMinutes, 5, 10_080),
       repeatRemaining: clampInteger(input.repeatRemaining ?? 0, 0, 12, 0),

@@ -6,8 +6,20 @@ import { nameKey, trimWhiteSpace } from '@/utils/text';
 import type { StoreContext } from './context';
 import { appendRecord, nextSortOrder } from './ordering';
 
-export const defaultTagColor = '#E8734A';
-const tagColor = /^#[0-9a-f]{6}$/i;
+const defaultTagColor = '#E8734A';
+const tagColorPattern = /^#[0-9a-f]{6}$/i;
+
+function isTagColor(color: unknown): color is string {
+  return typeof color === 'string' && tagColorPattern.test(color);
+}
+
+/**
+ * The colour to draw a tag in: its own when it is # and six hexadecimal digits, else the default.
+ * Tags from a file or an older store may hold anything, and a colour goes into a style.
+ */
+export function tagColorOf(color: unknown): string {
+  return isTagColor(color) ? color : defaultTagColor;
+}
 
 export interface TagChange {
   name?: string;
@@ -27,7 +39,7 @@ export function createTagIn(ctx: StoreContext, name: string, color: string = def
   const tag: TagRecord = {
     id: newId(),
     name: trimmed,
-    color: tagColor.test(color) ? color : defaultTagColor,
+    color: tagColorOf(color),
     sortOrder: nextSortOrder(tags),
   };
   ctx.scheduleSave();
@@ -50,7 +62,7 @@ export function useTagActions(ctx: StoreContext) {
       if (!name || findTagNamed(tags, name, id)) return false;
     }
     tag.name = name;
-    if (change.color !== undefined && tagColor.test(change.color)) tag.color = change.color;
+    if (isTagColor(change.color)) tag.color = change.color;
     ctx.scheduleSave();
     return true;
   }

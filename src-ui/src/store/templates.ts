@@ -7,6 +7,7 @@ import { clampInteger, knownTagIds, limits, optionalInteger } from './normalize'
 import { appendRecord, nextSortOrder, removeWhere } from './ordering';
 import { createTodoFromRequest } from './todos';
 import { inListOrder } from '@/utils/order';
+import { cutText } from '@/utils/text';
 
 export interface TemplateInput {
   name: string;
@@ -26,7 +27,7 @@ function stepsOf(titles: readonly string[]) {
     .map((title) => title.trim())
     .filter(Boolean)
     .slice(0, limits.templateSteps)
-    .map((title) => ({ id: newId(), title: title.slice(0, limits.stepTitle), isDone: false }));
+    .map((title) => ({ id: newId(), title: cutText(title, limits.stepTitle), isDone: false }));
 }
 
 export function useTemplateActions(ctx: StoreContext) {
@@ -38,8 +39,8 @@ export function useTemplateActions(ctx: StoreContext) {
 
   /** Creates a template, or changes the one with `id`; null for a blank name or title, or a 51st template. */
   function saveTodoTemplate(input: TemplateInput, id?: string): TodoTemplate | null {
-    const name = input.name.trim().slice(0, limits.templateName);
-    const title = input.title.trim().slice(0, limits.templateTitle);
+    const name = cutText(input.name.trim(), limits.templateName);
+    const title = cutText(input.title.trim(), limits.templateTitle);
     if (!name || !title) return null;
     const existing = id === undefined ? undefined : list().find((template) => template.id === id);
     if (!existing && list().length >= limits.templates) return null;
@@ -47,7 +48,7 @@ export function useTemplateActions(ctx: StoreContext) {
     const fields = {
       name,
       title,
-      notes: input.notes.trim().slice(0, limits.templateNotes),
+      notes: cutText(input.notes.trim(), limits.templateNotes),
       priority: clampInteger(input.priority, 0, 3, 0),
       tagIds: knownTagIds(input.tagIds, new Set(ctx.snapshot.value.tags.map((tag) => tag.id))),
       steps: stepsOf(input.stepTitles),

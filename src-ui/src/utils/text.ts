@@ -11,3 +11,17 @@ export function trimWhiteSpace(text: string): string {
 export function nameKey(name: string): string {
   return trimWhiteSpace(name).toLowerCase();
 }
+
+const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
+
+/**
+ * The start of `text` within `limit` UTF-16 units, cut between two code points: a character
+ * outside the Basic Multilingual Plane is kept whole or left out, never halved into a lone
+ * surrogate, which the native side cannot store.
+ */
+export function cutText(text: string, limit: number): string {
+  if (text.length <= limit) return text;
+  const splitsPair = limit > 0 && isHighSurrogate(text.charCodeAt(limit - 1)) && isLowSurrogate(text.charCodeAt(limit));
+  return text.slice(0, splitsPair ? limit - 1 : limit);
+}

@@ -207,6 +207,16 @@ export const tests = {
     assert.equal((await shellCalls(page, 'load_snapshot')).length, 0);
   },
 
+  'a stored tag colour that is not #rrggbb is drawn in the default colour': async (page, baseUrl) => {
+    const hostile = { id: 'tx', name: '外来', color: 'url(https://example.invalid/x.png)', sortOrder: 2 };
+    await installFakeShell(page, { label: 'quick-add', snapshot: { ...snapshot, tags: [...snapshot.tags, hostile] } });
+    await page.goto(`${baseUrl}?quick-add=1`);
+    await page.getByRole('button', { name: /调整日期与提醒/ }).click();
+    const dotColours = await page.locator('.quick-tags .tag-dot').evaluateAll((dots) =>
+      dots.map((dot) => dot.style.getPropertyValue('--tag-color')));
+    assert.deepEqual(dotColours, ['#336699', '#993366', '#E8734A']);
+  },
+
   'in a plain browser nothing is sent': async (page, baseUrl) => {
     await page.goto(`${baseUrl}?quick-add=1`);
     await field(page).fill('试一下');

@@ -142,6 +142,29 @@ export const tests = {
     assert.equal(sent, 33_554_432);
   },
 
+  'an import file nested 10,000 levels deep is refused before any command; a shell refusal reads in Chinese': async (page, baseUrl) => {
+    const refusal = 'invalid args `snapshot` for command `import_snapshot`: invalid type: string "五", expected i64';
+    await openSettings(page, baseUrl, { answers: { import_snapshot: { error: refusal } } });
+    await showPage(page, '数据');
+    const picker = page.locator('input[accept="application/json,.json"]');
+    const file = async (name, text) => {
+      const path = join(await mkdtemp(join(tmpdir(), 'pinlet-settings-')), name);
+      await writeFile(path, text);
+      return path;
+    };
+    const status = page.locator('.data-status');
+
+    await picker.setInputFiles(await file('deep.json', `${'['.repeat(10_000)}${']'.repeat(10_000)}`));
+    await status.waitFor();
+    assert.equal(await status.textContent(), '导入文件格式不正确：层级嵌套超过 126 层');
+    assert.deepEqual(await shellCalls(page, 'import_snapshot'), []);
+
+    await picker.setInputFiles(await file('typed.json', JSON.stringify({ categories: [{ kind: '五' }] })));
+    await page.locator('.data-status', { hasText: '有一项应为整数' }).waitFor();
+    assert.equal(await status.textContent(), '导入文件格式不正确：有一项应为整数，却是文本 "五"');
+    assert.equal((await shellCalls(page, 'import_snapshot')).length, 1);
+  },
+
   'four pictures give three and the limit text; a submitted entry is queued with its id': async (page, baseUrl) => {
     await openSettings(page, baseUrl);
     await showPage(page, '反馈');

@@ -84,6 +84,22 @@ TEST(NormalizeSnapshot, DropsUnknownTagIdsEverywhere) {
   EXPECT_EQ(out.saved_filters[0].tag_ids, (std::vector<std::string>{"t1"}));
 }
 
+TEST(NormalizeSnapshot, ReplacesTagColoursThatAreNotSixHexDigits) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"#5B8C5A", "#5B8C5A"}, {"#5b8c5a", "#5b8c5a"}, {"#fff", "#E8734A"}, {"url(x.png)", "#E8734A"},
+      {"red;background:url(x)", "#E8734A"}, {"#5B8C5AZ", "#E8734A"}, {"#5B8C5G", "#E8734A"}, {"", "#E8734A"},
+  };
+  AppSnapshot s = minimal_snapshot();
+  for (const auto& [stored, _] : cases) {
+    TagRecord t = tag("t" + std::to_string(s.tags.size()), "标签" + std::to_string(s.tags.size()));
+    t.color = stored;
+    s.tags.push_back(t);
+  }
+  AppSnapshot out = normalized(s);
+  ASSERT_EQ(out.tags.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(out.tags[i].color, cases[i].second) << cases[i].first;
+}
+
 TEST(NormalizeSnapshot, ClampsOrClearsTemplateAndPresetValues) {
   AppSnapshot s = minimal_snapshot();
   s.templates.resize(2);
