@@ -56,5 +56,7 @@ describe('App start-up', () => {
     expect(commands).toEqual(['quick_add_ready']);
     expect(shell.emitted).toContainEqual({ target: 'main', event: 'quick-add-context-request', payload: undefined });
     expect(wrapper.find('.quick-add-root').exists()).toBe(true);
+    // Unmounting cancels the sizing timer, which must not fire after the page is torn down.
+    wrapper.unmount();
   });
 });
