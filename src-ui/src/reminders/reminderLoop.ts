@@ -29,10 +29,12 @@ export function reminderText(entry: DueReminder): string {
   return label && label !== basicReminderLabel ? `${entry.todo.title} · ${label}` : entry.todo.title;
 }
 
-/** The records as plain objects: the timing reads them all, and reactive reads cost many times more. */
+/**
+ * The records the timing reads, as plain objects (reactive reads cost many times more): of the
+ * to-dos only those a reminder can concern.
+ */
 function plainRecords(store: AppStore) {
-  const snapshot = toRaw(store.snapshot);
-  return { todos: snapshot.todos, advanced: snapshot.advancedReminders };
+  return { todos: store.todosWithReminders(), advanced: toRaw(store.snapshot).advancedReminders };
 }
 
 async function windowFocused(): Promise<boolean> {

@@ -72,7 +72,7 @@ export function effectiveReminderTime(time: number, now: number, quiet?: QuietHo
   return effectiveTimeAt(now, quiet)(time);
 }
 
-function liveOpenTodosById(todos: readonly TodoRecord[]): Map<string, TodoRecord> {
+function liveOpenTodosById(todos: Iterable<TodoRecord>): Map<string, TodoRecord> {
   const byId = new Map<string, TodoRecord>();
   for (const todo of todos) if (isLiveOpen(todo)) byId.set(todo.id, todo);
   return byId;
@@ -80,7 +80,7 @@ function liveOpenTodosById(todos: readonly TodoRecord[]): Map<string, TodoRecord
 
 /** Calls `visit` for every waiting reminder of a live, open to-do whose time parses. */
 function forEachWaitingReminder(
-  todos: readonly TodoRecord[],
+  todos: Iterable<TodoRecord>,
   advanced: readonly AdvancedReminder[],
   visit: (todo: TodoRecord, time: number, remindAt: string, reminder: AdvancedReminder | null) => void,
 ): void {
@@ -100,7 +100,7 @@ function forEachWaitingReminder(
 }
 
 export function dueReminders(
-  todos: readonly TodoRecord[],
+  todos: Iterable<TodoRecord>,
   advanced: readonly AdvancedReminder[] = [],
   now: number = Date.now(),
   quiet?: QuietHours | null,
@@ -120,7 +120,7 @@ export function dueReminders(
 
 /** Milliseconds until the next reminder may go off (0 when one is due), or null when none waits. */
 export function nextReminderDelay(
-  todos: readonly TodoRecord[],
+  todos: Iterable<TodoRecord>,
   now: number = Date.now(),
   advanced: readonly AdvancedReminder[] = [],
   quiet?: QuietHours | null,

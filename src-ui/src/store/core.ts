@@ -9,6 +9,7 @@ import { createDefaultSnapshot } from './defaults';
 import { invalidSnapshotText, normalizeLoadedSnapshot } from './normalize';
 import { createOverlayActions, createOverlayState } from './overlays';
 import { createSavePipeline, defaultSaveDelayMs } from './savePipeline';
+import { createReminderIndex } from './reminderIndex';
 import { createChangeTracker, type ChangeTracker } from './snapshotChanges';
 import { forgetTodoEntry } from './todoEntries';
 import { markUnsavedEdits, previousEditsUnsaved } from './unsavedMark';
@@ -70,9 +71,16 @@ function createState(changes: ChangeTracker) {
 export function createStoreCore() {
   /** Bumps with every write to a to-do or to the list of to-dos. */
   const todosRevision = ref(0);
+  const reminderIndex = createReminderIndex(() => toRaw(state.snapshot.value));
   const changes = createChangeTracker((list, record) => {
+    if (list === 'advancedReminders') reminderIndex.noteAdvanced();
     if (list !== 'todos') return;
-    if (record) forgetTodoEntry(record as TodoRecord);
+    if (record) {
+      forgetTodoEntry(record as TodoRecord);
+      reminderIndex.noteTodo(record as TodoRecord);
+    } else {
+      reminderIndex.noteTodoList();
+    }
     todosRevision.value += 1;
   });
   const state = createState(changes);
@@ -220,6 +228,8 @@ export function createStoreCore() {
     replaceSnapshotFrom,
     editRevision,
     todosRevision,
+    /** The to-dos a reminder can concern, in stored order (see `createReminderIndex`). */
+    todosWithReminders: reminderIndex.todosWithReminders,
     scheduleSave,
     saveNow: pipeline.saveNow,
     /** Keeps saves from starting until the returned release is called. */

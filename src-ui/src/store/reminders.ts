@@ -7,6 +7,7 @@ import { defaultAdvancedReminderLabel, isLiveOpen } from './defaults';
 import type { StoreContext } from './context';
 import { clampInteger, limits, optionalInteger } from './normalize';
 import { appendRecord, removeWhere } from './ordering';
+import { todoEntry } from './todoEntries';
 import { compareText } from '@/utils/order';
 
 export interface AdvancedReminderInput {
@@ -75,7 +76,8 @@ export function useReminderActions(ctx: StoreContext) {
   /** Live, open to-dos with a fired reminder, latest `remindAt` first (none last). */
   const pendingReminders = computed(() => {
     const fired = firedAdvancedCounts.value;
-    return ctx.allTodoEntries.value
+    return [...ctx.todosWithReminders()]
+      .map(todoEntry)
       .filter((entry) => isLiveOpen(entry) && (hasFiredBasic(entry) || fired.has(entry.id)))
       .sort((a, b) => {
         if (!a.remindAt || !b.remindAt) return (a.remindAt ? 0 : 1) - (b.remindAt ? 0 : 1);
