@@ -11,7 +11,7 @@ import { createOverlayActions, createOverlayState } from './overlays';
 import { createSavePipeline, defaultSaveDelayMs } from './savePipeline';
 import { createReminderIndex } from './reminderIndex';
 import { createChangeTracker, type ChangeTracker } from './snapshotChanges';
-import { forgetTodoEntry } from './todoEntries';
+import { createTodoEntryList } from './todoEntries';
 import { markUnsavedEdits, previousEditsUnsaved } from './unsavedMark';
 
 export type BoardScope = 'today' | 'week' | 'month';
@@ -71,14 +71,16 @@ function createState(changes: ChangeTracker) {
 export function createStoreCore() {
   /** Bumps with every write to a to-do or to the list of to-dos. */
   const todosRevision = ref(0);
+  const todoEntryList = createTodoEntryList();
   const reminderIndex = createReminderIndex(() => toRaw(state.snapshot.value));
   const changes = createChangeTracker((list, record) => {
     if (list === 'advancedReminders') reminderIndex.noteAdvanced();
     if (list !== 'todos') return;
     if (record) {
-      forgetTodoEntry(record as TodoRecord);
+      todoEntryList.noteWrite(record as TodoRecord);
       reminderIndex.noteTodo(record as TodoRecord);
     } else {
+      todoEntryList.noteListChange();
       reminderIndex.noteTodoList();
     }
     todosRevision.value += 1;
@@ -228,6 +230,8 @@ export function createStoreCore() {
     replaceSnapshotFrom,
     editRevision,
     todosRevision,
+    /** The entries of the given (current) list of to-dos, in stored order (see `createTodoEntryList`). */
+    todoEntriesOf: todoEntryList.entriesOf,
     /** The to-dos a reminder can concern, in stored order (see `createReminderIndex`). */
     todosWithReminders: reminderIndex.todosWithReminders,
     scheduleSave,

@@ -53,6 +53,12 @@ describe('lists kept across edits', () => {
       ['trashed', () => store.deleteTodo(b.id)],
       ['restored', () => store.restoreTodo(b.id)],
       ['moved off the board', () => (live(c).categoryId = 'elsewhere')],
+      ['added', () => store.addTodo('e')],
+      ['trashed and brought back by the undo', () => {
+        store.deleteTodo(a.id);
+        store.undoLastAction();
+      }],
+      ['deleted for good', () => store.permanentlyDeleteTodo(d.id)],
     ];
     lists(store);
     for (const [edit, apply] of edits) {

@@ -63,3 +63,48 @@ export function forgetTodoEntry(todo: TodoRecord): void {
 export function todoEntries(todos: readonly TodoRecord[]): TodoEntry[] {
   return todos.map((todo) => todoEntry(todo));
 }
+
+/** Past this many to-dos written between two reads, reading the list whole is the cheaper way. */
+const patchLimit = 16;
+
+/** `entries` with those of the `written` to-dos read again, in a copy. */
+function patchedEntries(entries: readonly TodoEntry[], written: ReadonlySet<TodoRecord>): TodoEntry[] {
+  const next = entries.slice();
+  for (const todo of written) {
+    const live = reactive(todo) as TodoRecord;
+    const at = next.findIndex((entry) => entry.todo === live);
+    if (at >= 0) next[at] = todoEntry(todo);
+  }
+  return next;
+}
+
+/**
+ * The entries of the store's list of to-dos, in stored order, told of every write: the list is
+ * read whole only when it changed itself (a to-do came, went or moved); an edit of some to-dos
+ * replaces just their entries in a copy of the last answer, and with no write the last answer
+ * stands, so that views over it need not run again.
+ */
+export function createTodoEntryList() {
+  let readFrom: readonly TodoRecord[] | null = null;
+  let entries: TodoEntry[] = [];
+  const written = new Set<TodoRecord>();
+
+  function noteWrite(todo: TodoRecord): void {
+    forgetTodoEntry(todo);
+    written.add(toRaw(todo));
+  }
+
+  function noteListChange(): void {
+    readFrom = null;
+  }
+
+  function entriesOf(todos: readonly TodoRecord[]): TodoEntry[] {
+    if (readFrom !== todos || written.size > patchLimit) entries = todoEntries(todos);
+    else if (written.size > 0) entries = patchedEntries(entries, written);
+    readFrom = todos;
+    written.clear();
+    return entries;
+  }
+
+  return { noteWrite, noteListChange, entriesOf };
+}

@@ -1,5 +1,6 @@
 // To-do edits: adding, completing with repeats, editing, steps and tags, the trash, batch actions
 // of the undated drawer, reordering, and the undo, completion and celebration toasts.
+import { reactive, toRaw } from 'vue';
 import type { RepeatRule, TodoRecord, TodoRepeatRule } from '@/types/snapshot';
 import {
   dueTextOf, formatMonthDay, newId, nowTimestamp, parseDateKey, timeOf, toDateKey, toLocalTimestamp, todayKey,
@@ -130,7 +131,14 @@ export function useTodoActions(ctx: StoreContext) {
   let celebrationTimer: Timer;
 
   const todos = () => ctx.snapshot.value.todos;
-  const findTodo = (id: string) => todos().find((todo) => todo.id === id);
+  /**
+   * Found on the plain records (a pass over reactive ones is many times slower) and handed out
+   * as the reactive view, so that the views follow its changes.
+   */
+  const findTodo = (id: string): TodoRecord | undefined => {
+    const found = toRaw(todos()).find((todo) => todo.id === id);
+    return found && reactive(found);
+  };
 
   /** The named to-dos that qualify, in list order, each once. */
   function namedTodos(ids: readonly string[], qualifies: (todo: TodoRecord) => boolean): TodoRecord[] {

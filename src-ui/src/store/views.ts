@@ -8,7 +8,7 @@ import {
 import { compareText, inListOrder } from '@/utils/order';
 import type { BoardScope, StoreCore } from './core';
 import { firstNoteTitle, noteBoardKind, todoBoardKind } from './defaults';
-import { todoEntries, type TodoEntry } from './todoEntries';
+import type { TodoEntry } from './todoEntries';
 
 export interface CalendarDay {
   key: string;
@@ -80,7 +80,7 @@ export function useBoardViews(core: StoreCore) {
    */
   const allTodoEntries = computed(() => {
     void core.todosRevision.value;
-    return todoEntries(toRaw(snapshot.value).todos);
+    return core.todoEntriesOf(toRaw(snapshot.value).todos);
   });
 
   /** Live to-dos of the active to-do board. */
