@@ -232,6 +232,7 @@ export function createStoreCore() {
     todosRevision,
     /** The entries of the given (current) list of to-dos, in stored order (see `createTodoEntryList`). */
     todoEntriesOf: todoEntryList.entriesOf,
+    todoEntriesInListOrderOf: todoEntryList.entriesInListOrderOf,
     /** The to-dos a reminder can concern, in stored order (see `createReminderIndex`). */
     todosWithReminders: reminderIndex.todosWithReminders,
     scheduleSave,

@@ -35,25 +35,29 @@ afterEach(() => vi.useRealTimers());
 
 describe('lists kept across edits', () => {
   it('equal the lists of a fresh store after each edit that moves a to-do between them', () => {
-    const [a, b, c, d] = [
+    const [a, b, c, d, e] = [
       todoRecord({ title: 'a', dueDate: day('2024-03-06'), sortOrder: 1 }),
       todoRecord({ title: 'b', dueDate: day('2024-03-05'), sortOrder: 2, remindAt: '2024-03-05T09:00:00' }),
       todoRecord({ title: 'c', sortOrder: 3 }),
       todoRecord({ title: 'd', dueDate: day('2024-03-07'), isDone: true, completedAt: '2024-03-06T08:00:00.000' }),
+      // In the same list place as a: the stored order decides between them.
+      todoRecord({ title: 'e', dueDate: day('2024-03-06'), sortOrder: 1 }),
     ];
-    const store = storeOf(storedSnapshot({ todos: [a, b, c, d] }));
+    const store = storeOf(storedSnapshot({ todos: [a, b, c, d, e] }));
     const live = (todo: TodoRecord) => store.snapshot.todos.find((each) => each.id === todo.id)!;
     const edits: Array<[string, () => void]> = [
       ['completed', () => store.toggleTodo(live(a))],
       ['reopened', () => store.toggleTodo(live(d))],
       ['due later', () => store.updateTodo(live(b), { dueDate: day('2024-03-08') })],
       ['dated', () => store.updateTodo(live(c), { dueDate: day('2024-03-06') })],
+      ['renamed, in its place', () => store.updateTodo(live(e), { title: 'e2' })],
+      ['moved down the list', () => (live(e).sortOrder = 5)],
       // The reminder loop marks the raw record through its reactive face.
       ['reminder fired', () => (reactive(toRaw(live(b))).reminderFired = true)],
       ['trashed', () => store.deleteTodo(b.id)],
       ['restored', () => store.restoreTodo(b.id)],
       ['moved off the board', () => (live(c).categoryId = 'elsewhere')],
-      ['added', () => store.addTodo('e')],
+      ['added', () => store.addTodo('f')],
       ['trashed and brought back by the undo', () => {
         store.deleteTodo(a.id);
         store.undoLastAction();

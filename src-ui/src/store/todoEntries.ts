@@ -5,6 +5,7 @@
 import { reactive, toRaw } from 'vue';
 import type { TodoRecord } from '@/types/snapshot';
 import { toDateKey } from '@/utils/date';
+import { inListOrder } from '@/utils/order';
 
 export interface TodoEntry {
   /** The live (reactive) to-do. */
@@ -67,26 +68,44 @@ export function todoEntries(todos: readonly TodoRecord[]): TodoEntry[] {
 /** Past this many to-dos written between two reads, reading the list whole is the cheaper way. */
 const patchLimit = 16;
 
-/** `entries` with those of the `written` to-dos read again, in a copy. */
-function patchedEntries(entries: readonly TodoEntry[], written: ReadonlySet<TodoRecord>): TodoEntry[] {
+/** `entries` with those of the `written` to-dos read again, in a copy, and each entry replaced with its successor. */
+function patchedEntries(entries: readonly TodoEntry[], written: ReadonlySet<TodoRecord>) {
   const next = entries.slice();
+  const replaced: Array<[before: TodoEntry, after: TodoEntry]> = [];
   for (const todo of written) {
     const live = reactive(todo) as TodoRecord;
     const at = next.findIndex((entry) => entry.todo === live);
-    if (at >= 0) next[at] = todoEntry(todo);
+    if (at < 0) continue;
+    const after = todoEntry(todo);
+    replaced.push([next[at] as TodoEntry, after]);
+    next[at] = after;
   }
+  return { next, replaced };
+}
+
+const keepsListPlace = ([before, after]: [TodoEntry, TodoEntry]) =>
+  before.sortOrder === after.sortOrder && before.createdAt === after.createdAt;
+
+/** `ordered` with the replaced entries swapped in place, or null when one of them moves. */
+function reorderedEntries(ordered: readonly TodoEntry[], replaced: ReadonlyArray<[TodoEntry, TodoEntry]>) {
+  if (!replaced.every(keepsListPlace)) return null;
+  const next = ordered.slice();
+  for (const [before, after] of replaced) next[next.indexOf(before)] = after;
   return next;
 }
 
 /**
- * The entries of the store's list of to-dos, in stored order, told of every write: the list is
- * read whole only when it changed itself (a to-do came, went or moved); an edit of some to-dos
- * replaces just their entries in a copy of the last answer, and with no write the last answer
- * stands, so that views over it need not run again.
+ * The entries of the store's list of to-dos, in stored order and in list order, told of every
+ * write: the list is read whole only when it changed itself (a to-do came, went or moved); an
+ * edit of some to-dos replaces just their entries in copies of the last answers, and sorts
+ * nothing while their list places stay. With no write the last answers stand, so that views
+ * over them need not run again.
  */
 export function createTodoEntryList() {
   let readFrom: readonly TodoRecord[] | null = null;
   let entries: TodoEntry[] = [];
+  /** By `inListOrder`, stored order breaking ties; null until asked for after a change of places. */
+  let listOrder: TodoEntry[] | null = null;
   const written = new Set<TodoRecord>();
 
   function noteWrite(todo: TodoRecord): void {
@@ -99,12 +118,23 @@ export function createTodoEntryList() {
   }
 
   function entriesOf(todos: readonly TodoRecord[]): TodoEntry[] {
-    if (readFrom !== todos || written.size > patchLimit) entries = todoEntries(todos);
-    else if (written.size > 0) entries = patchedEntries(entries, written);
+    if (readFrom !== todos || written.size > patchLimit) {
+      entries = todoEntries(todos);
+      listOrder = null;
+    } else if (written.size > 0) {
+      const { next, replaced } = patchedEntries(entries, written);
+      entries = next;
+      listOrder = listOrder && reorderedEntries(listOrder, replaced);
+    }
     readFrom = todos;
     written.clear();
     return entries;
   }
 
-  return { noteWrite, noteListChange, entriesOf };
+  function entriesInListOrderOf(todos: readonly TodoRecord[]): TodoEntry[] {
+    const current = entriesOf(todos);
+    return (listOrder ??= current.slice().sort(inListOrder));
+  }
+
+  return { noteWrite, noteListChange, entriesOf, entriesInListOrderOf };
 }

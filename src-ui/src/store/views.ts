@@ -83,30 +83,41 @@ export function useBoardViews(core: StoreCore) {
     return core.todoEntriesOf(toRaw(snapshot.value).todos);
   });
 
-  /** Live to-dos of the active to-do board. */
-  const activeEntries = computed<TodoEntry[]>(() => {
+  /** Whether an entry is a live to-do of the active to-do board; none is while a note is shown. */
+  const onActiveBoard = computed<(entry: TodoEntry) => boolean>(() => {
     const board = activeCategory.value;
-    if (!board || board.kind !== todoBoardKind) return [];
-    return allTodoEntries.value.filter((e) => e.deletedAt === null && (e.categoryId === board.id || !e.categoryId));
+    if (!board || board.kind !== todoBoardKind) return () => false;
+    // Read once: a reactive read for every to-do would cost more than the whole filter.
+    const boardId = board.id;
+    return (e) => e.deletedAt === null && (e.categoryId === boardId || !e.categoryId);
+  });
+
+  /** Live to-dos of the active to-do board, in stored order. */
+  const activeEntries = computed<TodoEntry[]>(() => allTodoEntries.value.filter(onActiveBoard.value));
+
+  /** The same in list order, kept sorted across edits that move no to-do. */
+  const activeEntriesInListOrder = computed<TodoEntry[]>(() => {
+    void core.todosRevision.value;
+    return core.todoEntriesInListOrderOf(toRaw(snapshot.value).todos).filter(onActiveBoard.value);
   });
 
   const trashedTodos = computed(() =>
     todosOf(allTodoEntries.value.filter((e) => e.deletedAt !== null).sort(latestFirst((e) => e.deletedAt))),
   );
   const unplannedTodos = computed(() =>
-    todosOf(activeEntries.value.filter((e) => !e.isDone && !e.due).sort(inListOrder)),
+    todosOf(activeEntriesInListOrder.value.filter((e) => !e.isDone && !e.due)),
   );
   const openTodos = computed(() => {
     const today = todayKey();
     const selected = selectedDate.value;
-    const open = activeEntries.value.filter((e) => !e.isDone);
+    const open = activeEntriesInListOrder.value.filter((e) => !e.isDone);
     const shown =
       boardScope.value !== 'today'
         ? open.filter((e) => e.due === selected)
         : listFilter.value === 'undated'
           ? open.filter((e) => !e.due)
           : open.filter((e) => e.due !== '' && e.due <= today);
-    return todosOf(shown.sort(inListOrder));
+    return todosOf(shown);
   });
   const completedTodos = computed(() => {
     const day = boardScope.value === 'today' ? todayKey() : selectedDate.value;
