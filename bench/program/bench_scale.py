@@ -8,9 +8,10 @@ falls on all of them alike):
 - an edit: Enter in the composer to the new row in pinlet.db, and how long each save blocks the
   page's main thread (the call written and posted, as the bridge's timing marks see it).
 Medians of STARTS starts, ADDS adds each. Prints the table, how each cost grows per 1,000
-to-dos, and each aim met or missed. Usage: bench_scale.py BUILD_DIR [OTHER_BUILD_DIR] (release
-builds; a second one is measured alternately with the first, for a side-by-side comparison);
-runs itself under the test desktop."""
+to-dos, and each aim met or missed. Usage: bench_scale.py [--sizes 0,50000] [--no-edits]
+BUILD_DIR [OTHER_BUILD_DIR] (release builds; a second one is measured alternately with the
+first, for a side-by-side comparison; --sizes measures only those sizes, --no-edits only the
+start-up and memory); runs itself under the test desktop."""
 
 import os
 import shutil
@@ -29,6 +30,7 @@ ADDS = 3
 SETTLE_S = 1.0
 QUICK_ADD_LOAD_S = 4.0  # the quick-add page loads once the panel is shown
 SAVE_DELAY_MS = 420
+EDITS = True
 
 
 class Figures:
@@ -55,7 +57,7 @@ def one_start(program_path, data_dir, figures):
         time.sleep(QUICK_ADD_LOAD_S)
         figures.pss_mb.append(tree_pss_kb(program.process.pid) / 1024)
         stored = account.query("SELECT count(*) FROM todos")[0][0]
-        for n in range(ADDS):
+        for n in range(ADDS if EDITS else 0):
             program.focus_composer()
             type_text(f"edit {n}")
             time.sleep(SETTLE_S)  # the saves of focusing and typing are done
@@ -89,25 +91,44 @@ def report(name, table):
     print("|---|---|---|---|---|")
     for size, (start, pss, commit, blocked) in table.items():
         print(f"| {size:,} | {start:,.0f} ms | {pss:.0f} MB | {commit:,.0f} ms | {blocked:.1f} ms |")
-    low, high = SIZES[1], SIZES[-1]
-    per = [growth(table[low][i], table[high][i], low, high) for i in range(4)]
-    print(f"| growth per 1,000 to-dos ({low:,} to {high:,}) | {per[0]:+.1f} ms | {per[1]:+.2f} MB | "
-          f"{per[2]:+.1f} ms | {per[3]:+.2f} ms |")
-    empty, large, middle = table[0], table[50_000], table[10_000]
+    if 1_000 in table and 50_000 in table:
+        per = [growth(table[1_000][i], table[50_000][i], 1_000, 50_000) for i in range(4)]
+        print(f"| growth per 1,000 to-dos (1,000 to 50,000) | {per[0]:+.1f} ms | {per[1]:+.2f} MB | "
+              f"{per[2]:+.1f} ms | {per[3]:+.2f} ms |")
     print(f"== the aims, {name}")
-    aim("an edit with 50,000 stored, to pinlet.db beyond the save delay", large[2], 150, "ms")
-    aim("an edit with 50,000 stored, page main thread blocked per save", large[3], 16, "ms")
-    aim("an edit with 10,000 stored, to pinlet.db beyond the save delay", middle[2], 50, "ms")
-    aim("an edit with 10,000 stored, page main thread blocked per save", middle[3], 8, "ms")
-    aim("start-up with 50,000 stored, against the empty start", large[0] / empty[0], 2, "x")
-    aim("memory with 50,000 stored, above the empty panel", large[1] - empty[1], 150, "MB")
+    if 50_000 in table and EDITS:
+        aim("an edit with 50,000 stored, to pinlet.db beyond the save delay", table[50_000][2], 150, "ms")
+        aim("an edit with 50,000 stored, page main thread blocked per save", table[50_000][3], 16, "ms")
+    if 10_000 in table and EDITS:
+        aim("an edit with 10,000 stored, to pinlet.db beyond the save delay", table[10_000][2], 50, "ms")
+        aim("an edit with 10,000 stored, page main thread blocked per save", table[10_000][3], 8, "ms")
+    if 0 in table and 50_000 in table:
+        aim("start-up with 50,000 stored, against the empty start", table[50_000][0] / table[0][0], 2, "x")
+        aim("memory with 50,000 stored, above the empty panel", table[50_000][1] - table[0][1], 150, "MB")
+
+
+def options(args):
+    """The sizes and builds asked for; sets EDITS."""
+    global EDITS
+    sizes, builds = SIZES, []
+    args = list(args)
+    while args:
+        arg = args.pop(0)
+        if arg == "--sizes":
+            sizes = tuple(int(size) for size in args.pop(0).split(","))
+        elif arg == "--no-edits":
+            EDITS = False
+        else:
+            builds.append(Path(arg).resolve())
+    return sizes, builds or [ROOT / "build" / "release"]
 
 
 def main():
-    builds = [Path(arg).resolve() for arg in sys.argv[1:]] or [ROOT / "build" / "release"]
+    global SIZES
+    SIZES, builds = options(sys.argv[1:])
     if not os.environ.get("DISPLAY"):
         os.execv(str(ROOT / "scripts" / "test-desktop"), [str(ROOT / "scripts" / "test-desktop"), sys.executable,
-                                                           __file__, *map(str, builds)])
+                                                           __file__, *sys.argv[1:]])
     os.environ["PINLET_BUILD_DIR"] = str(builds[0])
     from bench_program import seeded_data_dir
     programs = [build / "src" / "pinlet" for build in builds]
