@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Where the memory goes: PSS of each process of the bare window's tree and of the program's (both
 windows loaded, once its memory has settled), and within each its largest mappings by what they map.
-Usage: memory_breakdown.py BUILD_DIR [TOP] (a release build); runs itself under the test desktop.
-Extra environment for the program (a lever to try) can be given as NAME=VALUE arguments."""
+Usage: memory_breakdown.py [--todos=N] BUILD_DIR [TOP] (a release build; N stored to-dos, 1,000 by
+default); runs itself under the test desktop. Extra environment for the program (a lever to try)
+can be given as NAME=VALUE arguments."""
 
 import os
 import shutil
@@ -100,10 +101,10 @@ def floor_snapshot(build):
     return last
 
 
-def program_snapshot(build, extra_env):
+def program_snapshot(build, extra_env, todos):
     from tests.desktop.harness import Account, PANEL_TITLE, visible_windows, wait_until
     program = build / "src" / "pinlet"
-    data_dir = seeded_data_dir(program, 1000)
+    data_dir = seeded_data_dir(program, todos)
     account = Account()
     shutil.copytree(data_dir, account.data_dir)
     process = subprocess.Popen([str(program)], env={**account.env, **extra_env}, stdout=subprocess.DEVNULL,
@@ -121,8 +122,10 @@ def program_snapshot(build, extra_env):
 
 def main():
     args = sys.argv[1:]
-    extra_env = dict(arg.split("=", 1) for arg in args if "=" in arg)
+    named = dict(arg[2:].split("=", 1) for arg in args if arg.startswith("--"))
+    extra_env = dict(arg.split("=", 1) for arg in args if "=" in arg and not arg.startswith("--"))
     positional = [arg for arg in args if "=" not in arg]
+    todos = int(named.get("todos", 1000))
     build = Path(positional[0] if positional else ROOT / "build" / "release").resolve()
     top = int(positional[1]) if len(positional) > 1 else 8
     if not os.environ.get("DISPLAY"):
@@ -130,8 +133,8 @@ def main():
                  [str(ROOT / "scripts" / "test-desktop"), sys.executable, __file__, *args])
     os.environ["PINLET_BUILD_DIR"] = str(build)
     report("bare window", floor_snapshot(build), top)
-    report("program, both windows" + (f" with {extra_env}" if extra_env else ""), program_snapshot(build, extra_env),
-           top)
+    report(f"program, both windows, {todos:,} to-dos" + (f" with {extra_env}" if extra_env else ""),
+           program_snapshot(build, extra_env, todos), top)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,10 @@
 // dot are the shell's own operations, checked against the permission list; the others go to
 // the program's invoke handler. Every call is answered exactly once, on the main thread.
 
+#include <malloc.h>
+
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <map>
 
@@ -15,25 +18,91 @@ namespace {
 
 constexpr const char* handler_name = "pinlet";
 
+// An answer longer than this goes to the page as a response body it fetches once: a script
+// message's reply would be copied and widened to UTF-16 several times over on the way.
+constexpr std::size_t long_answer = 1 << 16;
+
+std::atomic<bool> heap_release_pending{false};
+
+// A large text, once freed, stays in the heap (glibc serves it from the arenas once its mmap
+// threshold has grown past such sizes): hand the free pages back when the main loop is idle.
+// Safe from any thread.
+void release_freed_heap_soon() {
+  if (heap_release_pending.exchange(true)) return;
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer) -> gboolean {
+        heap_release_pending = false;
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+}
+
+// A response body that owns the text, without copying it.
+GBytes* bytes_owning(std::string text) {
+  auto* owned = new std::string(std::move(text));
+  return g_bytes_new_with_free_func(owned->data(), owned->size(), [](gpointer freed) {
+    delete static_cast<std::string*>(freed);
+    release_freed_heap_soon();
+  }, owned);
+}
+
+// Long answers a window's page has yet to fetch, by their one-time names. Kept on the web view,
+// so that only the page that made the call can fetch them and they go with the view.
+using HeldAnswers = std::map<std::string, std::string, std::less<>>;
+constexpr const char* held_answers_key = "pinlet-held-answers";
+
+HeldAnswers& held_answers(WebKitWebView* view) {
+  auto* held = static_cast<HeldAnswers*>(g_object_get_data(G_OBJECT(view), held_answers_key));
+  if (held) return *held;
+  held = new HeldAnswers;
+  g_object_set_data_full(G_OBJECT(view), held_answers_key, held,
+                         [](gpointer freed) { delete static_cast<HeldAnswers*>(freed); });
+  return *held;
+}
+
+// Keeps a long answer for the page and returns the short reply that names it.
+std::string hold_answer(WebKitWebView* view, std::string text) {
+  char* name = g_uuid_string_random();
+  std::string reply = Json{{"held", name}}.dump();
+  held_answers(view).emplace(name, std::move(text));
+  g_free(name);
+  return reply;
+}
+
+std::optional<std::string> take_held_answer(WebKitWebView* view, std::string_view name) {
+  HeldAnswers& held = held_answers(view);
+  auto found = held.find(name);
+  if (found == held.end()) return std::nullopt;
+  std::string text = std::move(found->second);
+  held.erase(found);
+  return text;
+}
+
 // Where one call's answer goes as JSON text: the reply to the page's message, or the response
 // to its request. Sent to and released on the main thread only.
 class ReplyChannel {
  public:
   virtual ~ReplyChannel() = default;
-  virtual void send(const std::string& text) = 0;
+  virtual void send(std::string text) = 0;
 };
 
 class MessageReply final : public ReplyChannel {
  public:
-  MessageReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  MessageReply(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
   MessageReply(const MessageReply&) = delete;
   MessageReply& operator=(const MessageReply&) = delete;
   ~MessageReply() override {
     webkit_script_message_reply_unref(reply_);
     g_object_unref(context_);
+    g_object_unref(view_);
   }
-  void send(const std::string& text) override {
+  void send(std::string text) override {
+    if (text.size() > long_answer) text = hold_answer(view_, std::move(text));
     JSCValue* value = jsc_value_new_string(context_, text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
@@ -42,18 +111,23 @@ class MessageReply final : public ReplyChannel {
  private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  WebKitWebView* view_;
 };
 
 // The call scheme is another origin than the page's, so its answers name the page's origin.
+// Its calls and answers are the long ones: once both are gone, their heap goes back.
 class RequestReply final : public ReplyChannel {
  public:
   RequestReply(WebKitURISchemeRequest* request, std::string origin)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), origin_(std::move(origin)) {}
   RequestReply(const RequestReply&) = delete;
   RequestReply& operator=(const RequestReply&) = delete;
-  ~RequestReply() override { g_object_unref(request_); }
-  void send(const std::string& text) override {
-    GBytes* body = g_bytes_new(text.data(), text.size());
+  ~RequestReply() override {
+    g_object_unref(request_);
+    release_freed_heap_soon();
+  }
+  void send(std::string text) override {
+    GBytes* body = bytes_owning(std::move(text));
     respond_to_request(request_, body, "application/json", 200, "OK", {{"Access-Control-Allow-Origin", origin_}});
     g_bytes_unref(body);
   }
@@ -89,9 +163,11 @@ class PendingReply {
   }
 
   // JSON text the program wrote itself goes to the page as it stands.
-  void answer_text(const std::string& json_text) {
+  void answer_text(std::string json_text) {
     answered_ = true;
-    channel_->send(R"({"ok":true,"value":)" + json_text + "}");
+    json_text.insert(0, R"({"ok":true,"value":)");
+    json_text += '}';
+    channel_->send(std::move(json_text));
   }
 
  private:
@@ -105,7 +181,7 @@ Responder responder_for(std::shared_ptr<PendingReply> pending) {
         run_on_main_thread([pending, outcome = std::move(outcome)] { pending->answer(outcome); });
       },
       [pending](JsonText text) {
-        run_on_main_thread([pending, text = std::move(text)] { pending->answer_text(text.text); });
+        run_on_main_thread([pending, text = std::move(text)]() mutable { pending->answer_text(std::move(text.text)); });
       });
 }
 
@@ -410,7 +486,7 @@ PageMarks message_marks(JSCValue* message) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   Window& caller = *static_cast<Window*>(data);
   Responder responder = responder_for(
-      std::make_shared<PendingReply>(std::make_unique<MessageReply>(reply, jsc_value_get_context(message))));
+      std::make_shared<PendingReply>(std::make_unique<MessageReply>(reply, jsc_value_get_context(message), caller.impl().view)));
   const char* uri = webkit_web_view_get_uri(caller.impl().view);
   if (!uri || !caller.app().impl().is_app_uri(uri)) {
     responder.reject("calls are accepted only from the application's own pages");
@@ -500,36 +576,52 @@ std::expected<std::vector<std::size_t>, std::string> request_parts(const QueryFi
   return std::move(*lengths);
 }
 
-bool is_call_request(WebKitURISchemeRequest* request, GUri* uri) {
-  return uri && !g_strcmp0(g_uri_get_host(uri), "localhost") && !g_strcmp0(g_uri_get_path(uri), "/call") &&
-         !g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST");
+// The call scheme's requests are POSTs to ipc://localhost/PATH from a page of the app origin
+// in one of the app's windows; the window, or null.
+Window* requesting_window(App::Impl& app, WebKitURISchemeRequest* request, GUri* uri) {
+  Window* caller = window_showing(app, webkit_uri_scheme_request_get_web_view(request));
+  const char* page = caller ? webkit_web_view_get_uri(caller->impl().view) : nullptr;
+  bool from_app = page && app.is_app_uri(page) && uri && !g_strcmp0(g_uri_get_host(uri), "localhost") &&
+                  !g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST");
+  return from_app ? caller : nullptr;
 }
 
 // A long call or one that carries bytes: its JSON text (and its bytes after it) is the body of
-// a POST to ipc://localhost/call, from a page of the app origin in one of the app's windows.
-void on_call_request(WebKitURISchemeRequest* request, gpointer data) {
-  App::Impl& app = *static_cast<App::Impl*>(data);
-  Responder responder =
-      responder_for(std::make_shared<PendingReply>(std::make_unique<RequestReply>(request, app.origin)));
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
-      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
-  Window* caller = window_showing(app, webkit_uri_scheme_request_get_web_view(request));
-  const char* page = caller ? webkit_web_view_get_uri(caller->impl().view) : nullptr;
-  if (!page || !app.is_app_uri(page) || !is_call_request(request, uri.get())) {
-    return responder.reject("calls are accepted only from the application's own pages");
-  }
+// a POST to /call.
+void serve_call(Window& caller, WebKitURISchemeRequest* request, GUri* uri, Responder responder) {
   try {
     auto body = request_body(request);
-    auto query = query_fields(uri.get());
-    CallTiming timing = timing_from_now(app.context.call_timing ? request_marks(query) : std::nullopt);
+    auto query = query_fields(uri);
+    CallTiming timing = timing_from_now(caller.app().context().call_timing ? request_marks(query) : std::nullopt);
     auto parts = request_parts(query);
     if (!parts) return responder.reject(parts.error());
     auto call = body ? split_call_body(std::move(*body), *parts) : std::unexpected(body.error());
     if (!call) return responder.reject(call.error());
-    deliver(*caller, std::move(call->text), call->byte_arrays, timing, responder);
+    deliver(caller, std::move(call->text), call->byte_arrays, timing, responder);
   } catch (const std::exception& error) {
     responder.reject(std::string("internal error: ") + error.what());
   }
+}
+
+// A long answer the message reply named: a POST to /answer?id=NAME hands it over, once.
+void serve_held_answer(Window& caller, GUri* uri, ReplyChannel& channel) {
+  auto query = query_fields(uri);
+  auto name = query.find("id");
+  auto text = name == query.end() ? std::nullopt : take_held_answer(caller.impl().view, name->second);
+  channel.send(text ? std::move(*text) : reply_text(std::unexpected("the answer is no longer held")));
+}
+
+void on_call_request(WebKitURISchemeRequest* request, gpointer data) {
+  App::Impl& app = *static_cast<App::Impl*>(data);
+  auto channel = std::make_unique<RequestReply>(request, app.origin);
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+  Window* caller = requesting_window(app, request, uri.get());
+  std::string_view path = caller ? g_uri_get_path(uri.get()) : "";
+  if (path == "/answer") return serve_held_answer(*caller, uri.get(), *channel);
+  Responder responder = responder_for(std::make_shared<PendingReply>(std::move(channel)));
+  if (path != "/call") return responder.reject("calls are accepted only from the application's own pages");
+  serve_call(*caller, request, uri.get(), std::move(responder));
 }
 
 // WebKit's user-script patterns take no port; the script and the message handler check the
@@ -567,6 +659,8 @@ void attach_bridge(Window& window, WebKitUserContentManager* content) {
 void register_call_scheme(App::Impl& app) {
   webkit_web_context_register_uri_scheme(app.web_context, call_scheme, on_call_request, &app, nullptr);
 }
+
+void forget_held_answers(Window& window) { g_object_set_data(G_OBJECT(window.impl().view), held_answers_key, nullptr); }
 
 void refresh_compositing(Window& window) {
   WebKitWebView* view = window.impl().view;

@@ -10,8 +10,9 @@ namespace {
 // the call scheme instead of a message: the message channel copies long texts many times over.
 // So does a call with byte arguments (a Uint8Array or ArrayBuffer as an argument value): its
 // body is the JSON text, which marks their places, then the bytes themselves, and the query
-// gives the parts' lengths. With call timing on, each call also carries when it began and when
-// it was written.
+// gives the parts' lengths. A long answer to a message comes as {held: NAME} instead, and a POST
+// to the call scheme fetches it once, as the response body. With call timing on, each call also
+// carries when it began and when it was written.
 constexpr std::string_view script_template = R"js((() => {
   'use strict';
   if (window.__PINLET_SHELL__ || location.protocol + '//' + location.host !== __ORIGIN__) return;
@@ -41,6 +42,8 @@ constexpr std::string_view script_template = R"js((() => {
     }
     return { body, lengths: parts.map((part) => part.length) };
   };
+  const requested = (url, body) =>
+    request(url, { method: 'POST', body }).then((response) => response.json());
   const textOf = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
   const invoke = (command, args) => {
     let sent;
@@ -62,15 +65,17 @@ constexpr std::string_view script_template = R"js((() => {
           query.push('parts=' + joined.lengths.join(','));
         }
         const url = 'ipc://localhost/call' + (query.length ? '?' + query.join('&') : '');
-        sent = request(url, { method: 'POST', body }).then((response) => response.text());
+        sent = requested(url, body);
       } else {
-        sent = post(marks ? { json, timing: marks } : json);
+        sent = post(marks ? { json, timing: marks } : json).then((text) => {
+          const reply = JSON.parse(text);
+          return typeof reply.held === 'string' ? requested('ipc://localhost/answer?id=' + reply.held) : reply;
+        });
       }
     } catch (error) {
       return Promise.reject(textOf(error));
     }
-    return sent.then((text) => {
-      const reply = JSON.parse(text);
+    return sent.then((reply) => {
       if (reply.ok) return reply.value;
       throw reply.error;
     }, (error) => { throw textOf(error); });

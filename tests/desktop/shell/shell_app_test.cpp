@@ -50,6 +50,18 @@ bool handle(shell::Invocation call) {
     // Answered from a worker thread, as the snapshot commands are.
     call.spawn([responder = call.responder, value = args.value("value", Json())] { responder.resolve(value); });
     return true;
+  } else if (call.command == "repeat") {
+    // A long answer to a short call, from a worker thread as the snapshot's load answers: a
+    // value, JSON text the program wrote itself, or a rejection.
+    call.spawn([responder = call.responder, args] {
+      std::string text;
+      for (int i = args.at("times").get<int>(); i > 0; --i) text += args.at("piece").get<std::string>();
+      std::string form = args.at("as").get<std::string>();
+      if (form == "value") responder.resolve(text);
+      else if (form == "text") responder.resolve(shell::JsonText{Json(text).dump()});
+      else responder.reject(text);
+    });
+    return true;
   } else if (call.command == "fail") {
     return call.responder.reject(args.at("text").get<std::string>()), true;
   } else if (call.command == "byte_sum") {
@@ -174,6 +186,39 @@ TEST_F(ShellApp, LongCallsTravelAsRequestsOfTheCallScheme) {
   Json other_path = run("main", "post", {{"url", "ipc://localhost/other"}, {"body", R"({"command":"echo"})"}});
   EXPECT_EQ(Json::parse(other_path.at("value").get<std::string>()),
             Json({{"ok", false}, {"error", "calls are accepted only from the application's own pages"}}));
+}
+
+TEST_F(ShellApp, LongAnswersArriveWholeAsResponseBodies) {
+  constexpr int times = 1024 * 1024;  // 4 MiB of text, Chinese and ASCII
+  std::string piece = "长x";
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  for (std::string form : {"value", "text"}) {
+    Json answer = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", piece}, {"times", times}, {"as", form}}}});
+    EXPECT_TRUE(answer == Json({{"value", text}})) << form << ": " << answer.dump().substr(0, 200);
+  }
+  Json rejected = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", piece}, {"times", times}, {"as", "error"}}}});
+  EXPECT_TRUE(rejected == Json({{"rejected", text}})) << rejected.dump().substr(0, 200);
+}
+
+TEST_F(ShellApp, ALongAnswerIsHandedOnceAndOnlyToItsOwnPage) {
+  auto message = [](const std::string& label, const Json& call) {
+    return Json::parse(run(label, "message", {{"json", call.dump()}}).at("value").get<std::string>());
+  };
+  auto fetch_answer = [](const std::string& label, const std::string& name) {
+    Json fetched = run(label, "post", {{"url", "ipc://localhost/answer?id=" + name}, {"body", ""}});
+    return Json::parse(fetched.at("value").get<std::string>());
+  };
+  // A short answer stays in the message's reply.
+  EXPECT_EQ(message("main", {{"command", "echo"}, {"args", {{"value", "短"}}}}), Json({{"ok", true}, {"value", "短"}}));
+
+  Json held = message("main", {{"command", "repeat"}, {"args", {{"piece", "x"}, {"times", 100'000}, {"as", "value"}}}});
+  ASSERT_TRUE(held.contains("held")) << held.dump().substr(0, 200);
+  std::string name = held["held"].get<std::string>();
+  Json gone = {{"ok", false}, {"error", "the answer is no longer held"}};
+  EXPECT_EQ(fetch_answer("other", name), gone);
+  EXPECT_EQ(fetch_answer("main", name), Json({{"ok", true}, {"value", std::string(100'000, 'x')}}));
+  EXPECT_EQ(fetch_answer("main", name), gone);
 }
 
 TEST_F(ShellApp, RejectionsArriveAsTheirText) {
