@@ -13,9 +13,10 @@ import time
 from collections import defaultdict
 from pathlib import Path
 
-from bench_program import ROOT, process_tree, seeded_data_dir
+from bench_program import ROOT, process_tree, save_timings, seeded_data_dir
 
 SETTLE_S = 1.0
+LOAD_ATTEMPTS = 3
 
 
 def mapping_kind(name, inode):
@@ -102,21 +103,31 @@ def floor_snapshot(build):
 
 
 def program_snapshot(build, extra_env, todos):
+    """The program's tree once the page has its data (its start-up save is logged) and the memory
+    has settled; a start whose page timed out loading is tried again."""
     from tests.desktop.harness import Account, PANEL_TITLE, visible_windows, wait_until
     program = build / "src" / "pinlet"
     data_dir = seeded_data_dir(program, todos)
-    account = Account()
-    shutil.copytree(data_dir, account.data_dir)
-    process = subprocess.Popen([str(program)], env={**account.env, **extra_env}, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
     try:
-        wait_until(lambda: visible_windows(PANEL_TITLE), timeout=60, what="the panel", interval=0.005)
-        wait_until(lambda: web_processes(process.pid) >= 2, timeout=60, what="both windows' web processes")
-        return settled_snapshot(process.pid)
+        for attempt in range(LOAD_ATTEMPTS):
+            account = Account()
+            account.env["PINLET_LOG_TIMING"] = "1"
+            shutil.copytree(data_dir, account.data_dir)
+            process = subprocess.Popen([str(program)], env={**account.env, **extra_env}, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                wait_until(lambda: visible_windows(PANEL_TITLE), timeout=60, what="the panel", interval=0.005)
+                wait_until(lambda: web_processes(process.pid) >= 2, timeout=60, what="both windows' web processes")
+                wait_until(lambda: save_timings(account), timeout=30, what="the start-up save")
+                return settled_snapshot(process.pid)
+            except AssertionError as failure:
+                print(f"(start {attempt + 1}: {failure})")
+            finally:
+                process.kill()
+                process.wait()
+                account.remove()
+        raise AssertionError(f"the page had not loaded its data in {LOAD_ATTEMPTS} starts")
     finally:
-        process.kill()
-        process.wait()
-        account.remove()
         shutil.rmtree(data_dir.parent, ignore_errors=True)
 
 

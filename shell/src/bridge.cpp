@@ -18,9 +18,11 @@ namespace {
 
 constexpr const char* handler_name = "pinlet";
 
-// An answer longer than this goes to the page as a response body it fetches once: a script
-// message's reply would be copied and widened to UTF-16 several times over on the way.
+// An answer longer than this is held for the page, which takes it in parts of about
+// `answer_part` bytes, each the reply to a message of its own: the reply channel widens a text to
+// UTF-16 and copies it several times over, and a response body comes through in small chunks.
 constexpr std::size_t long_answer = 1 << 16;
+constexpr std::size_t answer_part = 1 << 20;
 
 std::atomic<bool> heap_release_pending{false};
 
@@ -39,18 +41,27 @@ void release_freed_heap_soon() {
       nullptr, nullptr);
 }
 
-// A response body that owns the text, without copying it.
-GBytes* bytes_owning(std::string text) {
-  auto* owned = new std::string(std::move(text));
-  return g_bytes_new_with_free_func(owned->data(), owned->size(), [](gpointer freed) {
-    delete static_cast<std::string*>(freed);
-    release_freed_heap_soon();
-  }, owned);
+// A long answer and where its parts end, each whole UTF-8 characters.
+struct HeldAnswer {
+  std::string text;
+  std::vector<std::size_t> part_ends;
+  std::size_t taken = 0;  // parts handed over
+};
+
+HeldAnswer held_answer(std::string text) {
+  HeldAnswer held;
+  held.text = std::move(text);
+  for (std::size_t end = 0; end < held.text.size();) {
+    end = std::min(end + answer_part, held.text.size());
+    while (end < held.text.size() && (static_cast<unsigned char>(held.text[end]) & 0xC0) == 0x80) ++end;
+    held.part_ends.push_back(end);
+  }
+  return held;
 }
 
-// Long answers a window's page has yet to fetch, by their one-time names. Kept on the web view,
-// so that only the page that made the call can fetch them and they go with the view.
-using HeldAnswers = std::map<std::string, std::string, std::less<>>;
+// Long answers a window's page has yet to take, by their one-time names. Kept on the web view,
+// so that only the page that made the call can take them and they go with the view.
+using HeldAnswers = std::map<std::string, HeldAnswer, std::less<>>;
 constexpr const char* held_answers_key = "pinlet-held-answers";
 
 HeldAnswers& held_answers(WebKitWebView* view) {
@@ -62,77 +73,96 @@ HeldAnswers& held_answers(WebKitWebView* view) {
   return *held;
 }
 
-// Keeps a long answer for the page and returns the short reply that names it.
+// Keeps a long answer for the page and returns the short reply that names it: {held, parts}.
 std::string hold_answer(WebKitWebView* view, std::string text) {
+  HeldAnswer held = held_answer(std::move(text));
   char* name = g_uuid_string_random();
-  std::string reply = Json{{"held", name}}.dump();
-  held_answers(view).emplace(name, std::move(text));
+  std::string reply = Json{{"held", name}, {"parts", held.part_ends.size()}}.dump();
+  held_answers(view).emplace(name, std::move(held));
   g_free(name);
   return reply;
 }
 
-std::optional<std::string> take_held_answer(WebKitWebView* view, std::string_view name) {
+// The next part of a held answer as a page string, or null once the answer is no longer held.
+// The answer is let go with its last part.
+JSCValue* take_answer_part(WebKitWebView* view, JSCContext* context, std::string_view name) {
   HeldAnswers& held = held_answers(view);
   auto found = held.find(name);
-  if (found == held.end()) return std::nullopt;
-  std::string text = std::move(found->second);
-  held.erase(found);
-  return text;
+  if (found == held.end()) return jsc_value_new_null(context);
+  HeldAnswer& answer = found->second;
+  std::size_t begin = answer.taken ? answer.part_ends[answer.taken - 1] : 0;
+  std::size_t end = answer.part_ends[answer.taken++];
+  GBytes* part = g_bytes_new_static(answer.text.data() + begin, end - begin);
+  JSCValue* value = jsc_value_new_string_from_bytes(context, part);
+  g_bytes_unref(part);
+  if (answer.taken == answer.part_ends.size()) {
+    held.erase(found);
+    release_freed_heap_soon();
+  }
+  return value;
 }
 
 // Where one call's answer goes as JSON text: the reply to the page's message, or the response
-// to its request. Sent to and released on the main thread only.
+// to its request; a long answer is held for the calling page. Sent to and released on the main
+// thread only.
 class ReplyChannel {
  public:
-  virtual ~ReplyChannel() = default;
-  virtual void send(std::string text) = 0;
+  explicit ReplyChannel(WebKitWebView* view) : view_(view ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr) {}
+  ReplyChannel(const ReplyChannel&) = delete;
+  ReplyChannel& operator=(const ReplyChannel&) = delete;
+  virtual ~ReplyChannel() {
+    if (view_) g_object_unref(view_);
+  }
+  void send(std::string text) {
+    if (text.size() > long_answer && view_) text = hold_answer(view_, std::move(text));
+    send_as_it_stands(text);
+  }
+
+ private:
+  virtual void send_as_it_stands(const std::string& text) = 0;
+  WebKitWebView* view_;
 };
 
 class MessageReply final : public ReplyChannel {
  public:
   MessageReply(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))),
-        view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
-  MessageReply(const MessageReply&) = delete;
-  MessageReply& operator=(const MessageReply&) = delete;
+      : ReplyChannel(view), reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~MessageReply() override {
     webkit_script_message_reply_unref(reply_);
     g_object_unref(context_);
-    g_object_unref(view_);
   }
-  void send(std::string text) override {
-    if (text.size() > long_answer) text = hold_answer(view_, std::move(text));
+
+ private:
+  void send_as_it_stands(const std::string& text) override {
     JSCValue* value = jsc_value_new_string(context_, text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
 
- private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
-  WebKitWebView* view_;
 };
 
 // The call scheme is another origin than the page's, so its answers name the page's origin.
-// Its calls and answers are the long ones: once both are gone, their heap goes back.
+// Its calls are the long ones: once one is done, its heap goes back.
 class RequestReply final : public ReplyChannel {
  public:
   RequestReply(WebKitURISchemeRequest* request, std::string origin)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), origin_(std::move(origin)) {}
-  RequestReply(const RequestReply&) = delete;
-  RequestReply& operator=(const RequestReply&) = delete;
+      : ReplyChannel(webkit_uri_scheme_request_get_web_view(request)),
+        request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+        origin_(std::move(origin)) {}
   ~RequestReply() override {
     g_object_unref(request_);
     release_freed_heap_soon();
   }
-  void send(std::string text) override {
-    GBytes* body = bytes_owning(std::move(text));
+
+ private:
+  void send_as_it_stands(const std::string& text) override {
+    GBytes* body = g_bytes_new(text.data(), text.size());
     respond_to_request(request_, body, "application/json", 200, "OK", {{"Access-Control-Allow-Origin", origin_}});
     g_bytes_unref(body);
   }
 
- private:
   WebKitURISchemeRequest* request_;
   std::string origin_;
 };
@@ -483,12 +513,30 @@ PageMarks message_marks(JSCValue* message) {
   return numbers ? PageMarks(marks) : std::nullopt;
 }
 
+// A message that takes the next part of a held answer: {take: NAME}.
+std::optional<std::string> taken_answer(JSCValue* message) {
+  if (!is_message_object(message) || !jsc_value_object_has_property(message, "take")) return std::nullopt;
+  JSCValue* name = jsc_value_object_get_property(message, "take");
+  std::optional<std::string> text;
+  if (jsc_value_is_string(name)) text = std::string(JsText(name).view());
+  g_object_unref(name);
+  return text;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   Window& caller = *static_cast<Window*>(data);
+  WebKitWebView* view = caller.impl().view;
+  const char* uri = webkit_web_view_get_uri(view);
+  bool from_app = uri && caller.app().impl().is_app_uri(uri);
+  if (auto name = from_app ? taken_answer(message) : std::nullopt) {
+    JSCValue* part = take_answer_part(view, jsc_value_get_context(message), *name);
+    webkit_script_message_reply_return_value(reply, part);
+    g_object_unref(part);
+    return TRUE;
+  }
   Responder responder = responder_for(
-      std::make_shared<PendingReply>(std::make_unique<MessageReply>(reply, jsc_value_get_context(message), caller.impl().view)));
-  const char* uri = webkit_web_view_get_uri(caller.impl().view);
-  if (!uri || !caller.app().impl().is_app_uri(uri)) {
+      std::make_shared<PendingReply>(std::make_unique<MessageReply>(reply, jsc_value_get_context(message), view)));
+  if (!from_app) {
     responder.reject("calls are accepted only from the application's own pages");
     return TRUE;
   }
@@ -576,52 +624,36 @@ std::expected<std::vector<std::size_t>, std::string> request_parts(const QueryFi
   return std::move(*lengths);
 }
 
-// The call scheme's requests are POSTs to ipc://localhost/PATH from a page of the app origin
-// in one of the app's windows; the window, or null.
-Window* requesting_window(App::Impl& app, WebKitURISchemeRequest* request, GUri* uri) {
-  Window* caller = window_showing(app, webkit_uri_scheme_request_get_web_view(request));
-  const char* page = caller ? webkit_web_view_get_uri(caller->impl().view) : nullptr;
-  bool from_app = page && app.is_app_uri(page) && uri && !g_strcmp0(g_uri_get_host(uri), "localhost") &&
-                  !g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST");
-  return from_app ? caller : nullptr;
+bool is_call_request(WebKitURISchemeRequest* request, GUri* uri) {
+  return uri && !g_strcmp0(g_uri_get_host(uri), "localhost") && !g_strcmp0(g_uri_get_path(uri), "/call") &&
+         !g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST");
 }
 
 // A long call or one that carries bytes: its JSON text (and its bytes after it) is the body of
-// a POST to /call.
-void serve_call(Window& caller, WebKitURISchemeRequest* request, GUri* uri, Responder responder) {
+// a POST to ipc://localhost/call, from a page of the app origin in one of the app's windows.
+void on_call_request(WebKitURISchemeRequest* request, gpointer data) {
+  App::Impl& app = *static_cast<App::Impl*>(data);
+  Responder responder =
+      responder_for(std::make_shared<PendingReply>(std::make_unique<RequestReply>(request, app.origin)));
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+  Window* caller = window_showing(app, webkit_uri_scheme_request_get_web_view(request));
+  const char* page = caller ? webkit_web_view_get_uri(caller->impl().view) : nullptr;
+  if (!page || !app.is_app_uri(page) || !is_call_request(request, uri.get())) {
+    return responder.reject("calls are accepted only from the application's own pages");
+  }
   try {
     auto body = request_body(request);
-    auto query = query_fields(uri);
-    CallTiming timing = timing_from_now(caller.app().context().call_timing ? request_marks(query) : std::nullopt);
+    auto query = query_fields(uri.get());
+    CallTiming timing = timing_from_now(app.context.call_timing ? request_marks(query) : std::nullopt);
     auto parts = request_parts(query);
     if (!parts) return responder.reject(parts.error());
     auto call = body ? split_call_body(std::move(*body), *parts) : std::unexpected(body.error());
     if (!call) return responder.reject(call.error());
-    deliver(caller, std::move(call->text), call->byte_arrays, timing, responder);
+    deliver(*caller, std::move(call->text), call->byte_arrays, timing, responder);
   } catch (const std::exception& error) {
     responder.reject(std::string("internal error: ") + error.what());
   }
-}
-
-// A long answer the message reply named: a POST to /answer?id=NAME hands it over, once.
-void serve_held_answer(Window& caller, GUri* uri, ReplyChannel& channel) {
-  auto query = query_fields(uri);
-  auto name = query.find("id");
-  auto text = name == query.end() ? std::nullopt : take_held_answer(caller.impl().view, name->second);
-  channel.send(text ? std::move(*text) : reply_text(std::unexpected("the answer is no longer held")));
-}
-
-void on_call_request(WebKitURISchemeRequest* request, gpointer data) {
-  App::Impl& app = *static_cast<App::Impl*>(data);
-  auto channel = std::make_unique<RequestReply>(request, app.origin);
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
-      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
-  Window* caller = requesting_window(app, request, uri.get());
-  std::string_view path = caller ? g_uri_get_path(uri.get()) : "";
-  if (path == "/answer") return serve_held_answer(*caller, uri.get(), *channel);
-  Responder responder = responder_for(std::make_shared<PendingReply>(std::move(channel)));
-  if (path != "/call") return responder.reject("calls are accepted only from the application's own pages");
-  serve_call(*caller, request, uri.get(), std::move(responder));
 }
 
 // WebKit's user-script patterns take no port; the script and the message handler check the

@@ -117,9 +117,9 @@ void run_when_idle(std::function<void()> work);
 std::string bridge_script(std::string_view label, std::string_view origin, bool composited, bool call_timing);
 // Wires the bridge's message handler into a window's content manager.
 void attach_bridge(Window& window, WebKitUserContentManager* content);
-// Serves the bridge's long calls and long answers, which the page posts to the call scheme.
+// Serves the bridge's long calls, which the page posts to the call scheme.
 void register_call_scheme(App::Impl& app);
-// Drops the long answers the window's page has not fetched: a new page never will.
+// Drops the long answers the window's page has not taken: a new page never will.
 void forget_held_answers(Window& window);
 // Tells a window's page, now and at its next load, whether the screen composites.
 void refresh_compositing(Window& window);

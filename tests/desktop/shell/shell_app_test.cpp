@@ -188,9 +188,10 @@ TEST_F(ShellApp, LongCallsTravelAsRequestsOfTheCallScheme) {
             Json({{"ok", false}, {"error", "calls are accepted only from the application's own pages"}}));
 }
 
-TEST_F(ShellApp, LongAnswersArriveWholeAsResponseBodies) {
-  constexpr int times = 1024 * 1024;  // 4 MiB of text, Chinese and ASCII
-  std::string piece = "长x";
+TEST_F(ShellApp, LongAnswersArriveWhole) {
+  // 4.2 MB of UTF-8, in parts whose 1 MiB bounds fall inside a character.
+  constexpr int times = 1'400'000;
+  std::string piece = "长";
   std::string text;
   for (int i = 0; i < times; ++i) text += piece;
   for (std::string form : {"value", "text"}) {
@@ -199,26 +200,28 @@ TEST_F(ShellApp, LongAnswersArriveWholeAsResponseBodies) {
   }
   Json rejected = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", piece}, {"times", times}, {"as", "error"}}}});
   EXPECT_TRUE(rejected == Json({{"rejected", text}})) << rejected.dump().substr(0, 200);
+  // A long call's long answer comes the same way.
+  Json long_call = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", piece}, {"times", times}, {"as", "value"},
+                                                                        {"padding", std::string(100'000, ' ')}}}});
+  EXPECT_TRUE(long_call == Json({{"value", text}})) << long_call.dump().substr(0, 200);
 }
 
-TEST_F(ShellApp, ALongAnswerIsHandedOnceAndOnlyToItsOwnPage) {
-  auto message = [](const std::string& label, const Json& call) {
-    return Json::parse(run(label, "message", {{"json", call.dump()}}).at("value").get<std::string>());
-  };
-  auto fetch_answer = [](const std::string& label, const std::string& name) {
-    Json fetched = run(label, "post", {{"url", "ipc://localhost/answer?id=" + name}, {"body", ""}});
-    return Json::parse(fetched.at("value").get<std::string>());
-  };
-  // A short answer stays in the message's reply.
-  EXPECT_EQ(message("main", {{"command", "echo"}, {"args", {{"value", "短"}}}}), Json({{"ok", true}, {"value", "短"}}));
+TEST_F(ShellApp, ALongAnswerIsTakenOnceAndOnlyByItsOwnPage) {
+  auto message = [](const std::string& label, const Json& sent) { return run(label, "message", {{"message", sent}}).at("value"); };
+  Json echo = {{"command", "echo"}, {"args", {{"value", "短"}}}};
+  EXPECT_EQ(Json::parse(message("main", echo.dump()).get<std::string>()), Json({{"ok", true}, {"value", "短"}}));
 
-  Json held = message("main", {{"command", "repeat"}, {"args", {{"piece", "x"}, {"times", 100'000}, {"as", "value"}}}});
+  constexpr int length = 3 * 1024 * 1024;
+  Json repeat = {{"command", "repeat"}, {"args", {{"piece", "x"}, {"times", length}, {"as", "value"}}}};
+  Json held = Json::parse(message("main", repeat.dump()).get<std::string>());
   ASSERT_TRUE(held.contains("held")) << held.dump().substr(0, 200);
-  std::string name = held["held"].get<std::string>();
-  Json gone = {{"ok", false}, {"error", "the answer is no longer held"}};
-  EXPECT_EQ(fetch_answer("other", name), gone);
-  EXPECT_EQ(fetch_answer("main", name), Json({{"ok", true}, {"value", std::string(100'000, 'x')}}));
-  EXPECT_EQ(fetch_answer("main", name), gone);
+  EXPECT_EQ(held["parts"], 4);  // the text and its JSON around it
+  Json take = {{"take", held["held"]}};
+  EXPECT_EQ(message("other", take), nullptr);
+  std::string joined;
+  for (int part = 0; part < 4; ++part) joined += message("main", take).get<std::string>();
+  EXPECT_EQ(Json::parse(joined), Json({{"ok", true}, {"value", std::string(length, 'x')}}));
+  EXPECT_EQ(message("main", take), nullptr);
 }
 
 TEST_F(ShellApp, RejectionsArriveAsTheirText) {
