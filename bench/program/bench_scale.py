@@ -8,10 +8,10 @@ falls on all of them alike):
 - an edit: Enter in the composer to the new row in pinlet.db, and how long each save blocks the
   page's main thread (the call written and posted, as the bridge's timing marks see it).
 Medians of STARTS starts, ADDS adds each. Prints the table, how each cost grows per 1,000
-to-dos, and each aim met or missed. Usage: bench_scale.py [--sizes 0,50000] [--no-edits]
-BUILD_DIR [OTHER_BUILD_DIR] (release builds; a second one is measured alternately with the
-first, for a side-by-side comparison; --sizes measures only those sizes, --no-edits only the
-start-up and memory); runs itself under the test desktop."""
+to-dos, and each aim met or missed. Usage: bench_scale.py [--sizes=N,N,...] [--starts=N] BUILD_DIR
+[OTHER_BUILD_DIR] (release builds; a second one is measured alternately with the first, for a
+side-by-side comparison; a shorter run measures only some sizes, the empty account and the
+largest among them); runs itself under the test desktop."""
 
 import os
 import shutil
@@ -27,10 +27,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 SIZES = (0, 1_000, 10_000, 50_000)
 STARTS = 3
 ADDS = 3
-SETTLE_S = 1.0
 QUICK_ADD_LOAD_S = 4.0  # the quick-add page loads once the panel is shown
 SAVE_DELAY_MS = 420
-EDITS = True
 
 
 class Figures:
@@ -43,8 +41,8 @@ class Figures:
 
 
 def one_start(program_path, data_dir, figures):
-    from tests.desktop.harness import PANEL_TITLE, Account, Program, press, type_text, visible_windows, wait_until
-    from bench_program import save_timings, tree_pss_kb
+    from tests.desktop.harness import PANEL_TITLE, Account, Program, visible_windows, wait_until
+    from bench_program import tree_pss_kb
     account = Account()
     account.env["PINLET_LOG_TIMING"] = "1"
     shutil.copytree(data_dir, account.data_dir)
@@ -56,20 +54,10 @@ def one_start(program_path, data_dir, figures):
         program.wait_for_panel(timeout=60)
         time.sleep(QUICK_ADD_LOAD_S)
         figures.pss_mb.append(tree_pss_kb(program.process.pid) / 1024)
-        stored = account.query("SELECT count(*) FROM todos")[0][0]
-        for n in range(ADDS if EDITS else 0):
-            program.focus_composer()
-            type_text(f"edit {n}")
-            time.sleep(SETTLE_S)  # the saves of focusing and typing are done
-            logged = len(save_timings(account))
-            began = time.monotonic()
-            press("Return")
-            stored += 1
-            wait_until(lambda: account.query("SELECT count(*) FROM todos")[0][0] == stored, timeout=60,
-                       what="the edit to be committed", interval=0.002)
-            figures.commit_ms.append((time.monotonic() - began) * 1000 - SAVE_DELAY_MS)
-            wait_until(lambda: len(save_timings(account)) > logged, what="the save's timing line")
-            figures.blocked_ms.append(save_timings(account)[logged]["pageCopyMs"])
+        for n in range(ADDS):
+            commit_ms, timing = program.time_edit(f"edit {n}")
+            figures.commit_ms.append(commit_ms - SAVE_DELAY_MS)
+            figures.blocked_ms.append(timing["pageCopyMs"])
     finally:
         program.kill()
         account.remove()
@@ -91,41 +79,36 @@ def report(name, table):
     print("|---|---|---|---|---|")
     for size, (start, pss, commit, blocked) in table.items():
         print(f"| {size:,} | {start:,.0f} ms | {pss:.0f} MB | {commit:,.0f} ms | {blocked:.1f} ms |")
-    if 1_000 in table and 50_000 in table:
-        per = [growth(table[1_000][i], table[50_000][i], 1_000, 50_000) for i in range(4)]
-        print(f"| growth per 1,000 to-dos (1,000 to 50,000) | {per[0]:+.1f} ms | {per[1]:+.2f} MB | "
+    if len(SIZES) > 2:
+        low, high = SIZES[1], SIZES[-1]
+        per = [growth(table[low][i], table[high][i], low, high) for i in range(4)]
+        print(f"| growth per 1,000 to-dos ({low:,} to {high:,}) | {per[0]:+.1f} ms | {per[1]:+.2f} MB | "
               f"{per[2]:+.1f} ms | {per[3]:+.2f} ms |")
+    empty, large, middle = (table.get(size) for size in (0, 50_000, 10_000))
     print(f"== the aims, {name}")
-    if 50_000 in table and EDITS:
-        aim("an edit with 50,000 stored, to pinlet.db beyond the save delay", table[50_000][2], 150, "ms")
-        aim("an edit with 50,000 stored, page main thread blocked per save", table[50_000][3], 16, "ms")
-    if 10_000 in table and EDITS:
-        aim("an edit with 10,000 stored, to pinlet.db beyond the save delay", table[10_000][2], 50, "ms")
-        aim("an edit with 10,000 stored, page main thread blocked per save", table[10_000][3], 8, "ms")
-    if 0 in table and 50_000 in table:
-        aim("start-up with 50,000 stored, against the empty start", table[50_000][0] / table[0][0], 2, "x")
-        aim("memory with 50,000 stored, above the empty panel", table[50_000][1] - table[0][1], 150, "MB")
+    if large:
+        aim("an edit with 50,000 stored, to pinlet.db beyond the save delay", large[2], 150, "ms")
+        aim("an edit with 50,000 stored, page main thread blocked per save", large[3], 16, "ms")
+    if middle:
+        aim("an edit with 10,000 stored, to pinlet.db beyond the save delay", middle[2], 50, "ms")
+        aim("an edit with 10,000 stored, page main thread blocked per save", middle[3], 8, "ms")
+    if large and empty:
+        aim("start-up with 50,000 stored, against the empty start", large[0] / empty[0], 2, "x")
+        aim("memory with 50,000 stored, above the empty panel", large[1] - empty[1], 150, "MB")
 
 
 def options(args):
-    """The sizes and builds asked for; sets EDITS."""
-    global EDITS
-    sizes, builds = SIZES, []
-    args = list(args)
-    while args:
-        arg = args.pop(0)
-        if arg == "--sizes":
-            sizes = tuple(int(size) for size in args.pop(0).split(","))
-        elif arg == "--no-edits":
-            EDITS = False
-        else:
-            builds.append(Path(arg).resolve())
-    return sizes, builds or [ROOT / "build" / "release"]
+    """The --NAME=VALUE options and the build folders."""
+    named = dict(arg[2:].split("=", 1) for arg in args if arg.startswith("--"))
+    builds = [Path(arg).resolve() for arg in args if not arg.startswith("--")] or [ROOT / "build" / "release"]
+    return named, builds
 
 
 def main():
-    global SIZES
-    SIZES, builds = options(sys.argv[1:])
+    global SIZES, STARTS
+    named, builds = options(sys.argv[1:])
+    SIZES = tuple(int(size) for size in named.get("sizes", ",".join(map(str, SIZES))).split(","))
+    STARTS = int(named.get("starts", STARTS))
     if not os.environ.get("DISPLAY"):
         os.execv(str(ROOT / "scripts" / "test-desktop"), [str(ROOT / "scripts" / "test-desktop"), sys.executable,
                                                            __file__, *sys.argv[1:]])
