@@ -155,14 +155,10 @@ SAVE_PARTS = (("pageCopyMs", "page copy (the snapshot copied and written as JSON
               ("writeMs", "write (SQLite, through the commit)"))
 
 
-def save_timings(account):
-    return [line["context"] for line in account.log() if line["event"] == "debug.save_timing"]
-
-
 def edit_to_commit(build):
     """Enter in the composer to the new row committed in SQLite, with 10,000 to-dos stored, and
     the parts of that time from the program's timing log."""
-    from tests.desktop.harness import Account, Program, press, type_text, wait_until
+    from tests.desktop.harness import Account, Program
     program_path = build / "src" / "pinlet"
     data_dir = seeded_data_dir(program_path, 10_000)
     account = Account()
@@ -172,21 +168,11 @@ def edit_to_commit(build):
     program = Program(account)
     try:
         program.wait_for_panel(timeout=60)
-        stored = account.query("SELECT count(*) FROM todos")[0][0]
         times, parts = [], []
         for n in range(RUNS):
-            program.focus_composer()
-            type_text(f"edit {n}")
-            time.sleep(SETTLE_S)  # the saves of focusing and typing are done
-            logged = len(save_timings(account))
-            started = time.monotonic()
-            press("Return")
-            stored += 1
-            wait_until(lambda: account.query("SELECT count(*) FROM todos")[0][0] == stored, timeout=30,
-                       what="the edit to be committed", interval=0.002)
-            times.append((time.monotonic() - started) * 1000)
-            wait_until(lambda: len(save_timings(account)) > logged, what="the save's timing line")
-            parts.append(save_timings(account)[logged])
+            elapsed_ms, timing = program.time_edit(f"edit {n}")
+            times.append(elapsed_ms)
+            parts.append(timing)
         total = statistics.median(times)
         print(f"== an edit with 10,000 to-dos stored, {RUNS} edits, medians")
         print(f"Enter to the save committed: {total:.0f} ms, {total - SAVE_DELAY_MS:.0f} ms beyond the "

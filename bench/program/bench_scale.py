@@ -26,7 +26,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 SIZES = (0, 1_000, 10_000, 50_000)
 STARTS = 3
 ADDS = 3
-SETTLE_S = 1.0
 QUICK_ADD_LOAD_S = 4.0  # the quick-add page loads once the panel is shown
 SAVE_DELAY_MS = 420
 
@@ -41,8 +40,8 @@ class Figures:
 
 
 def one_start(program_path, data_dir, figures):
-    from tests.desktop.harness import PANEL_TITLE, Account, Program, press, type_text, visible_windows, wait_until
-    from bench_program import save_timings, tree_pss_kb
+    from tests.desktop.harness import PANEL_TITLE, Account, Program, visible_windows, wait_until
+    from bench_program import tree_pss_kb
     account = Account()
     account.env["PINLET_LOG_TIMING"] = "1"
     shutil.copytree(data_dir, account.data_dir)
@@ -54,20 +53,10 @@ def one_start(program_path, data_dir, figures):
         program.wait_for_panel(timeout=60)
         time.sleep(QUICK_ADD_LOAD_S)
         figures.pss_mb.append(tree_pss_kb(program.process.pid) / 1024)
-        stored = account.query("SELECT count(*) FROM todos")[0][0]
         for n in range(ADDS):
-            program.focus_composer()
-            type_text(f"edit {n}")
-            time.sleep(SETTLE_S)  # the saves of focusing and typing are done
-            logged = len(save_timings(account))
-            began = time.monotonic()
-            press("Return")
-            stored += 1
-            wait_until(lambda: account.query("SELECT count(*) FROM todos")[0][0] == stored, timeout=60,
-                       what="the edit to be committed", interval=0.002)
-            figures.commit_ms.append((time.monotonic() - began) * 1000 - SAVE_DELAY_MS)
-            wait_until(lambda: len(save_timings(account)) > logged, what="the save's timing line")
-            figures.blocked_ms.append(save_timings(account)[logged]["pageCopyMs"])
+            commit_ms, timing = program.time_edit(f"edit {n}")
+            figures.commit_ms.append(commit_ms - SAVE_DELAY_MS)
+            figures.blocked_ms.append(timing["pageCopyMs"])
     finally:
         program.kill()
         account.remove()

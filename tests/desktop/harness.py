@@ -573,6 +573,10 @@ class Account:
     def log_events(self):
         return [line["event"] for line in self.log()]
 
+    def save_timings(self):
+        """The parts of each save, as the program logs them when run with PINLET_LOG_TIMING=1."""
+        return [line["context"] for line in self.log() if line["event"] == "debug.save_timing"]
+
     def remove(self):
         shutil.rmtree(self.home, ignore_errors=True)
 
@@ -628,6 +632,24 @@ class Program:
         self.focus_composer()
         type_text(text)
         press("Return")
+
+    def time_edit(self, text, settle_s=1.0, timeout=60.0):
+        """Adds a to-do as a person does and times it: the Enter to its row in pinlet.db, in ms,
+        and the timing line of the save that stored it (the program runs with PINLET_LOG_TIMING=1).
+        Before the Enter the typing settles for `settle_s`, so that its own saves are done."""
+        def stored():
+            return self.account.query("SELECT count(*) FROM todos")[0][0]
+        before = stored()
+        self.focus_composer()
+        type_text(text)
+        time.sleep(settle_s)
+        logged = len(self.account.save_timings())
+        began = time.monotonic()
+        press("Return")
+        wait_until(lambda: stored() > before, timeout, what="the edit to be committed", interval=0.002)
+        elapsed_ms = (time.monotonic() - began) * 1000
+        timing = wait_until(lambda: self.account.save_timings()[logged:], what="the save's timing line")[0]
+        return elapsed_ms, timing
 
     def focus_composer(self):
         """The show-panel shortcut brings the panel up expanded and active, and the page focuses

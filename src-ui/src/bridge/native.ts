@@ -44,10 +44,17 @@ export async function invokeCommand<T = unknown>(command: string, args?: object)
   }
 }
 
-/** The stored snapshot as the native side sends it; unchecked (the store repairs it). */
-export async function loadSnapshot(): Promise<unknown> {
+/**
+ * The stored snapshot as the native side sends it; unchecked (the store repairs it). Past the
+ * time limit the load fails, but a large answer may still be on its way through the web view:
+ * if it comes after all, it goes to `late`.
+ */
+export async function loadSnapshot(late: (snapshot: unknown) => void = () => {}): Promise<unknown> {
   if (isNativeHost()) {
-    return withTimeout(invokeCommand('load_snapshot'), loadTimeoutMs, loadTimeoutText);
+    const answer = invokeCommand('load_snapshot');
+    const timed = withTimeout(answer, loadTimeoutMs, loadTimeoutText);
+    timed.catch(() => answer.then(late, () => {}));
+    return timed;
   }
   const text = localStorage.getItem(previewSnapshotKey);
   return text === null ? null : (JSON.parse(text) as unknown);

@@ -119,7 +119,11 @@ export function createStoreCore() {
   const settings = computed<AppSettings>(() => snapshot.value.settings);
   const effectiveThemeId = computed(() => normalizeThemeId(settings.value.themeId));
 
+  /** Whether a snapshot from storage is shown (none after a failed load, until a restore or import). */
+  let adopted = false;
+
   function adopt(next: AppSnapshot): void {
+    adopted = true;
     snapshot.value = next;
     pipeline.markLoaded();
     applyTheme(effectiveThemeId.value);
@@ -129,7 +133,7 @@ export function createStoreCore() {
   async function initialize(): Promise<void> {
     state.editsInterrupted.value = previousEditsUnsaved();
     try {
-      const loaded = await loadSnapshot();
+      const loaded = await loadSnapshot(adoptLateLoad);
       // Inside the shell an empty answer is a failed load: saving the defaults over it
       // would wipe the stored data.
       if (loaded === null && !isNativeHost()) adopt(snapshot.value);
@@ -154,6 +158,19 @@ export function createStoreCore() {
     state.listFilter.value = 'open';
     lastError.value = '';
     pipeline.scheduleSave(0);
+  }
+
+  /**
+   * The stored snapshot arriving after the load had timed out: shown and saved as after a restore,
+   * unless a restore or import has shown newer data meanwhile. Until then no edit was stored.
+   */
+  function adoptLateLoad(loaded: unknown): void {
+    if (adopted) return;
+    try {
+      replaceSnapshot(loaded);
+    } catch {
+      // Unreadable: the load's error stays shown.
+    }
   }
 
   /**

@@ -231,6 +231,59 @@ describe('failed loads never send', () => {
   });
 });
 
+describe('a load answered after its time-out', () => {
+  function lateLoad(loaded: AppSnapshot) {
+    let answer: (snapshot: unknown) => void = () => {};
+    const savedTitles: string[] = [];
+    const shell = installFakeShell({
+      load_snapshot: () => new Promise((resolve) => (answer = resolve)),
+      save_snapshot: (args) => {
+        savedTitles.push((args as { snapshot: AppSnapshot }).snapshot.todos[0]!.title);
+        return '1';
+      },
+    });
+    return { shell, savedTitles, answer: (snapshot: unknown = loaded) => answer(structuredClone(snapshot)) };
+  }
+
+  async function timedOutStore() {
+    const store = useAppStore();
+    const initialized = store.initialize();
+    await vi.advanceTimersByTimeAsync(5_000);
+    await initialized;
+    expect(store.lastError).toBe('读取数据超时，请重新打开应用');
+    return store;
+  }
+
+  it('is shown and stored, and edits are stored from then on', async () => {
+    const stored = storedSnapshot({ todos: [todoRecord({ title: 'stored' })] });
+    const { savedTitles, answer } = lateLoad(stored);
+    const store = await timedOutStore();
+    answer();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.lastError).toBe('');
+    expect(store.snapshot.todos.map((todo) => todo.title)).toEqual(['stored']);
+
+    editTitle(store, 'edited');
+    await vi.advanceTimersByTimeAsync(420);
+    expect(savedTitles).toEqual(['stored', 'edited']);
+    expect(store.hasUnsavedChanges()).toBe(false);
+  });
+
+  it('is dropped once a restore has shown newer data, and when unreadable', async () => {
+    const { savedTitles, answer } = lateLoad(storedSnapshot({ todos: [todoRecord({ title: 'stale' })] }));
+    const store = await timedOutStore();
+    answer('oops');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.lastError).toBe('读取数据超时，请重新打开应用');
+
+    store.replaceSnapshot(storedSnapshot({ todos: [todoRecord({ title: 'restored' })] }));
+    answer();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.snapshot.todos.map((todo) => todo.title)).toEqual(['restored']);
+    expect(savedTitles).toEqual(['restored']);
+  });
+});
+
 describe('replacing the snapshot after a restore or import', () => {
   it('stores pending edits first, holds saves during the command and then stores what is shown', async () => {
     const { shell, sends } = shellWithManualSaves(storedSnapshot({ todos: [todoRecord({ title: 'old' })] }));

@@ -98,7 +98,9 @@ TEST_F(EventLog, UnwritableFolderIsSilent) {
 
 TEST_F(EventLog, WritersOnSeveralThreadsRotateWithoutLosingOrMixingLines) {
   constexpr int kThreads = 6, kLines = 400;
-  const std::string padding(1000, 'x');  // about 2.4 MB in all: several rotations
+  // About 1.8 MB in all: three rotations, and less than the four kept files hold, so no line
+  // rotates away however the threads take turns.
+  const std::string padding(650, 'x');
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
     writers.emplace_back([&, t] {
@@ -107,14 +109,12 @@ TEST_F(EventLog, WritersOnSeveralThreadsRotateWithoutLosingOrMixingLines) {
   }
   for (auto& writer : writers) writer.join();
 
-  // Oldest file first: every thread's kept lines are an unbroken run up to its last one.
-  std::vector<int> next(kThreads, -1);
+  // Oldest file first: every thread's lines are all there, in the order it wrote them.
+  std::vector<int> next(kThreads, 0);
   for (auto name : {"pinlet.log.3", "pinlet.log.2", "pinlet.log.1", "pinlet.log"}) {
     for (const Json& line : lines(name)) {  // throws on a torn or mixed line
       int t = line["context"]["thread"], i = line["context"]["i"];
-      if (next[t] >= 0) {
-        EXPECT_EQ(i, next[t]) << "thread " << t << " lost lines before " << name;
-      }
+      EXPECT_EQ(i, next[t]) << "thread " << t << " lost lines before " << name;
       next[t] = i + 1;
     }
     if (std::string(name) != "pinlet.log") {
