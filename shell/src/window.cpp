@@ -200,7 +200,10 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) window_of(data).impl().listened.clear();  // a new page listens anew
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  Window& window = window_of(data);
+  window.impl().listened.clear();  // a new page listens anew
+  forget_held_answers(window);
 }
 
 GdkPixbuf* pixbuf_of(const Icon& icon) {
