@@ -55,7 +55,8 @@ class Keyboard:
 
 def ring_shown(window):
     from tests.desktop.harness import QUICK_ADD_INPUT_LEFT, QUICK_ADD_INPUT_Y, screen
-    shown = screen.window_shown(window)
+    from tests.desktop.window_state import window_shown
+    shown = window_shown(window)
     if not shown:
         return False
     x0, y0 = shown[:2]
@@ -65,10 +66,11 @@ def ring_shown(window):
 
 def show_in_process(keyboard, window):
     """The shortcut pressed through XTest; the times to the window focused and to its ring."""
-    from tests.desktop.harness import screen, wait_until
+    from tests.desktop.harness import wait_until
+    from tests.desktop.window_state import holds_focus, window_shown
     started = time.monotonic()
     keyboard.press("Control_L", "Shift_L", "Return")
-    wait_until(lambda: screen.window_shown(window) and screen.holds_focus(window), interval=0.001,
+    wait_until(lambda: window_shown(window) and holds_focus(window), interval=0.001,
                what="the quick-add window to hold the keyboard focus")
     focused = time.monotonic()
     wait_until(lambda: ring_shown(window), interval=0.001, what="the quick-add input to take the focus")

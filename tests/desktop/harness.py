@@ -108,25 +108,10 @@ class _XImage(ctypes.Structure):
                 ("obdata", ctypes.c_void_p), ("f", _XImageFunctions)]
 
 
-class _XWindowAttributes(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
-                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
-                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
-                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
-                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
-
-
 class Screen:
     """What the screen shows, read from the root window through Xlib: a pixel takes well under a
     millisecond where ImageMagick's import takes a tenth of a second or more, so a wait for a
-    focus ring (and the quick-add benchmark timing one) sees it as soon as it is drawn. A
-    window's state is read on the same connection, as quickly: a wait sees a window's first
-    place and size, which an xdotool started for each look may miss."""
-
-    IS_VIEWABLE = 2
+    focus ring (and the quick-add benchmark timing one) sees it as soon as it is drawn."""
 
     Z_PIXMAP = 2
     ALL_PLANES = 0xFFFFFFFF
@@ -145,15 +130,6 @@ class Screen:
         x11.XGetImage.restype = ctypes.POINTER(_XImage)
         x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
-        x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
-                                              ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-                                              ctypes.POINTER(ctypes.c_ulong)]
-        x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
-        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p),
-                                   ctypes.POINTER(ctypes.c_uint)]
-        x11.XFree.argtypes = [ctypes.c_void_p]
         self.display = x11.XOpenDisplay(None)
         if not self.display:
             raise AssertionError("cannot open the display")
@@ -197,40 +173,6 @@ class Screen:
             line[0::3], line[1::3], line[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
             out += line
         return bytes(out)
-
-    def window_shown(self, window):
-        """(x, y, width, height) of a window on the screen while it is mapped, else None."""
-        if self.x11 is None:
-            self.open()
-        attributes = _XWindowAttributes()
-        if not self.x11.XGetWindowAttributes(self.display, int(window), ctypes.byref(attributes)):
-            return None
-        if attributes.map_state != self.IS_VIEWABLE:
-            return None
-        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
-        self.x11.XTranslateCoordinates(self.display, int(window), self.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
-                                       ctypes.byref(child))
-        return x.value, y.value, attributes.width, attributes.height
-
-    def holds_focus(self, window):
-        """Whether the keyboard focus is in the window: on it or on a window inside it (GTK
-        focuses one of its own)."""
-        if self.x11 is None:
-            self.open()
-        focused, revert = ctypes.c_ulong(), ctypes.c_int()
-        self.x11.XGetInputFocus(self.display, ctypes.byref(focused), ctypes.byref(revert))
-        at = focused.value
-        while at not in (0, 1, self.root):  # None and PointerRoot hold nothing
-            if at == int(window):
-                return True
-            root, parent, children, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p(), ctypes.c_uint()
-            if not self.x11.XQueryTree(self.display, at, ctypes.byref(root), ctypes.byref(parent),
-                                       ctypes.byref(children), ctypes.byref(count)):
-                return False
-            if children:
-                self.x11.XFree(children)
-            at = parent.value
-        return False
 
     def alpha(self, window, x, y, width, height):
         """The alpha of a box of a window's own ARGB pixels, row by row: what the program drew,

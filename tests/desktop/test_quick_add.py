@@ -8,8 +8,9 @@ import time
 import unittest
 
 from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_SHORTCUT, QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT,
-                                   DesktopTest, holds, open_quick_add, press, screen, show_quick_add, type_text,
+                                   DesktopTest, holds, open_quick_add, press, show_quick_add, type_text,
                                    visible_windows, wait_until, xdotool)
+from tests.desktop.window_state import window_shown
 
 WIDTH = 460
 OPTIONS_HEIGHT = 500
@@ -65,8 +66,8 @@ class QuickAdd(DesktopTest):
         [window] = visible_windows(QUICK_ADD_TITLE, only_visible=False)
 
         press(QUICK_ADD_SHORTCUT)
-        first = wait_until(lambda: screen.window_shown(window), interval=0.001, what="the quick-add window to map")
-        holds(lambda: screen.window_shown(window) == first, 1.5, interval=0.005,
+        first = wait_until(lambda: window_shown(window), interval=0.001, what="the quick-add window to map")
+        holds(lambda: window_shown(window) == first, 1.5, interval=0.005,
               what=f"the window at its first place and size {first}")
         x, y, width, height = first
         self.assertEqual(width, WIDTH)
