@@ -37,6 +37,11 @@ interface ListState {
   dirty: Set<StoredRecord>;
   /** Only appends since the last save, so no id can be gone. */
   appendOnly: boolean;
+  /**
+   * The records in the list, kept through appends so that a save after appends alone need not
+   * walk the list to drop the written records no longer in it; null: to be read from the list.
+   */
+  members: Set<StoredRecord> | null;
 }
 
 const wrapped = new WeakSet<object>();
@@ -50,7 +55,9 @@ function isObject(value: unknown): value is object {
 export type WriteListener = (list: RecordList, record: StoredRecord | null) => void;
 
 export function createChangeTracker(written: WriteListener = () => {}) {
-  const lists = new Map<RecordList, ListState>(recordLists.map((list) => [list, { dirty: new Set(), appendOnly: true }]));
+  const lists = new Map<RecordList, ListState>(
+    recordLists.map((list) => [list, { dirty: new Set(), appendOnly: true, members: null }]),
+  );
   /** The ids each list held at the last stored save; null until one is stored. */
   let storedIds: Map<RecordList, Set<string>> | null = null;
 
@@ -104,24 +111,24 @@ export function createChangeTracker(written: WriteListener = () => {}) {
       set(array, key, value) {
         const index = typeof key === 'string' ? Number(key) : NaN;
         if (key === 'length') {
-          if ((value as number) < array.length) state.appendOnly = false;
+          if ((value as number) < array.length) notAppendOnly(state);
         } else if (Number.isInteger(index) && isObject(value)) {
           // A record seen before may be moving, or coming back: the list is read whole then.
           const known = wrapped.has(value);
           const record = watchedRecord(value as StoredRecord, list, state);
           if (!known) state.dirty.add(record);
-          else if (array[index] !== record) state.appendOnly = false;
-          if (index < array.length && array[index] !== record) state.appendOnly = false;
+          if ((known || index < array.length) && array[index] !== record) notAppendOnly(state);
+          else state.members?.add(record);
           value = record;
         } else {
-          state.appendOnly = false;
+          notAppendOnly(state);
         }
         (array as unknown as Record<PropertyKey, unknown>)[key] = value;
         written(list, null);
         return true;
       },
       deleteProperty(array, key) {
-        state.appendOnly = false;
+        notAppendOnly(state);
         written(list, null);
         return Reflect.deleteProperty(array, key);
       },
@@ -138,6 +145,7 @@ export function createChangeTracker(written: WriteListener = () => {}) {
       const state = stateOf(list);
       state.dirty = new Set();
       state.appendOnly = true;
+      state.members = null;
       lookup[list] = watchedList(unwrap(lookup[list] ?? []), list, state);
     }
     storedIds = null;
@@ -148,7 +156,7 @@ export function createChangeTracker(written: WriteListener = () => {}) {
         if (state && Array.isArray(value)) {
           value = watchedList(unwrap(value as StoredRecord[]), list, state);
           for (const record of value as StoredRecord[]) state.dirty.add(record);
-          state.appendOnly = false;
+          notAppendOnly(state);
         }
         (object as unknown as Record<PropertyKey, unknown>)[key] = value;
         if (state) written(list, null);
@@ -203,7 +211,7 @@ export function createChangeTracker(written: WriteListener = () => {}) {
         for (const record of read.fresh) dirty.add(record);
       }
       if (dirty.size > 0) {
-        const current = inListOrder(records, dirty);
+        const current = read ? inListOrder(records, dirty) : inList(state, records, dirty);
         if (current.length > 0) changed[list] = current;
       }
     }
@@ -239,13 +247,21 @@ export function createChangeTracker(written: WriteListener = () => {}) {
   return { track, take, stored, failed };
 }
 
+function notAppendOnly(state: ListState): void {
+  state.appendOnly = false;
+  state.members = null;
+}
+
 /** The records of `some` that are still in `records`, in the list's order. */
 function inListOrder(records: readonly StoredRecord[], some: Set<StoredRecord>): StoredRecord[] {
-  if (some.size === 1) {
-    const only = some.values().next().value as StoredRecord;
-    return records.includes(only) ? [only] : [];
-  }
   return records.filter((record) => some.has(record));
+}
+
+/** The records of `some` that are still in the list, after appends alone. */
+function inList(state: ListState, records: readonly StoredRecord[], some: Set<StoredRecord>): StoredRecord[] {
+  state.members ??= new Set(records);
+  const members = state.members;
+  return [...some].filter((record) => members.has(record));
 }
 
 export type ChangeTracker = ReturnType<typeof createChangeTracker>;
