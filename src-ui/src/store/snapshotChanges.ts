@@ -1,8 +1,10 @@
 // Which records of the snapshot changed since the last save, so that a save can send those
 // alone. Every record list, every record and every object or array inside a record is wrapped
-// once in a proxy that notes writes; it has no read trap, so reading costs what it did. The
-// store and Vue's own proxies write through these, so no edit can be missed, whichever action
-// makes it.
+// once in a proxy that notes writes. It has no read trap, yet the web view's engine reads the
+// entries of a proxied array many times slower than a plain one's: code that walks a whole list
+// reads it through `plainList`. The store and Vue's own proxies write through these, so no edit
+// can be missed, whichever action makes it.
+import { toRaw } from 'vue';
 import type { AppSnapshot, RecordListKey, SnapshotChanges } from '@/types/snapshot';
 
 type RecordList = RecordListKey;
@@ -37,9 +39,11 @@ interface ListState {
   dirty: Set<StoredRecord>;
   /** Only appends since the last save, so no id can be gone. */
   appendOnly: boolean;
+  /** Records appended since the last save: still in the list. */
+  appended: Set<StoredRecord>;
   /**
-   * The records in the list, kept through appends so that a save after appends alone need not
-   * walk the list to drop the written records no longer in it; null: to be read from the list.
+   * The records in the list, kept through appends, for telling whether a written record is still
+   * in it without walking the list at every save; null: to be read from the list when needed.
    */
   members: Set<StoredRecord> | null;
 }
@@ -56,7 +60,7 @@ export type WriteListener = (list: RecordList, record: StoredRecord | null) => v
 
 export function createChangeTracker(written: WriteListener = () => {}) {
   const lists = new Map<RecordList, ListState>(
-    recordLists.map((list) => [list, { dirty: new Set(), appendOnly: true, members: null }]),
+    recordLists.map((list) => [list, { dirty: new Set(), appendOnly: true, appended: new Set(), members: null }]),
   );
   /** The ids each list held at the last stored save; null until one is stored. */
   let storedIds: Map<RecordList, Set<string>> | null = null;
@@ -118,7 +122,10 @@ export function createChangeTracker(written: WriteListener = () => {}) {
           const record = watchedRecord(value as StoredRecord, list, state);
           if (!known) state.dirty.add(record);
           if ((known || index < array.length) && array[index] !== record) notAppendOnly(state);
-          else state.members?.add(record);
+          else {
+            state.appended.add(record);
+            state.members?.add(record);
+          }
           value = record;
         } else {
           notAppendOnly(state);
@@ -193,8 +200,10 @@ export function createChangeTracker(written: WriteListener = () => {}) {
       const records = unwrap(lookup[list]);
       const dirty = state.dirty;
       const before = storedIds?.get(list);
+      const appended = state.appended;
       written.set(list, dirty);
       state.dirty = new Set();
+      state.appended = new Set();
       // Only a list that may have lost a record is read whole.
       const readWhole = whole || !before || !state.appendOnly;
       state.appendOnly = true;
@@ -211,7 +220,7 @@ export function createChangeTracker(written: WriteListener = () => {}) {
         for (const record of read.fresh) dirty.add(record);
       }
       if (dirty.size > 0) {
-        const current = read ? inListOrder(records, dirty) : inList(state, records, dirty);
+        const current = read ? inListOrder(records, dirty) : inList(state, records, dirty, appended);
         if (current.length > 0) changed[list] = current;
       }
     }
@@ -257,11 +266,20 @@ function inListOrder(records: readonly StoredRecord[], some: Set<StoredRecord>):
   return records.filter((record) => some.has(record));
 }
 
-/** The records of `some` that are still in the list, after appends alone. */
-function inList(state: ListState, records: readonly StoredRecord[], some: Set<StoredRecord>): StoredRecord[] {
-  state.members ??= new Set(records);
-  const members = state.members;
-  return [...some].filter((record) => members.has(record));
+/** The records of `some` that are still in the list, after appends alone (the `appended` ones). */
+function inList(
+  state: ListState,
+  records: readonly StoredRecord[],
+  some: Set<StoredRecord>,
+  appended: Set<StoredRecord>,
+): StoredRecord[] {
+  return [...some].filter((record) => appended.has(record) || (state.members ??= new Set(records)).has(record));
+}
+
+/** The plain array behind a record list of the snapshot (reactive or not), for reading it whole. */
+export function plainList<T>(list: readonly T[]): readonly T[] {
+  const raw = toRaw(list);
+  return (targetOf.get(raw) as readonly T[] | undefined) ?? raw;
 }
 
 export type ChangeTracker = ReturnType<typeof createChangeTracker>;
