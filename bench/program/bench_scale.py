@@ -8,9 +8,10 @@ falls on all of them alike):
 - an edit: Enter in the composer to the new row in pinlet.db, and how long each save blocks the
   page's main thread (the call written and posted, as the bridge's timing marks see it).
 Medians of STARTS starts, ADDS adds each. Prints the table, how each cost grows per 1,000
-to-dos, and each aim met or missed. Usage: bench_scale.py BUILD_DIR [OTHER_BUILD_DIR] (release
-builds; a second one is measured alternately with the first, for a side-by-side comparison);
-runs itself under the test desktop."""
+to-dos, and each aim met or missed. Usage: bench_scale.py [--sizes=N,N,...] [--starts=N] BUILD_DIR
+[OTHER_BUILD_DIR] (release builds; a second one is measured alternately with the first, for a
+side-by-side comparison; a shorter run measures only some sizes, the empty account and the
+largest among them); runs itself under the test desktop."""
 
 import os
 import shutil
@@ -78,25 +79,39 @@ def report(name, table):
     print("|---|---|---|---|---|")
     for size, (start, pss, commit, blocked) in table.items():
         print(f"| {size:,} | {start:,.0f} ms | {pss:.0f} MB | {commit:,.0f} ms | {blocked:.1f} ms |")
-    low, high = SIZES[1], SIZES[-1]
-    per = [growth(table[low][i], table[high][i], low, high) for i in range(4)]
-    print(f"| growth per 1,000 to-dos ({low:,} to {high:,}) | {per[0]:+.1f} ms | {per[1]:+.2f} MB | "
-          f"{per[2]:+.1f} ms | {per[3]:+.2f} ms |")
-    empty, large, middle = table[0], table[50_000], table[10_000]
+    if len(SIZES) > 2:
+        low, high = SIZES[1], SIZES[-1]
+        per = [growth(table[low][i], table[high][i], low, high) for i in range(4)]
+        print(f"| growth per 1,000 to-dos ({low:,} to {high:,}) | {per[0]:+.1f} ms | {per[1]:+.2f} MB | "
+              f"{per[2]:+.1f} ms | {per[3]:+.2f} ms |")
+    empty, large, middle = (table.get(size) for size in (0, 50_000, 10_000))
     print(f"== the aims, {name}")
-    aim("an edit with 50,000 stored, to pinlet.db beyond the save delay", large[2], 150, "ms")
-    aim("an edit with 50,000 stored, page main thread blocked per save", large[3], 16, "ms")
-    aim("an edit with 10,000 stored, to pinlet.db beyond the save delay", middle[2], 50, "ms")
-    aim("an edit with 10,000 stored, page main thread blocked per save", middle[3], 8, "ms")
-    aim("start-up with 50,000 stored, against the empty start", large[0] / empty[0], 2, "x")
-    aim("memory with 50,000 stored, above the empty panel", large[1] - empty[1], 150, "MB")
+    if large:
+        aim("an edit with 50,000 stored, to pinlet.db beyond the save delay", large[2], 150, "ms")
+        aim("an edit with 50,000 stored, page main thread blocked per save", large[3], 16, "ms")
+    if middle:
+        aim("an edit with 10,000 stored, to pinlet.db beyond the save delay", middle[2], 50, "ms")
+        aim("an edit with 10,000 stored, page main thread blocked per save", middle[3], 8, "ms")
+    if large and empty:
+        aim("start-up with 50,000 stored, against the empty start", large[0] / empty[0], 2, "x")
+        aim("memory with 50,000 stored, above the empty panel", large[1] - empty[1], 150, "MB")
+
+
+def options(args):
+    """The --NAME=VALUE options and the build folders."""
+    named = dict(arg[2:].split("=", 1) for arg in args if arg.startswith("--"))
+    builds = [Path(arg).resolve() for arg in args if not arg.startswith("--")] or [ROOT / "build" / "release"]
+    return named, builds
 
 
 def main():
-    builds = [Path(arg).resolve() for arg in sys.argv[1:]] or [ROOT / "build" / "release"]
+    global SIZES, STARTS
+    named, builds = options(sys.argv[1:])
+    SIZES = tuple(int(size) for size in named.get("sizes", ",".join(map(str, SIZES))).split(","))
+    STARTS = int(named.get("starts", STARTS))
     if not os.environ.get("DISPLAY"):
         os.execv(str(ROOT / "scripts" / "test-desktop"), [str(ROOT / "scripts" / "test-desktop"), sys.executable,
-                                                           __file__, *map(str, builds)])
+                                                           __file__, *sys.argv[1:]])
     os.environ["PINLET_BUILD_DIR"] = str(builds[0])
     from bench_program import seeded_data_dir
     programs = [build / "src" / "pinlet" for build in builds]

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Where the memory goes: PSS of each process of the bare window's tree and of the program's (both
 windows loaded, once its memory has settled), and within each its largest mappings by what they map.
-Usage: memory_breakdown.py BUILD_DIR [TOP] (a release build); runs itself under the test desktop.
-Extra environment for the program (a lever to try) can be given as NAME=VALUE arguments."""
+Usage: memory_breakdown.py [--todos=N] BUILD_DIR [TOP] (a release build; N stored to-dos, 1,000 by
+default); runs itself under the test desktop. Extra environment for the program (a lever to try)
+can be given as NAME=VALUE arguments."""
 
 import os
 import shutil
@@ -15,6 +16,7 @@ from pathlib import Path
 from bench_program import ROOT, process_tree, seeded_data_dir
 
 SETTLE_S = 1.0
+LOAD_ATTEMPTS = 3
 
 
 def mapping_kind(name, inode):
@@ -100,29 +102,41 @@ def floor_snapshot(build):
     return last
 
 
-def program_snapshot(build, extra_env):
+def program_snapshot(build, extra_env, todos):
+    """The program's tree once the page has its data (its start-up save is logged) and the memory
+    has settled; a start whose page timed out loading is tried again."""
     from tests.desktop.harness import Account, PANEL_TITLE, visible_windows, wait_until
     program = build / "src" / "pinlet"
-    data_dir = seeded_data_dir(program, 1000)
-    account = Account()
-    shutil.copytree(data_dir, account.data_dir)
-    process = subprocess.Popen([str(program)], env={**account.env, **extra_env}, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    data_dir = seeded_data_dir(program, todos)
     try:
-        wait_until(lambda: visible_windows(PANEL_TITLE), timeout=60, what="the panel", interval=0.005)
-        wait_until(lambda: web_processes(process.pid) >= 2, timeout=60, what="both windows' web processes")
-        return settled_snapshot(process.pid)
+        for attempt in range(LOAD_ATTEMPTS):
+            account = Account()
+            account.env["PINLET_LOG_TIMING"] = "1"
+            shutil.copytree(data_dir, account.data_dir)
+            process = subprocess.Popen([str(program)], env={**account.env, **extra_env}, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                wait_until(lambda: visible_windows(PANEL_TITLE), timeout=60, what="the panel", interval=0.005)
+                wait_until(lambda: web_processes(process.pid) >= 2, timeout=60, what="both windows' web processes")
+                wait_until(account.save_timings, timeout=30, what="the start-up save")
+                return settled_snapshot(process.pid)
+            except AssertionError as failure:
+                print(f"(start {attempt + 1}: {failure})")
+            finally:
+                process.kill()
+                process.wait()
+                account.remove()
+        raise AssertionError(f"the page had not loaded its data in {LOAD_ATTEMPTS} starts")
     finally:
-        process.kill()
-        process.wait()
-        account.remove()
         shutil.rmtree(data_dir.parent, ignore_errors=True)
 
 
 def main():
     args = sys.argv[1:]
-    extra_env = dict(arg.split("=", 1) for arg in args if "=" in arg)
+    named = dict(arg[2:].split("=", 1) for arg in args if arg.startswith("--"))
+    extra_env = dict(arg.split("=", 1) for arg in args if "=" in arg and not arg.startswith("--"))
     positional = [arg for arg in args if "=" not in arg]
+    todos = int(named.get("todos", 1000))
     build = Path(positional[0] if positional else ROOT / "build" / "release").resolve()
     top = int(positional[1]) if len(positional) > 1 else 8
     if not os.environ.get("DISPLAY"):
@@ -130,8 +144,8 @@ def main():
                  [str(ROOT / "scripts" / "test-desktop"), sys.executable, __file__, *args])
     os.environ["PINLET_BUILD_DIR"] = str(build)
     report("bare window", floor_snapshot(build), top)
-    report("program, both windows" + (f" with {extra_env}" if extra_env else ""), program_snapshot(build, extra_env),
-           top)
+    report(f"program, both windows, {todos:,} to-dos" + (f" with {extra_env}" if extra_env else ""),
+           program_snapshot(build, extra_env, todos), top)
 
 
 if __name__ == "__main__":

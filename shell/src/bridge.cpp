@@ -2,7 +2,10 @@
 // dot are the shell's own operations, checked against the permission list; the others go to
 // the program's invoke handler. Every call is answered exactly once, on the main thread.
 
+#include <malloc.h>
+
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <map>
 
@@ -15,50 +18,151 @@ namespace {
 
 constexpr const char* handler_name = "pinlet";
 
+// An answer longer than this is held for the page, which takes it in parts of about
+// `answer_part` bytes, each the reply to a message of its own: the reply channel widens a text to
+// UTF-16 and copies it several times over, and a response body comes through in small chunks.
+constexpr std::size_t long_answer = 1 << 16;
+constexpr std::size_t answer_part = 1 << 20;
+
+std::atomic<bool> heap_release_pending{false};
+
+// A large text, once freed, stays in the heap (glibc serves it from the arenas once its mmap
+// threshold has grown past such sizes): hand the free pages back when the main loop is idle.
+// Safe from any thread.
+void release_freed_heap_soon() {
+  if (heap_release_pending.exchange(true)) return;
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer) -> gboolean {
+        heap_release_pending = false;
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+}
+
+// A long answer and where its parts end, each whole UTF-8 characters.
+struct HeldAnswer {
+  std::string text;
+  std::vector<std::size_t> part_ends;
+  std::size_t taken = 0;  // parts handed over
+};
+
+HeldAnswer held_answer(std::string text) {
+  HeldAnswer held;
+  held.text = std::move(text);
+  for (std::size_t end = 0; end < held.text.size();) {
+    end = std::min(end + answer_part, held.text.size());
+    while (end < held.text.size() && (static_cast<unsigned char>(held.text[end]) & 0xC0) == 0x80) ++end;
+    held.part_ends.push_back(end);
+  }
+  return held;
+}
+
+// Long answers a window's page has yet to take, by their one-time names. Kept on the web view,
+// so that only the page that made the call can take them and they go with the view.
+using HeldAnswers = std::map<std::string, HeldAnswer, std::less<>>;
+constexpr const char* held_answers_key = "pinlet-held-answers";
+
+HeldAnswers& held_answers(WebKitWebView* view) {
+  auto* held = static_cast<HeldAnswers*>(g_object_get_data(G_OBJECT(view), held_answers_key));
+  if (held) return *held;
+  held = new HeldAnswers;
+  g_object_set_data_full(G_OBJECT(view), held_answers_key, held,
+                         [](gpointer freed) { delete static_cast<HeldAnswers*>(freed); });
+  return *held;
+}
+
+// Keeps a long answer for the page and returns the short reply that names it: {held, parts}.
+std::string hold_answer(WebKitWebView* view, std::string text) {
+  HeldAnswer held = held_answer(std::move(text));
+  char* name = g_uuid_string_random();
+  std::string reply = Json{{"held", name}, {"parts", held.part_ends.size()}}.dump();
+  held_answers(view).emplace(name, std::move(held));
+  g_free(name);
+  return reply;
+}
+
+// The next part of a held answer as a page string, or null once the answer is no longer held.
+// The answer is let go with its last part.
+JSCValue* take_answer_part(WebKitWebView* view, JSCContext* context, std::string_view name) {
+  HeldAnswers& held = held_answers(view);
+  auto found = held.find(name);
+  if (found == held.end()) return jsc_value_new_null(context);
+  HeldAnswer& answer = found->second;
+  std::size_t begin = answer.taken ? answer.part_ends[answer.taken - 1] : 0;
+  std::size_t end = answer.part_ends[answer.taken++];
+  GBytes* part = g_bytes_new_static(answer.text.data() + begin, end - begin);
+  JSCValue* value = jsc_value_new_string_from_bytes(context, part);
+  g_bytes_unref(part);
+  if (answer.taken == answer.part_ends.size()) {
+    held.erase(found);
+    release_freed_heap_soon();
+  }
+  return value;
+}
+
 // Where one call's answer goes as JSON text: the reply to the page's message, or the response
-// to its request. Sent to and released on the main thread only.
+// to its request; a long answer is held for the calling page. Sent to and released on the main
+// thread only.
 class ReplyChannel {
  public:
-  virtual ~ReplyChannel() = default;
-  virtual void send(const std::string& text) = 0;
+  explicit ReplyChannel(WebKitWebView* view) : view_(view ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr) {}
+  ReplyChannel(const ReplyChannel&) = delete;
+  ReplyChannel& operator=(const ReplyChannel&) = delete;
+  virtual ~ReplyChannel() {
+    if (view_) g_object_unref(view_);
+  }
+  void send(std::string text) {
+    if (text.size() > long_answer && view_) text = hold_answer(view_, std::move(text));
+    send_as_it_stands(text);
+  }
+
+ private:
+  virtual void send_as_it_stands(const std::string& text) = 0;
+  WebKitWebView* view_;
 };
 
 class MessageReply final : public ReplyChannel {
  public:
-  MessageReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-  MessageReply(const MessageReply&) = delete;
-  MessageReply& operator=(const MessageReply&) = delete;
+  MessageReply(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
+      : ReplyChannel(view), reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~MessageReply() override {
     webkit_script_message_reply_unref(reply_);
     g_object_unref(context_);
   }
-  void send(const std::string& text) override {
+
+ private:
+  void send_as_it_stands(const std::string& text) override {
     JSCValue* value = jsc_value_new_string(context_, text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
 
- private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
 };
 
 // The call scheme is another origin than the page's, so its answers name the page's origin.
+// Its calls are the long ones: once one is done, its heap goes back.
 class RequestReply final : public ReplyChannel {
  public:
   RequestReply(WebKitURISchemeRequest* request, std::string origin)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), origin_(std::move(origin)) {}
-  RequestReply(const RequestReply&) = delete;
-  RequestReply& operator=(const RequestReply&) = delete;
-  ~RequestReply() override { g_object_unref(request_); }
-  void send(const std::string& text) override {
+      : ReplyChannel(webkit_uri_scheme_request_get_web_view(request)),
+        request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+        origin_(std::move(origin)) {}
+  ~RequestReply() override {
+    g_object_unref(request_);
+    release_freed_heap_soon();
+  }
+
+ private:
+  void send_as_it_stands(const std::string& text) override {
     GBytes* body = g_bytes_new(text.data(), text.size());
     respond_to_request(request_, body, "application/json", 200, "OK", {{"Access-Control-Allow-Origin", origin_}});
     g_bytes_unref(body);
   }
 
- private:
   WebKitURISchemeRequest* request_;
   std::string origin_;
 };
@@ -89,9 +193,11 @@ class PendingReply {
   }
 
   // JSON text the program wrote itself goes to the page as it stands.
-  void answer_text(const std::string& json_text) {
+  void answer_text(std::string json_text) {
     answered_ = true;
-    channel_->send(R"({"ok":true,"value":)" + json_text + "}");
+    json_text.insert(0, R"({"ok":true,"value":)");
+    json_text += '}';
+    channel_->send(std::move(json_text));
   }
 
  private:
@@ -105,7 +211,7 @@ Responder responder_for(std::shared_ptr<PendingReply> pending) {
         run_on_main_thread([pending, outcome = std::move(outcome)] { pending->answer(outcome); });
       },
       [pending](JsonText text) {
-        run_on_main_thread([pending, text = std::move(text)] { pending->answer_text(text.text); });
+        run_on_main_thread([pending, text = std::move(text)]() mutable { pending->answer_text(std::move(text.text)); });
       });
 }
 
@@ -407,12 +513,30 @@ PageMarks message_marks(JSCValue* message) {
   return numbers ? PageMarks(marks) : std::nullopt;
 }
 
+// A message that takes the next part of a held answer: {take: NAME}.
+std::optional<std::string> taken_answer(JSCValue* message) {
+  if (!is_message_object(message) || !jsc_value_object_has_property(message, "take")) return std::nullopt;
+  JSCValue* name = jsc_value_object_get_property(message, "take");
+  std::optional<std::string> text;
+  if (jsc_value_is_string(name)) text = std::string(JsText(name).view());
+  g_object_unref(name);
+  return text;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   Window& caller = *static_cast<Window*>(data);
+  WebKitWebView* view = caller.impl().view;
+  const char* uri = webkit_web_view_get_uri(view);
+  bool from_app = uri && caller.app().impl().is_app_uri(uri);
+  if (auto name = from_app ? taken_answer(message) : std::nullopt) {
+    JSCValue* part = take_answer_part(view, jsc_value_get_context(message), *name);
+    webkit_script_message_reply_return_value(reply, part);
+    g_object_unref(part);
+    return TRUE;
+  }
   Responder responder = responder_for(
-      std::make_shared<PendingReply>(std::make_unique<MessageReply>(reply, jsc_value_get_context(message))));
-  const char* uri = webkit_web_view_get_uri(caller.impl().view);
-  if (!uri || !caller.app().impl().is_app_uri(uri)) {
+      std::make_shared<PendingReply>(std::make_unique<MessageReply>(reply, jsc_value_get_context(message), view)));
+  if (!from_app) {
     responder.reject("calls are accepted only from the application's own pages");
     return TRUE;
   }
@@ -567,6 +691,8 @@ void attach_bridge(Window& window, WebKitUserContentManager* content) {
 void register_call_scheme(App::Impl& app) {
   webkit_web_context_register_uri_scheme(app.web_context, call_scheme, on_call_request, &app, nullptr);
 }
+
+void forget_held_answers(Window& window) { g_object_set_data(G_OBJECT(window.impl().view), held_answers_key, nullptr); }
 
 void refresh_compositing(Window& window) {
   WebKitWebView* view = window.impl().view;

@@ -10,8 +10,9 @@ namespace {
 // the call scheme instead of a message: the message channel copies long texts many times over.
 // So does a call with byte arguments (a Uint8Array or ArrayBuffer as an argument value): its
 // body is the JSON text, which marks their places, then the bytes themselves, and the query
-// gives the parts' lengths. With call timing on, each call also carries when it began and when
-// it was written.
+// gives the parts' lengths. A long answer comes as {held: NAME, parts: N} instead, and the page
+// takes its N parts one message each. With call timing on, each call also carries when it began
+// and when it was written.
 constexpr std::string_view script_template = R"js((() => {
   'use strict';
   if (window.__PINLET_SHELL__ || location.protocol + '//' + location.host !== __ORIGIN__) return;
@@ -41,6 +42,19 @@ constexpr std::string_view script_template = R"js((() => {
     }
     return { body, lengths: parts.map((part) => part.length) };
   };
+  const taken = async (name, count) => {
+    const parts = [];
+    while (parts.length < count) {
+      const part = await post({ take: name });
+      if (typeof part !== 'string') throw 'the answer is no longer held';
+      parts.push(part);
+    }
+    return JSON.parse(parts.join(''));
+  };
+  const replyOf = (text) => {
+    const reply = JSON.parse(text);
+    return typeof reply.held === 'string' ? taken(reply.held, reply.parts) : reply;
+  };
   const textOf = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
   const invoke = (command, args) => {
     let sent;
@@ -69,8 +83,7 @@ constexpr std::string_view script_template = R"js((() => {
     } catch (error) {
       return Promise.reject(textOf(error));
     }
-    return sent.then((text) => {
-      const reply = JSON.parse(text);
+    return sent.then(replyOf).then((reply) => {
       if (reply.ok) return reply.value;
       throw reply.error;
     }, (error) => { throw textOf(error); });

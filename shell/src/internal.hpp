@@ -119,6 +119,8 @@ std::string bridge_script(std::string_view label, std::string_view origin, bool 
 void attach_bridge(Window& window, WebKitUserContentManager* content);
 // Serves the bridge's long calls, which the page posts to the call scheme.
 void register_call_scheme(App::Impl& app);
+// Drops the long answers the window's page has not taken: a new page never will.
+void forget_held_answers(Window& window);
 // Tells a window's page, now and at its next load, whether the screen composites.
 void refresh_compositing(Window& window);
 // Answers the page's confirm() and alert() with the shell's own dialogs, in the context's texts.

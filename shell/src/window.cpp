@@ -200,7 +200,10 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) window_of(data).impl().listened.clear();  // a new page listens anew
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  Window& window = window_of(data);
+  window.impl().listened.clear();  // a new page listens anew
+  forget_held_answers(window);
 }
 
 GdkPixbuf* pixbuf_of(const Icon& icon) {
@@ -299,7 +302,12 @@ void Window::center() {
     width = static_cast<int>(std::lround(requested->width)) + frame.width - client_width;
     height = static_cast<int>(std::lround(requested->height)) + frame.height - client_height;
   }
-  gtk_window_move(impl_->gtk, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  const int x = area.x + (area.width - width) / 2;
+  const int y = area.y + (area.height - height) / 2;
+  gtk_window_move(impl_->gtk, x, y);
+  // A hidden window is moved on the server at once: GTK keeps the move for the next map, and
+  // there the window manager may put the window back where it stood when it was hidden.
+  if (native && !gtk_widget_get_mapped(GTK_WIDGET(impl_->gtk))) gdk_window_move(native, x, y);
 }
 
 void Window::set_size(LogicalSize size) {

@@ -55,10 +55,12 @@ void load_quick_add_page(shell::App& app) {
 namespace {
 
 std::expected<void, std::string> present_quick_add(shell::App& app, shell::Window& quick_add) {
+  // The page resets before the window can take a key, so that no key typed at once is cleared.
+  auto reset = app.emit(events::quick_add_reset);
   quick_add.center();
   quick_add.show();
   quick_add.focus();
-  return app.emit(events::quick_add_reset);
+  return reset;
 }
 
 }  // namespace

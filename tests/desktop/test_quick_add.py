@@ -7,9 +7,10 @@ import datetime
 import time
 import unittest
 
-from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT, DesktopTest, holds,
-                                   open_quick_add, press, show_quick_add, type_text, visible_windows, wait_until,
-                                   xdotool)
+from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_SHORTCUT, QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT,
+                                   DesktopTest, holds, open_quick_add, press, show_quick_add, type_text,
+                                   visible_windows, wait_until, xdotool)
+from tests.desktop.window_state import window_shown
 
 WIDTH = 460
 OPTIONS_HEIGHT = 500
@@ -56,6 +57,23 @@ class QuickAdd(DesktopTest):
         tagged = lambda: self.account.query("SELECT t.name FROM todos d JOIN todo_tags l ON l.todo_id = d.id"
                                             " JOIN tags t ON t.id = l.tag_id WHERE d.title = '理发'")
         self.assertEqual(wait_until(tagged, what="the to-do with the tag chosen by its button"), [("周末",)])
+
+    def test_a_window_grown_by_its_last_line_shows_again_at_once_at_its_empty_size_and_centred(self):
+        open_quick_add()
+        type_text("明晚八点半打电话")  # chips and a preview: the window grows
+        press("Return")
+        wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), what="the quick-add window to hide")
+        [window] = visible_windows(QUICK_ADD_TITLE, only_visible=False)
+
+        press(QUICK_ADD_SHORTCUT)
+        first = wait_until(lambda: window_shown(window), interval=0.001, what="the quick-add window to map")
+        holds(lambda: window_shown(window) == first, 1.5, interval=0.005,
+              what=f"the window at its first place and size {first}")
+        x, y, width, height = first
+        self.assertEqual(width, WIDTH)
+        self.assertLess(height, 304, "the form is empty again: no chips, no preview")
+        self.assertLessEqual(abs(x - (SCREEN_WIDTH - WIDTH) // 2), 2, f"centred across, at {first}")
+        self.assertLessEqual(abs(y - (WORK_HEIGHT - height) // 2), 2, f"centred down, at {first}")
 
     def open_calendar(self):
         # From the empty input: the options toggle, then past the disabled add button to the

@@ -50,6 +50,18 @@ bool handle(shell::Invocation call) {
     // Answered from a worker thread, as the snapshot commands are.
     call.spawn([responder = call.responder, value = args.value("value", Json())] { responder.resolve(value); });
     return true;
+  } else if (call.command == "repeat") {
+    // A long answer to a short call, from a worker thread as the snapshot's load answers: a
+    // value, JSON text the program wrote itself, or a rejection.
+    call.spawn([responder = call.responder, args] {
+      std::string text;
+      for (int i = args.at("times").get<int>(); i > 0; --i) text += args.at("piece").get<std::string>();
+      std::string form = args.at("as").get<std::string>();
+      if (form == "value") responder.resolve(text);
+      else if (form == "text") responder.resolve(shell::JsonText{Json(text).dump()});
+      else responder.reject(text);
+    });
+    return true;
   } else if (call.command == "fail") {
     return call.responder.reject(args.at("text").get<std::string>()), true;
   } else if (call.command == "byte_sum") {
@@ -174,6 +186,42 @@ TEST_F(ShellApp, LongCallsTravelAsRequestsOfTheCallScheme) {
   Json other_path = run("main", "post", {{"url", "ipc://localhost/other"}, {"body", R"({"command":"echo"})"}});
   EXPECT_EQ(Json::parse(other_path.at("value").get<std::string>()),
             Json({{"ok", false}, {"error", "calls are accepted only from the application's own pages"}}));
+}
+
+TEST_F(ShellApp, LongAnswersArriveWhole) {
+  // 4.2 MB of UTF-8, in parts whose 1 MiB bounds fall inside a character.
+  constexpr int times = 1'400'000;
+  std::string piece = "长";
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  for (std::string form : {"value", "text"}) {
+    Json answer = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", piece}, {"times", times}, {"as", form}}}});
+    EXPECT_TRUE(answer == Json({{"value", text}})) << form << ": " << answer.dump().substr(0, 200);
+  }
+  Json rejected = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", piece}, {"times", times}, {"as", "error"}}}});
+  EXPECT_TRUE(rejected == Json({{"rejected", text}})) << rejected.dump().substr(0, 200);
+  // A long call's long answer comes the same way.
+  Json long_call = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", piece}, {"times", times}, {"as", "value"},
+                                                                        {"padding", std::string(100'000, ' ')}}}});
+  EXPECT_TRUE(long_call == Json({{"value", text}})) << long_call.dump().substr(0, 200);
+}
+
+TEST_F(ShellApp, ALongAnswerIsTakenOnceAndOnlyByItsOwnPage) {
+  auto message = [](const std::string& label, const Json& sent) { return run(label, "message", {{"message", sent}}).at("value"); };
+  Json echo = {{"command", "echo"}, {"args", {{"value", "短"}}}};
+  EXPECT_EQ(Json::parse(message("main", echo.dump()).get<std::string>()), Json({{"ok", true}, {"value", "短"}}));
+
+  constexpr int length = 3 * 1024 * 1024;
+  Json repeat = {{"command", "repeat"}, {"args", {{"piece", "x"}, {"times", length}, {"as", "value"}}}};
+  Json held = Json::parse(message("main", repeat.dump()).get<std::string>());
+  ASSERT_TRUE(held.contains("held")) << held.dump().substr(0, 200);
+  EXPECT_EQ(held["parts"], 4);  // the text and its JSON around it
+  Json take = {{"take", held["held"]}};
+  EXPECT_EQ(message("other", take), nullptr);
+  std::string joined;
+  for (int part = 0; part < 4; ++part) joined += message("main", take).get<std::string>();
+  EXPECT_EQ(Json::parse(joined), Json({{"ok", true}, {"value", std::string(length, 'x')}}));
+  EXPECT_EQ(message("main", take), nullptr);
 }
 
 TEST_F(ShellApp, RejectionsArriveAsTheirText) {
