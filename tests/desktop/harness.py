@@ -75,10 +75,19 @@ def xdotool(*args, check=True):
     return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, check=check).stdout
 
 
-def visible_windows(title, only_visible=True):
-    found = subprocess.run(["xdotool", "search", *(["--onlyvisible"] if only_visible else []), "--name", f"^{title}$"],
-                           capture_output=True, text=True)
+def search_windows(*criteria):
+    """The windows xdotool's search finds. The search walks the whole window tree, and a window
+    destroyed during the walk (a menu, a tooltip, a drag's window) ends it with an X error and
+    nothing found: that walk is taken again."""
+    for _ in range(10):
+        found = subprocess.run(["xdotool", "search", *criteria], capture_output=True, text=True)
+        if "X Error" not in found.stderr:
+            break
     return found.stdout.split()
+
+
+def visible_windows(title, only_visible=True):
+    return search_windows(*(["--onlyvisible"] if only_visible else []), "--name", f"^{title}$")
 
 
 def window_property(window, name):
@@ -296,7 +305,7 @@ def tray_icon_centre():
 
 def tray_menu():
     """The tray icon's pop-up menu once it is mapped (not a tooltip: those are windows too)."""
-    for window in xdotool("search", "--onlyvisible", "--classname", "pinlet", check=False).split():
+    for window in search_windows("--onlyvisible", "--classname", "pinlet"):
         kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True).stdout
         if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
             return window
@@ -667,7 +676,7 @@ class Program:
         for offset in (4, 8, 12):
             xdotool("mousemove", "--window", self.window, start[0], start[1] + offset)
         wait_until(lambda: any(window_geometry(w) == (-99, -99, 1, 1) for w in
-                               xdotool("search", "--onlyvisible", "--classname", "pinlet", check=False).split()),
+                               search_windows("--onlyvisible", "--classname", "pinlet")),
                    what="the drag to begin")
         for step in range(1, steps + 1):
             x, y = (a + (b - a) * step // steps for a, b in zip(start, end))

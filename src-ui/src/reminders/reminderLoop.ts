@@ -1,9 +1,10 @@
 // The only reminder timer of the program: finds what is due, marks it fired, saves, and tells the
 // user in the panel when they are looking at it, else through a system notification.
-import { reactive, toRaw, watch } from 'vue';
+import { reactive, watch } from 'vue';
 import { isNativeHost, showSystemNotification } from '@/bridge/native';
 import { appWindow } from '@/bridge/window';
 import type { AppStore } from '@/store/app';
+import { plainList } from '@/store/snapshotChanges';
 import { basicReminderLabel, dueReminders, nextReminderDelay, type DueReminder, type QuietHours } from './timing';
 
 export const reminderTitle = '待办提醒';
@@ -34,7 +35,7 @@ export function reminderText(entry: DueReminder): string {
  * to-dos only those a reminder can concern.
  */
 function plainRecords(store: AppStore) {
-  return { todos: store.todosWithReminders(), advanced: toRaw(store.snapshot).advancedReminders };
+  return { todos: store.todosWithReminders(), advanced: plainList(store.snapshot.advancedReminders) };
 }
 
 async function windowFocused(): Promise<boolean> {

@@ -10,7 +10,7 @@ import { invalidSnapshotText, normalizeLoadedSnapshot } from './normalize';
 import { createOverlayActions, createOverlayState } from './overlays';
 import { createSavePipeline, defaultSaveDelayMs } from './savePipeline';
 import { createReminderIndex } from './reminderIndex';
-import { createChangeTracker, type ChangeTracker } from './snapshotChanges';
+import { createChangeTracker, plainList, type ChangeTracker } from './snapshotChanges';
 import { createTodoEntryList } from './todoEntries';
 import { markUnsavedEdits, previousEditsUnsaved } from './unsavedMark';
 
@@ -72,7 +72,10 @@ export function createStoreCore() {
   /** Bumps with every write to a to-do or to the list of to-dos. */
   const todosRevision = ref(0);
   const todoEntryList = createTodoEntryList();
-  const reminderIndex = createReminderIndex(() => toRaw(state.snapshot.value));
+  const reminderIndex = createReminderIndex(() => {
+    const current = state.snapshot.value;
+    return { todos: plainList(current.todos), advancedReminders: plainList(current.advancedReminders) };
+  });
   const changes = createChangeTracker((list, record) => {
     if (list === 'advancedReminders') reminderIndex.noteAdvanced();
     if (list !== 'todos') return;

@@ -1,4 +1,5 @@
 // Drag-and-drop reordering shared by the to-do list and the note boards.
+import { plainList } from './snapshotChanges';
 
 /**
  * The list with the dragged entry moved to the target's former position, or null when either id
@@ -14,9 +15,19 @@ export function moveBefore<T extends { id: string }>(list: readonly T[], dragged
   return moved;
 }
 
+type Ordered = readonly { sortOrder: number }[];
+
+// Both read the plain list: through its proxies, with tens of thousands of to-dos, the walk
+// costs more than the rest of an edit.
+
 /** One more than the largest `sortOrder` (and than -1): a place after every entry. */
-export function nextSortOrder(list: readonly { sortOrder: number }[]): number {
-  return list.reduce((largest, entry) => Math.max(largest, entry.sortOrder), -1) + 1;
+export function nextSortOrder(list: Ordered): number {
+  return plainList(list).reduce((largest, entry) => Math.max(largest, entry.sortOrder), -1) + 1;
+}
+
+/** One less than the smallest `sortOrder` (and than 0): a place before every entry. */
+export function firstSortOrder(list: Ordered): number {
+  return plainList(list).reduce((smallest, entry) => Math.min(smallest, entry.sortOrder), 0) - 1;
 }
 
 /**

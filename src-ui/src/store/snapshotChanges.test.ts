@@ -133,6 +133,20 @@ describe('saves of changes', () => {
     expect(storage.wholeSaves).toHaveLength(1);
   });
 
+  it('a record written after it left the list is never sent back, however many adds follow', async () => {
+    const { storage, store } = await started();
+    const gone = store.snapshot.todos[1]!;
+    store.permanentlyDeleteTodo('b');
+    await saved();
+    for (const title of ['新一', '新二']) {
+      gone.title = `${title}之后`;
+      const added = store.addTodo(title);
+      await saved();
+      expect(changedIds(storage.changeSaves.at(-1), 'todos')).toEqual([added!.id]);
+      storage.holds(JSON.parse(JSON.stringify(store.snapshot)) as AppSnapshot);
+    }
+  });
+
   it('an edit made while a save is on its way goes with the next one', async () => {
     const { storage, store } = await started();
     store.updateTodo(store.snapshot.todos[0]!, { title: '先' });

@@ -1,8 +1,10 @@
 // Which records of the snapshot changed since the last save, so that a save can send those
 // alone. Every record list, every record and every object or array inside a record is wrapped
-// once in a proxy that notes writes; it has no read trap, so reading costs what it did. The
-// store and Vue's own proxies write through these, so no edit can be missed, whichever action
-// makes it.
+// once in a proxy that notes writes. It has no read trap, yet the web view's engine reads the
+// entries of a proxied array many times slower than a plain one's: code that walks a whole list
+// reads it through `plainList`. The store and Vue's own proxies write through these, so no edit
+// can be missed, whichever action makes it.
+import { toRaw } from 'vue';
 import type { AppSnapshot, RecordListKey, SnapshotChanges } from '@/types/snapshot';
 
 type RecordList = RecordListKey;
@@ -37,6 +39,13 @@ interface ListState {
   dirty: Set<StoredRecord>;
   /** Only appends since the last save, so no id can be gone. */
   appendOnly: boolean;
+  /** Records appended since the last save: still in the list. */
+  appended: Set<StoredRecord>;
+  /**
+   * The records in the list, kept through appends, for telling whether a written record is still
+   * in it without walking the list at every save; null: to be read from the list when needed.
+   */
+  members: Set<StoredRecord> | null;
 }
 
 const wrapped = new WeakSet<object>();
@@ -50,7 +59,9 @@ function isObject(value: unknown): value is object {
 export type WriteListener = (list: RecordList, record: StoredRecord | null) => void;
 
 export function createChangeTracker(written: WriteListener = () => {}) {
-  const lists = new Map<RecordList, ListState>(recordLists.map((list) => [list, { dirty: new Set(), appendOnly: true }]));
+  const lists = new Map<RecordList, ListState>(
+    recordLists.map((list) => [list, { dirty: new Set(), appendOnly: true, appended: new Set(), members: null }]),
+  );
   /** The ids each list held at the last stored save; null until one is stored. */
   let storedIds: Map<RecordList, Set<string>> | null = null;
 
@@ -104,24 +115,27 @@ export function createChangeTracker(written: WriteListener = () => {}) {
       set(array, key, value) {
         const index = typeof key === 'string' ? Number(key) : NaN;
         if (key === 'length') {
-          if ((value as number) < array.length) state.appendOnly = false;
+          if ((value as number) < array.length) notAppendOnly(state);
         } else if (Number.isInteger(index) && isObject(value)) {
           // A record seen before may be moving, or coming back: the list is read whole then.
           const known = wrapped.has(value);
           const record = watchedRecord(value as StoredRecord, list, state);
           if (!known) state.dirty.add(record);
-          else if (array[index] !== record) state.appendOnly = false;
-          if (index < array.length && array[index] !== record) state.appendOnly = false;
+          if ((known || index < array.length) && array[index] !== record) notAppendOnly(state);
+          else {
+            state.appended.add(record);
+            state.members?.add(record);
+          }
           value = record;
         } else {
-          state.appendOnly = false;
+          notAppendOnly(state);
         }
         (array as unknown as Record<PropertyKey, unknown>)[key] = value;
         written(list, null);
         return true;
       },
       deleteProperty(array, key) {
-        state.appendOnly = false;
+        notAppendOnly(state);
         written(list, null);
         return Reflect.deleteProperty(array, key);
       },
@@ -138,6 +152,7 @@ export function createChangeTracker(written: WriteListener = () => {}) {
       const state = stateOf(list);
       state.dirty = new Set();
       state.appendOnly = true;
+      state.members = null;
       lookup[list] = watchedList(unwrap(lookup[list] ?? []), list, state);
     }
     storedIds = null;
@@ -148,7 +163,7 @@ export function createChangeTracker(written: WriteListener = () => {}) {
         if (state && Array.isArray(value)) {
           value = watchedList(unwrap(value as StoredRecord[]), list, state);
           for (const record of value as StoredRecord[]) state.dirty.add(record);
-          state.appendOnly = false;
+          notAppendOnly(state);
         }
         (object as unknown as Record<PropertyKey, unknown>)[key] = value;
         if (state) written(list, null);
@@ -185,8 +200,10 @@ export function createChangeTracker(written: WriteListener = () => {}) {
       const records = unwrap(lookup[list]);
       const dirty = state.dirty;
       const before = storedIds?.get(list);
+      const appended = state.appended;
       written.set(list, dirty);
       state.dirty = new Set();
+      state.appended = new Set();
       // Only a list that may have lost a record is read whole.
       const readWhole = whole || !before || !state.appendOnly;
       state.appendOnly = true;
@@ -203,7 +220,7 @@ export function createChangeTracker(written: WriteListener = () => {}) {
         for (const record of read.fresh) dirty.add(record);
       }
       if (dirty.size > 0) {
-        const current = inListOrder(records, dirty);
+        const current = read ? inListOrder(records, dirty) : inList(state, records, dirty, appended);
         if (current.length > 0) changed[list] = current;
       }
     }
@@ -239,13 +256,30 @@ export function createChangeTracker(written: WriteListener = () => {}) {
   return { track, take, stored, failed };
 }
 
+function notAppendOnly(state: ListState): void {
+  state.appendOnly = false;
+  state.members = null;
+}
+
 /** The records of `some` that are still in `records`, in the list's order. */
 function inListOrder(records: readonly StoredRecord[], some: Set<StoredRecord>): StoredRecord[] {
-  if (some.size === 1) {
-    const only = some.values().next().value as StoredRecord;
-    return records.includes(only) ? [only] : [];
-  }
   return records.filter((record) => some.has(record));
+}
+
+/** The records of `some` that are still in the list, after appends alone (the `appended` ones). */
+function inList(
+  state: ListState,
+  records: readonly StoredRecord[],
+  some: Set<StoredRecord>,
+  appended: Set<StoredRecord>,
+): StoredRecord[] {
+  return [...some].filter((record) => appended.has(record) || (state.members ??= new Set(records)).has(record));
+}
+
+/** The plain array behind a record list of the snapshot (reactive or not), for reading it whole. */
+export function plainList<T>(list: readonly T[]): readonly T[] {
+  const raw = toRaw(list);
+  return (targetOf.get(raw) as readonly T[] | undefined) ?? raw;
 }
 
 export type ChangeTracker = ReturnType<typeof createChangeTracker>;

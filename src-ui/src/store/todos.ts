@@ -8,7 +8,7 @@ import {
 import { isLiveOpen } from './defaults';
 import type { StoreContext } from './context';
 import { clampInteger } from './normalize';
-import { appendRecord, cloneRecord, moveBefore, nextSortOrder, removeWhere } from './ordering';
+import { appendRecord, cloneRecord, firstSortOrder, moveBefore, nextSortOrder, removeWhere } from './ordering';
 import { reanchorAdvancedReminders } from './reminders';
 import { nextOccurrenceDate } from './repeat';
 import { createTagIn, findTagNamed } from './tags';
@@ -74,7 +74,7 @@ export function createTodoFromRequest(ctx: StoreContext, request: QuickAddReques
     remindAt: request.remindAt,
     reminderFired: false,
     notes: '',
-    sortOrder: todos.reduce((smallest, each) => Math.min(smallest, each.sortOrder), 0) - 1,
+    sortOrder: firstSortOrder(todos),
     priority: priorityOf(request.priority),
     categoryId: board.id,
     tagIds: requestTagIds(ctx, request),

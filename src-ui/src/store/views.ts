@@ -1,6 +1,6 @@
 // Derived views of the store: what the board shows for the active category, scope and day, and
 // the navigation actions that change it. Each getter sorts a copy; the snapshot keeps its order.
-import { computed, toRaw } from 'vue';
+import { computed } from 'vue';
 import type { CategoryRecord, TodoRecord } from '@/types/snapshot';
 import {
   addDays, formatMonthDay, parseDateKey, startOfWeek, toDateKey, todayKey,
@@ -8,6 +8,7 @@ import {
 import { compareText, inListOrder } from '@/utils/order';
 import type { BoardScope, StoreCore } from './core';
 import { firstNoteTitle, noteBoardKind, todoBoardKind } from './defaults';
+import { plainList } from './snapshotChanges';
 import type { TodoEntry } from './todoEntries';
 
 export interface CalendarDay {
@@ -80,7 +81,7 @@ export function useBoardViews(core: StoreCore) {
    */
   const allTodoEntries = computed(() => {
     void core.todosRevision.value;
-    return core.todoEntriesOf(toRaw(snapshot.value).todos);
+    return core.todoEntriesOf(plainList(snapshot.value.todos));
   });
 
   /** Whether an entry is a live to-do of the active to-do board; none is while a note is shown. */
@@ -98,7 +99,7 @@ export function useBoardViews(core: StoreCore) {
   /** The same in list order, kept sorted across edits that move no to-do. */
   const activeEntriesInListOrder = computed<TodoEntry[]>(() => {
     void core.todosRevision.value;
-    return core.todoEntriesInListOrderOf(toRaw(snapshot.value).todos).filter(onActiveBoard.value);
+    return core.todoEntriesInListOrderOf(plainList(snapshot.value.todos)).filter(onActiveBoard.value);
   });
 
   const trashedTodos = computed(() =>
