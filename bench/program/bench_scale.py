@@ -4,7 +4,8 @@
 falls on all of them alike):
 - start-up, exec to the panel shown;
 - memory, PSS of the whole process tree with both windows loaded (the quick-add page loads on
-  its own once the panel is shown);
+  its own once the panel is shown) and the page's data loaded (its start-up save is logged),
+  once it has settled;
 - an edit: Enter in the composer to the new row in pinlet.db, and how long each save blocks the
   page's main thread (the call written and posted, as the bridge's timing marks see it).
 Medians of STARTS starts, ADDS adds each. Prints the table, how each cost grows per 1,000
@@ -28,6 +29,7 @@ SIZES = (0, 1_000, 10_000, 50_000)
 STARTS = 3
 ADDS = 3
 QUICK_ADD_LOAD_S = 4.0  # the quick-add page loads once the panel is shown
+SETTLE_S = 1.0  # memory has settled when a second changes it by less than half a megabyte
 SAVE_DELAY_MS = 420
 
 
@@ -40,9 +42,21 @@ class Figures:
                      (self.start_ms, self.pss_mb, self.commit_ms, self.blocked_ms))
 
 
+def settled_pss_kb(root_pid):
+    """The tree's PSS once it changes by less than half a megabyte a second (a large start-up
+    save done), or after half a minute."""
+    from bench_program import tree_pss_kb
+    now = tree_pss_kb(root_pid)
+    for _ in range(30):
+        time.sleep(SETTLE_S)
+        before, now = now, tree_pss_kb(root_pid)
+        if abs(now - before) < 512:
+            break
+    return now
+
+
 def one_start(program_path, data_dir, figures):
     from tests.desktop.harness import PANEL_TITLE, Account, Program, visible_windows, wait_until
-    from bench_program import tree_pss_kb
     account = Account()
     account.env["PINLET_LOG_TIMING"] = "1"
     shutil.copytree(data_dir, account.data_dir)
@@ -52,8 +66,9 @@ def one_start(program_path, data_dir, figures):
         wait_until(lambda: visible_windows(PANEL_TITLE), timeout=60, what="the panel", interval=0.005)
         figures.start_ms.append((time.monotonic() - started) * 1000)
         program.wait_for_panel(timeout=60)
+        wait_until(account.save_timings, timeout=60, what="the start-up save")  # the page has its data
         time.sleep(QUICK_ADD_LOAD_S)
-        figures.pss_mb.append(tree_pss_kb(program.process.pid) / 1024)
+        figures.pss_mb.append(settled_pss_kb(program.process.pid) / 1024)
         for n in range(ADDS):
             commit_ms, timing = program.time_edit(f"edit {n}")
             figures.commit_ms.append(commit_ms - SAVE_DELAY_MS)
