@@ -38,6 +38,9 @@ void log_save_timing(const std::filesystem::path& data_dir, const shell::CallTim
                           {"writeMs", milliseconds(records_read, written)}});
 }
 
+// The load's answer is the snapshot with this one key more, naming what it was read from.
+constexpr std::string_view kRevisionKey = R"(,"storedRevision":)";
+
 constexpr std::string_view kStaleBase = "数据已在别处更改，需要完整保存";
 
 // Whether the database still holds what the page's save answered as `base`.
@@ -74,13 +77,19 @@ CommandResult<std::string> page_save(storage::StorageState& state, const shell::
 
 CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state) {
   storage::StorageResult<storage::AppSnapshot> snapshot;
+  std::int64_t revision = 0;
   {
     auto storage = storage::lock_storage(*state);
     if (!storage) return std::unexpected(storage.error());
     snapshot = storage::load_all(**storage);
+    // What was read is a base for the page's changes too: its repairs need not come back whole.
+    revision = sqlite3_total_changes64((*storage)->db());
+    if (snapshot) (*storage)->page_save_changes = revision;
   }  // the reply is built without holding the lock
   if (!snapshot) return std::unexpected(storage::format_storage_error(snapshot.error()));
-  return snapshot_reply(*snapshot);
+  shell::JsonText reply = snapshot_reply(*snapshot);
+  reply.text.insert(reply.text.size() - 1, std::string(kRevisionKey) + '"' + std::to_string(revision) + '"');
+  return reply;
 }
 
 CommandResult<std::string> save_snapshot(storage::AppSnapshot snapshot, const shell::Invocation& call,

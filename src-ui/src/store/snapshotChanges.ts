@@ -172,6 +172,22 @@ export function createChangeTracker(written: WriteListener = () => {}) {
     });
   }
 
+  /**
+   * Takes `ids` as what storage holds for the snapshot just tracked (its records as read, before
+   * the `repaired` ones were mended or made): the first save then sends those and the ids gone,
+   * not the whole snapshot. Each list is read whole once, since a repair may have dropped records.
+   */
+  function resumeFrom(snapshot: AppSnapshot, ids: Map<RecordList, Set<string>>, repaired: ReadonlySet<object>): void {
+    const lookup = snapshot as unknown as Record<RecordList, StoredRecord[]>;
+    storedIds = ids;
+    for (const list of recordLists) {
+      const state = stateOf(list);
+      notAppendOnly(state);
+      if (repaired.size === 0) continue;
+      for (const record of unwrap(lookup[list])) if (repaired.has(unwrap(record))) state.dirty.add(record);
+    }
+  }
+
   /** The ids of `records` (null when one repeats), and the records whose ids `before` lacks. */
   function idsOf(records: readonly StoredRecord[], before: Set<string> | undefined) {
     const ids = new Set<string>();
@@ -253,7 +269,28 @@ export function createChangeTracker(written: WriteListener = () => {}) {
     storedIds = null;
   }
 
-  return { track, take, stored, failed };
+  return { track, resumeFrom, take, stored, failed };
+}
+
+/**
+ * The ids of each record list of a snapshot as storage handed it over, before any repair; null
+ * when a list or a record is not what storage writes, so that nothing can be told from them.
+ */
+export function storedIdsOf(snapshot: unknown): Map<RecordList, Set<string>> | null {
+  if (!isObject(snapshot)) return null;
+  const ids = new Map<RecordList, Set<string>>();
+  for (const list of recordLists) {
+    const records = (snapshot as Record<string, unknown>)[list] ?? [];
+    if (!Array.isArray(records)) return null;
+    const listIds = new Set<string>();
+    for (const record of records as unknown[]) {
+      const id = isObject(record) ? (record as Partial<StoredRecord>).id : undefined;
+      if (typeof id !== 'string') return null;
+      listIds.add(id);
+    }
+    ids.set(list, listIds);
+  }
+  return ids;
 }
 
 function notAppendOnly(state: ListState): void {
