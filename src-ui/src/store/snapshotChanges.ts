@@ -48,7 +48,7 @@ interface ListState {
   members: Set<StoredRecord> | null;
 }
 
-const wrapped = new WeakSet<object>();
+/** Each proxy's target: whether a value is one of ours, and what it wraps. */
 const targetOf = new WeakMap<object, object>();
 
 function isObject(value: unknown): value is object {
@@ -69,28 +69,49 @@ export function createChangeTracker(written: WriteListener = () => {}) {
     return lists.get(list) as ListState;
   }
 
-  /** A proxy that notes any write to `target` or below it with `noteWrite`. */
-  function watched<T extends object>(target: T, noteWrite: () => void): T {
+  /**
+   * The traps of a record's proxy and of every proxy below it, one per record: a list of tens of
+   * thousands of records keeps no closures per record, only this and the proxies.
+   */
+  class RecordWatch implements ProxyHandler<object> {
+    /** The record's proxy, once made. */
+    record: StoredRecord | null = null;
+
+    constructor(
+      readonly list: RecordList,
+      readonly state: ListState,
+    ) {}
+
+    noteWrite(): void {
+      const record = this.record as StoredRecord;
+      this.state.dirty.add(record);
+      written(this.list, record);
+    }
+
+    set(object: object, key: PropertyKey, value: unknown): boolean {
+      (object as Record<PropertyKey, unknown>)[key] = isObject(value) ? watched(unwrap(value), this) : value;
+      this.noteWrite();
+      return true;
+    }
+
+    deleteProperty(object: object, key: PropertyKey): boolean {
+      this.noteWrite();
+      return Reflect.deleteProperty(object, key);
+    }
+
+    defineProperty(object: object, key: PropertyKey, descriptor: PropertyDescriptor): boolean {
+      this.noteWrite();
+      return Reflect.defineProperty(object, key, descriptor);
+    }
+  }
+
+  /** A proxy that notes any write to `target` or below it through `watch`. */
+  function watched<T extends object>(target: T, watch: RecordWatch): T {
     for (const key of Object.keys(target)) {
       const value = (target as Record<string, unknown>)[key];
-      if (isObject(value)) (target as Record<string, unknown>)[key] = watched(unwrap(value), noteWrite);
+      if (isObject(value)) (target as Record<string, unknown>)[key] = watched(unwrap(value), watch);
     }
-    const proxy = new Proxy(target, {
-      set(object, key, value) {
-        (object as Record<PropertyKey, unknown>)[key] = isObject(value) ? watched(unwrap(value), noteWrite) : value;
-        noteWrite();
-        return true;
-      },
-      deleteProperty(object, key) {
-        noteWrite();
-        return Reflect.deleteProperty(object, key);
-      },
-      defineProperty(object, key, descriptor) {
-        noteWrite();
-        return Reflect.defineProperty(object, key, descriptor);
-      },
-    });
-    wrapped.add(proxy);
+    const proxy = new Proxy(target, watch as ProxyHandler<T>);
     targetOf.set(proxy, target);
     return proxy;
   }
@@ -100,25 +121,23 @@ export function createChangeTracker(written: WriteListener = () => {}) {
   }
 
   function watchedRecord(record: StoredRecord, list: RecordList, state: ListState): StoredRecord {
-    if (wrapped.has(record)) return record;
-    const proxy: StoredRecord = watched(record, () => {
-      state.dirty.add(proxy);
-      written(list, proxy);
-    });
-    return proxy;
+    if (targetOf.has(record)) return record;
+    const watch = new RecordWatch(list, state);
+    watch.record = watched(record, watch);
+    return watch.record;
   }
 
   /** The list itself: a record put into it is new or moved; anything but an append may drop one. */
   function watchedList(records: StoredRecord[], list: RecordList, state: ListState): StoredRecord[] {
     for (let i = 0; i < records.length; i += 1) records[i] = watchedRecord(records[i] as StoredRecord, list, state);
-    return new Proxy(records, {
+    const proxy = new Proxy(records, {
       set(array, key, value) {
         const index = typeof key === 'string' ? Number(key) : NaN;
         if (key === 'length') {
           if ((value as number) < array.length) notAppendOnly(state);
         } else if (Number.isInteger(index) && isObject(value)) {
           // A record seen before may be moving, or coming back: the list is read whole then.
-          const known = wrapped.has(value);
+          const known = targetOf.has(value);
           const record = watchedRecord(value as StoredRecord, list, state);
           if (!known) state.dirty.add(record);
           if ((known || index < array.length) && array[index] !== record) notAppendOnly(state);
@@ -140,6 +159,8 @@ export function createChangeTracker(written: WriteListener = () => {}) {
         return Reflect.deleteProperty(array, key);
       },
     });
+    targetOf.set(proxy, records);
+    return proxy;
   }
 
   /**
