@@ -22,6 +22,15 @@ struct Storage {
   // The connection's change count right after the page's last save: while the count stays
   // there, the database holds what that save left, and the page may send only its changes.
   std::optional<std::int64_t> page_save_changes;
+  // The snapshot's text as setup read it, serialised while the page starts, and the
+  // connection's change count at that reading: the page's first load answers it while the
+  // count stays there (see `take_first_load_text`).
+  struct StartText {
+    std::int64_t changes;
+    std::string text;
+  };
+  std::optional<StartText> start_text;
+  bool first_load_done = false;
 
   sqlite3* db() const { return connection.get(); }
 };

@@ -3,6 +3,9 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+
+#include <sqlite3.h>
 
 #include "storage/first_run.hpp"
 #include "storage/metadata.hpp"
@@ -291,6 +294,19 @@ StorageResult<AppSnapshot> load_all(const Storage& storage) {
   snapshot.migration = std::move(*migration);
   snapshot.schema_version = kSchemaVersion;
   return snapshot;
+}
+
+std::int64_t changes_so_far(const Storage& storage) { return sqlite3_total_changes64(storage.db()); }
+
+void keep_for_first_load(Storage& storage, std::int64_t changes, std::string text) {
+  if (!storage.first_load_done) storage.start_text = Storage::StartText{changes, std::move(text)};
+}
+
+std::optional<std::string> take_first_load_text(Storage& storage) {
+  storage.first_load_done = true;
+  auto kept = std::exchange(storage.start_text, std::nullopt);
+  if (!kept || kept->changes != changes_so_far(storage)) return std::nullopt;
+  return std::move(kept->text);
 }
 
 }  // namespace pinlet::storage

@@ -93,6 +93,38 @@ TEST_F(SnapshotCommands, SaveThenLoadReturnsTheSavedSnapshot) {
   EXPECT_TRUE(log_lines().empty());
 }
 
+// What setup read is kept as text for the page's first load. Kept here: a snapshot the database
+// does not hold, to tell which answer came.
+TEST_F(SnapshotCommands, OnlyTheFirstLoadAnswersTheTextKeptAtStartAndOnlyWhileNothingWasWritten) {
+  storage::AppSnapshot stored = small_snapshot();
+  ASSERT_FALSE(save(stored).empty());
+  storage::AppSnapshot read_at_start = small_snapshot();
+  read_at_start.todos[0].title = "读取时的样子";
+  auto keep = [&](const storage::AppSnapshot& snapshot) {
+    auto storage = storage::lock_storage(*state);
+    ASSERT_TRUE(storage);
+    storage::keep_for_first_load(**storage, storage::changes_so_far(**storage), json_of(snapshot));
+  };
+  keep(read_at_start);
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(read_at_start)));
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+  keep(read_at_start);  // after the first load: not kept
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+}
+
+TEST_F(SnapshotCommands, AWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDatabase) {
+  storage::AppSnapshot read_at_start = small_snapshot();
+  {
+    auto storage = storage::lock_storage(*state);
+    ASSERT_TRUE(storage);
+    storage::keep_for_first_load(**storage, storage::changes_so_far(**storage), json_of(read_at_start));
+  }
+  storage::AppSnapshot stored = small_snapshot();
+  stored.todos[0].title = "后来保存的";
+  ASSERT_FALSE(save(stored).empty());
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+}
+
 TEST_F(SnapshotCommands, LoadWaitsForTheSaveThatHoldsTheLock) {
   std::future<CommandOutcome> load;
   storage::AppSnapshot snapshot = small_snapshot();
