@@ -45,11 +45,13 @@ shell::Handlers shell_handlers(ProgramHandlers handlers, const StartupOptions& o
   };
 }
 
-// A save reads the page's whole snapshot into records on a worker (megabytes with many to-dos)
-// and frees them after the commit. By default glibc maps blocks that large afresh and hands
-// freed memory back, so every save faulted its records' pages in again; kept in the heap, the
-// next save reuses them.
+// A whole save reads the page's snapshot into records on a worker (megabytes with many to-dos)
+// and frees them after the commit. Blocks that large stay in the heap for the next save rather
+// than being mapped and faulted in afresh. Every thread shares the one heap, since what is freed
+// goes back to the system when the main loop is idle (malloc_trim), and glibc gives back the free
+// end of its main heap only, never that of a thread's own.
 void keep_freed_memory_for_reuse() {
+  mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }

@@ -111,7 +111,7 @@ export function createChangeTracker(written: WriteListener = () => {}) {
   /** The list itself: a record put into it is new or moved; anything but an append may drop one. */
   function watchedList(records: StoredRecord[], list: RecordList, state: ListState): StoredRecord[] {
     for (let i = 0; i < records.length; i += 1) records[i] = watchedRecord(records[i] as StoredRecord, list, state);
-    return new Proxy(records, {
+    const proxy = new Proxy(records, {
       set(array, key, value) {
         const index = typeof key === 'string' ? Number(key) : NaN;
         if (key === 'length') {
@@ -140,6 +140,8 @@ export function createChangeTracker(written: WriteListener = () => {}) {
         return Reflect.deleteProperty(array, key);
       },
     });
+    targetOf.set(proxy, records);
+    return proxy;
   }
 
   /**

@@ -1,5 +1,5 @@
-// The fields of a to-do that the store's lists filter and sort by, read once per change of that
-// to-do: an edit of one to-do then re-reads that one only, and each list walks plain values
+// The fields of a to-do that the store's lists filter and sort by and its actions look for, read
+// once per change of that to-do: an edit of one to-do then re-reads that one only, and each list walks plain values
 // instead of several reactive reads of every to-do. Entries are plain values, forgotten when the
 // store's change tracker sees their to-do written; nothing reactive is kept per to-do.
 import { reactive, toRaw } from 'vue';
@@ -23,6 +23,8 @@ export interface TodoEntry {
   completedAt: string | null;
   remindAt: string | null;
   reminderFired: boolean;
+  repeatSeriesId: string | null;
+  repeatParentId: string | null;
 }
 
 const entries = new WeakMap<TodoRecord, TodoEntry>();
@@ -41,6 +43,8 @@ function readEntry(todo: TodoRecord, live: TodoRecord): TodoEntry {
     completedAt: todo.completedAt,
     remindAt: todo.remindAt,
     reminderFired: todo.reminderFired,
+    repeatSeriesId: todo.repeatSeriesId,
+    repeatParentId: todo.repeatParentId,
   };
 }
 
