@@ -178,11 +178,11 @@ SetupResult place_main_window(shell::Window& main, const WindowSettings& setting
 // The page's first load answers the snapshot read above: serialised on a worker while the page
 // starts, so that the page need not wait for the database to be read again.
 void serialise_for_first_load(shell::App& app, std::shared_ptr<storage::StorageState> state,
-                              storage::AppSnapshot snapshot, std::int64_t changes) {
+                              storage::AppSnapshot snapshot, storage::WriteMark read_at) {
   auto read = std::make_shared<const storage::AppSnapshot>(std::move(snapshot));
-  app.spawn([state = std::move(state), read = std::move(read), changes] {
+  app.spawn([state = std::move(state), read = std::move(read), read_at] {
     std::string text = storage::serialize_app_snapshot(*read);
-    if (auto storage = storage::lock_storage(*state)) storage::keep_for_first_load(**storage, changes, std::move(text));
+    if (auto storage = storage::lock_storage(*state)) storage::keep_for_first_load(**storage, read_at, std::move(text));
   });
 }
 
@@ -240,12 +240,12 @@ std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions
   auto snapshot = load_snapshot(checked->storage);
   if (!snapshot) return std::unexpected(snapshot.error());
   const WindowSettings settings = read_window_settings(snapshot->settings, options.launchedByAutostart);
-  const auto changes = storage::changes_so_far(checked->storage);
+  const auto read_at = storage::write_mark(checked->storage);
 
   auto storage_state =
       std::make_shared<storage::StorageState>(*data_dir, std::move(checked->health), std::move(checked->storage));
   app.state().manage(storage_state);
-  serialise_for_first_load(app, std::move(storage_state), std::move(*snapshot), changes);
+  if (read_at) serialise_for_first_load(app, std::move(storage_state), std::move(*snapshot), *read_at);
   auto flags = policy_flags(settings);
   app.state().manage(flags);
 

@@ -16,17 +16,26 @@ inline constexpr int kSchemaVersion = 8;
 
 // The data directory and the live connection to its pinlet.db. Built only by open_storage;
 // the connection closes when the handle is dropped.
+// Where the database's writing stands, for telling whether anything was written between two
+// readings: this connection's count of changed rows, and the count of commits by other
+// connections (SQLite's data version).
+struct WriteMark {
+  std::int64_t changes = 0;
+  std::int64_t data_version = 0;
+  bool operator==(const WriteMark&) const = default;
+};
+
 struct Storage {
   std::filesystem::path data_dir;
   sqlite::Connection connection;
   // The connection's change count right after the page's last save: while the count stays
   // there, the database holds what that save left, and the page may send only its changes.
   std::optional<std::int64_t> page_save_changes;
-  // The snapshot's text as setup read it, serialised while the page starts, and the
-  // connection's change count at that reading: the page's first load answers it while the
-  // count stays there (see `take_first_load_text`).
+  // The snapshot's text as setup read it, serialised while the page starts, and the write mark
+  // at that reading: the page's first load answers it while nothing was written since (see
+  // `take_first_load_text`).
   struct StartText {
-    std::int64_t changes;
+    WriteMark read_at;
     std::string text;
   };
   std::optional<StartText> start_text;

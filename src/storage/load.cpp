@@ -296,16 +296,21 @@ StorageResult<AppSnapshot> load_all(const Storage& storage) {
   return snapshot;
 }
 
-std::int64_t changes_so_far(const Storage& storage) { return sqlite3_total_changes64(storage.db()); }
+StorageResult<WriteMark> write_mark(const Storage& storage) {
+  auto data_version = sqlite::first_integer(storage.db(), "PRAGMA data_version");
+  if (!data_version) return std::unexpected(data_version.error());
+  return WriteMark{sqlite3_total_changes64(storage.db()), *data_version};
+}
 
-void keep_for_first_load(Storage& storage, std::int64_t changes, std::string text) {
-  if (!storage.first_load_done) storage.start_text = Storage::StartText{changes, std::move(text)};
+void keep_for_first_load(Storage& storage, WriteMark read_at, std::string text) {
+  if (!storage.first_load_done) storage.start_text = Storage::StartText{read_at, std::move(text)};
 }
 
 std::optional<std::string> take_first_load_text(Storage& storage) {
   storage.first_load_done = true;
   auto kept = std::exchange(storage.start_text, std::nullopt);
-  if (!kept || kept->changes != changes_so_far(storage)) return std::nullopt;
+  auto now = write_mark(storage);
+  if (!kept || !now || kept->read_at != *now) return std::nullopt;
   return std::move(kept->text);
 }
 

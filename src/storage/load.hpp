@@ -14,12 +14,11 @@ StorageResult<bool> database_is_empty(const Storage& storage);
 // fail with Json.
 StorageResult<AppSnapshot> load_all(const Storage& storage);
 
-// The connection's count of changed rows: while it stays the same, nothing was written.
-std::int64_t changes_so_far(const Storage& storage);
+StorageResult<WriteMark> write_mark(const Storage& storage);
 
-// Keeps `text`, the snapshot as read when the count was `changes`, for the page's first load;
-// dropped when that load has already run.
-void keep_for_first_load(Storage& storage, std::int64_t changes, std::string text);
+// Keeps `text`, the snapshot as read at `read_at`, for the page's first load; dropped when that
+// load has already run.
+void keep_for_first_load(Storage& storage, WriteMark read_at, std::string text);
 
 // For the first load only: the kept text while nothing was written since its reading, else
 // nullopt (the load reads the database). Either way the kept text goes.

@@ -58,6 +58,15 @@ class SnapshotCommands : public ::testing::Test {
 
   Json snapshot_json(const storage::AppSnapshot& snapshot) { return Json::parse(json_of(snapshot)); }
 
+  // As setup does: `snapshot` kept as read now.
+  void keep_for_first_load(const storage::AppSnapshot& snapshot) {
+    auto storage = storage::lock_storage(*state);
+    ASSERT_TRUE(storage);
+    auto now = storage::write_mark(**storage);
+    ASSERT_TRUE(now);
+    storage::keep_for_first_load(**storage, *now, json_of(snapshot));
+  }
+
   // A save's answer: the name of what the database then holds.
   static std::string revision_of(const CommandOutcome& answer) {
     EXPECT_TRUE(answer && answer->is_string()) << (answer ? answer->dump() : answer.error());
@@ -95,33 +104,33 @@ TEST_F(SnapshotCommands, SaveThenLoadReturnsTheSavedSnapshot) {
 
 // What setup read is kept as text for the page's first load. Kept here: a snapshot the database
 // does not hold, to tell which answer came.
-TEST_F(SnapshotCommands, OnlyTheFirstLoadAnswersTheTextKeptAtStartAndOnlyWhileNothingWasWritten) {
+TEST_F(SnapshotCommands, OnlyTheFirstLoadAnswersTheTextKeptAtStart) {
   storage::AppSnapshot stored = small_snapshot();
   ASSERT_FALSE(save(stored).empty());
   storage::AppSnapshot read_at_start = small_snapshot();
   read_at_start.todos[0].title = "读取时的样子";
-  auto keep = [&](const storage::AppSnapshot& snapshot) {
-    auto storage = storage::lock_storage(*state);
-    ASSERT_TRUE(storage);
-    storage::keep_for_first_load(**storage, storage::changes_so_far(**storage), json_of(snapshot));
-  };
-  keep(read_at_start);
+  keep_for_first_load(read_at_start);
   EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(read_at_start)));
   EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
-  keep(read_at_start);  // after the first load: not kept
+  keep_for_first_load(read_at_start);  // after the first load: not kept
   EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
 }
 
 TEST_F(SnapshotCommands, AWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDatabase) {
-  storage::AppSnapshot read_at_start = small_snapshot();
-  {
-    auto storage = storage::lock_storage(*state);
-    ASSERT_TRUE(storage);
-    storage::keep_for_first_load(**storage, storage::changes_so_far(**storage), json_of(read_at_start));
-  }
+  keep_for_first_load(small_snapshot());
   storage::AppSnapshot stored = small_snapshot();
   stored.todos[0].title = "后来保存的";
   ASSERT_FALSE(save(stored).empty());
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+}
+
+TEST_F(SnapshotCommands, AnotherConnectionsWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDatabase) {
+  keep_for_first_load(small_snapshot());
+  storage::AppSnapshot stored = small_snapshot();
+  stored.todos[0].title = "别处保存的";
+  auto other = storage::open_storage(temp.path());
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(storage::save_all(*other, stored));
   EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
 }
 
