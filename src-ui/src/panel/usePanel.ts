@@ -114,8 +114,14 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     },
   };
 
+  /** The to-do a reminder toast names, unless it has gone to the trash or for good. */
+  function liveTodo(todoId: string) {
+    const todo = store.todoById(todoId);
+    return todo?.deletedAt === null ? todo : undefined;
+  }
+
   function snoozeReminder(todoId: string): void {
-    const todo = store.snapshot.todos.find((each) => each.id === todoId && each.deletedAt === null);
+    const todo = liveTodo(todoId);
     if (!todo) return;
     store.snoozeTodoReminder(todo, 10);
     notices.dropNotice();
@@ -123,7 +129,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
   }
 
   function completeReminder(todoId: string): void {
-    const todo = store.snapshot.todos.find((each) => each.id === todoId && each.deletedAt === null);
+    const todo = liveTodo(todoId);
     if (todo && !todo.isDone) store.toggleTodo(todo);
     notices.dropNotice();
     reminderLoop?.armReminderTimer();

@@ -216,6 +216,17 @@ export function createStoreCore() {
   }
 
   /**
+   * The to-do with the id, the trashed ones too, as the reactive view (the views follow what an
+   * action changes through it); the first one, as `Array.find` gives it. Looked for among the
+   * to-do entries, which hold plain ids: a walk over the records, each a proxy, costs tens of
+   * milliseconds with tens of thousands of to-dos in the web view's engine. A view that must
+   * follow the list as well reads `todosRevision`.
+   */
+  function todoById(id: string): TodoRecord | undefined {
+    return todoEntryList.entriesOf(plainList(snapshot.value.todos)).find((entry) => entry.id === id)?.todo;
+  }
+
+  /**
    * Bumps with every edit (each edit asks for a save), so that a watcher over many records can
    * learn of a change without tracking every field of every record.
    */
@@ -268,6 +279,7 @@ export function createStoreCore() {
     /** The entries of the given (current) list of to-dos, in stored order (see `createTodoEntryList`). */
     todoEntriesOf: todoEntryList.entriesOf,
     todoEntriesInListOrderOf: todoEntryList.entriesInListOrderOf,
+    todoById,
     /** The to-dos a reminder can concern, in stored order (see `createReminderIndex`). */
     todosWithReminders: reminderIndex.todosWithReminders,
     scheduleSave,

@@ -39,12 +39,19 @@ export function appendRecord<T>(list: T[], record: T): T {
   return list[list.length - 1] as T;
 }
 
-/** Removes the entries that match, keeping the array itself (views may hold it). */
+/**
+ * Removes the entries that match, keeping the array itself (views may hold it). The entries are
+ * read and closed up on the plain array, and only the new length is written through the list:
+ * written through its proxies entry by entry, closing up tens of thousands of to-dos costs
+ * hundreds of milliseconds. That one write is what tells the change tracker and the views
+ * (which read lists whole) that the list changed.
+ */
 export function removeWhere<T>(list: T[], matches: (entry: T) => boolean): number {
+  const entries = plainList(list) as T[];
   let kept = 0;
-  for (const entry of list) if (!matches(entry)) list[kept++] = entry;
-  const removed = list.length - kept;
-  list.length = kept;
+  for (const entry of entries) if (!matches(entry)) entries[kept++] = entry;
+  const removed = entries.length - kept;
+  if (removed > 0) list.length = kept;
   return removed;
 }
 

@@ -51,7 +51,7 @@ export function reanchorAdvancedReminders(ctx: StoreContext, todo: TodoRecord): 
 
 export function useReminderActions(ctx: StoreContext) {
   const reminders = () => ctx.snapshot.value.advancedReminders;
-  const findTodo = (given: TodoRecord) => ctx.snapshot.value.todos.find((todo) => todo.id === given.id) ?? given;
+  const findTodo = (given: TodoRecord) => ctx.todoById(given.id) ?? given;
 
   /** Fired advanced reminders per to-do id. */
   const firedAdvancedCounts = computed(() => {
@@ -111,7 +111,7 @@ export function useReminderActions(ctx: StoreContext) {
 
   /** The new reminder, or null when the to-do does not qualify or the time breaks a limit. */
   function addAdvancedReminder(todoId: string, input: AdvancedReminderInput): AdvancedReminder | null {
-    const todo = ctx.snapshot.value.todos.find((each) => each.id === todoId);
+    const todo = ctx.todoById(todoId);
     const time = instantOf(input.remindAt);
     if (!todo || !isLiveOpen(todo) || time === null || time <= Date.now()) return null;
     const kept = reminders().filter((reminder) => reminder.todoId === todoId && reminder.status !== 'dismissed');

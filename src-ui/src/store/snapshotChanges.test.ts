@@ -1,10 +1,11 @@
+import { types } from 'node:util';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '@/testing/fakeShell';
 import { storedSnapshot, tagRecord, templateRecord, todoRecord } from '@/testing/records';
 import type { AppSnapshot, RecordListKey, SnapshotChanges, TodoRecord } from '@/types/snapshot';
 import { useAppStore } from './app';
-import { recordLists } from './snapshotChanges';
+import { plainList, recordLists } from './snapshotChanges';
 
 type Records = Map<string, string>;
 
@@ -111,6 +112,10 @@ describe('saves of changes', () => {
     const edits: Array<[string, () => void, Partial<Record<RecordListKey, string[]>>, Partial<Record<RecordListKey, string[]>>]> = [
       ['rename', () => store.updateTodo(store.snapshot.todos[1]!, { title: '二改' }), { todos: ['b'] }, {}],
       ['a step', () => store.addTodoStep(store.snapshot.todos[2]!, '第一步'), { todos: ['c'] }, {}],
+      ['the step removed', () => {
+        const todo = store.snapshot.todos[2]!;
+        store.deleteTodoStep(todo, todo.steps[0]!.id);
+      }, { todos: ['c'] }, {}],
       ['complete', () => store.toggleTodo(store.snapshot.todos[0]!), { todos: ['a'] }, {}],
       ['remove for good', () => store.permanentlyDeleteTodo('b'), {}, { todos: ['b'] }],
       ['delete a tag', () => store.deleteTag('g'), { todos: ['a'] }, { tags: ['g'] }],
@@ -132,6 +137,13 @@ describe('saves of changes', () => {
     expect(changedIds(storage.changeSaves.at(-1), 'todos')).toEqual([added!.id]);
     storage.holds(JSON.parse(JSON.stringify(store.snapshot)) as AppSnapshot);
     expect(storage.wholeSaves).toHaveLength(0);
+  });
+
+  it('hand out the plain arrays behind the record lists for reading them whole', async () => {
+    const { store } = await started();
+    for (const list of recordLists) {
+      expect(types.isProxy(plainList<unknown>(store.snapshot[list])), list).toBe(false);
+    }
   });
 
   it('a record written after it left the list is never sent back, however many adds follow', async () => {

@@ -1,10 +1,12 @@
 // Tags: named colours shared by all to-dos. Names are unique ignoring letter case, compared as
 // the native side compares them.
+import { reactive } from 'vue';
 import type { TagRecord } from '@/types/snapshot';
 import { newId } from '@/utils/date';
 import { nameKey, trimWhiteSpace } from '@/utils/text';
 import type { StoreContext } from './context';
 import { appendRecord, nextSortOrder } from './ordering';
+import { plainList } from './snapshotChanges';
 
 const defaultTagColor = '#E8734A';
 const tagColorPattern = /^#[0-9a-f]{6}$/i;
@@ -73,8 +75,9 @@ export function useTagActions(ctx: StoreContext) {
     const index = tags.findIndex((tag) => tag.id === id);
     if (index < 0) return;
     tags.splice(index, 1);
-    for (const todo of todos) {
-      if (todo.tagIds.includes(id)) todo.tagIds = todo.tagIds.filter((tagId) => tagId !== id);
+    // Found on the plain records, changed through their reactive views.
+    for (const todo of plainList(todos)) {
+      if (todo.tagIds.includes(id)) reactive(todo).tagIds = todo.tagIds.filter((tagId) => tagId !== id);
     }
     ctx.scheduleSave();
   }

@@ -34,16 +34,17 @@ beforeEach(() => vi.useFakeTimers({ now }));
 afterEach(() => vi.useRealTimers());
 
 describe('lists kept across edits', () => {
-  it('equal the lists of a fresh store after each edit that moves a to-do between them', () => {
-    const [a, b, c, d, e] = [
+  it('equal the lists of a fresh store after each edit that moves a to-do between them, and find each to-do by id', () => {
+    const [a, b, c, d, e, r] = [
       todoRecord({ title: 'a', dueDate: day('2024-03-06'), sortOrder: 1 }),
       todoRecord({ title: 'b', dueDate: day('2024-03-05'), sortOrder: 2, remindAt: '2024-03-05T09:00:00' }),
       todoRecord({ title: 'c', sortOrder: 3 }),
       todoRecord({ title: 'd', dueDate: day('2024-03-07'), isDone: true, completedAt: '2024-03-06T08:00:00.000' }),
       // In the same list place as a: the stored order decides between them.
       todoRecord({ title: 'e', dueDate: day('2024-03-06'), sortOrder: 1 }),
+      todoRecord({ title: 'r', dueDate: day('2024-03-06'), repeatRule: 'daily', sortOrder: 6 }),
     ];
-    const store = storeOf(storedSnapshot({ todos: [a, b, c, d, e] }));
+    const store = storeOf(storedSnapshot({ todos: [a, b, c, d, e, r] }));
     const live = (todo: TodoRecord) => store.snapshot.todos.find((each) => each.id === todo.id)!;
     const edits: Array<[string, () => void]> = [
       ['completed', () => store.toggleTodo(live(a))],
@@ -63,12 +64,31 @@ describe('lists kept across edits', () => {
         store.undoLastAction();
       }],
       ['deleted for good', () => store.permanentlyDeleteTodo(d.id)],
+      ['duplicated', () => store.duplicateTodo(live(c))],
+      // Reopening takes back the occurrence that completing it had spawned.
+      ['a repeating one completed and reopened', () => {
+        store.toggleTodo(live(r));
+        store.toggleTodo(live(r));
+      }],
+      ['completed in a batch, spawning, and undone', () => {
+        store.completeTodos([r.id, e.id]);
+        store.undoLastAction();
+      }],
+      ['trashed in a batch and the trash emptied', () => {
+        store.trashTodos([c.id, e.id]);
+        store.emptyTodoTrash();
+      }],
+      ['its id changed', () => (live(a).id = 'renamed')],
+      ['the list replaced', () => (store.snapshot.todos = [todoRecord({ id: 'only', title: 'o' }), { ...toRaw(live(b)) }])],
     ];
     lists(store);
     for (const [edit, apply] of edits) {
       apply();
       const fresh = storeOf(JSON.parse(JSON.stringify(toRaw(store.snapshot))) as AppSnapshot);
       expect(lists(store), edit).toEqual(lists(fresh));
+      for (const id of [...store.snapshot.todos.map((todo) => todo.id), a.id, 'missing']) {
+        expect(store.todoById(id), `${edit}: ${id}`).toBe(store.snapshot.todos.find((todo) => todo.id === id));
+      }
     }
   });
 });

@@ -1,5 +1,5 @@
-// The fields of a to-do that the store's lists filter and sort by, read once per change of that
-// to-do: an edit of one to-do then re-reads that one only, and each list walks plain values
+// The fields of a to-do that the store's lists filter and sort by and its actions look for, read
+// once per change of that to-do: an edit of one to-do then re-reads that one only, and each list walks plain values
 // instead of several reactive reads of every to-do. Entries are plain values, forgotten when the
 // store's change tracker sees their to-do written; nothing reactive is kept per to-do.
 import { reactive, toRaw } from 'vue';
@@ -21,6 +21,8 @@ export class TodoEntry {
   readonly completedAt: string | null;
   readonly remindAt: string | null;
   readonly reminderFired: boolean;
+  readonly repeatSeriesId: string | null;
+  readonly repeatParentId: string | null;
 
   /** `source`: the to-do behind the store's reactive one. */
   constructor(readonly source: TodoRecord) {
@@ -35,6 +37,8 @@ export class TodoEntry {
     this.completedAt = source.completedAt;
     this.remindAt = source.remindAt;
     this.reminderFired = source.reminderFired;
+    this.repeatSeriesId = source.repeatSeriesId;
+    this.repeatParentId = source.repeatParentId;
   }
 
   /** The live (reactive) to-do; made when first asked for, as most entries are never shown. */

@@ -1,6 +1,6 @@
 // To-do edits: adding, completing with repeats, editing, steps and tags, the trash, batch actions
 // of the undated drawer, reordering, and the undo, completion and celebration toasts.
-import { reactive, toRaw } from 'vue';
+import { toRaw } from 'vue';
 import type { RepeatRule, TodoRecord, TodoRepeatRule } from '@/types/snapshot';
 import {
   dueTextOf, formatMonthDay, newId, nowTimestamp, parseDateKey, timeOf, toDateKey, toLocalTimestamp, todayKey,
@@ -11,6 +11,7 @@ import { clampInteger } from './normalize';
 import { appendRecord, cloneRecord, firstSortOrder, moveBefore, nextSortOrder, removeWhere } from './ordering';
 import { reanchorAdvancedReminders } from './reminders';
 import { nextOccurrenceDate } from './repeat';
+import type { TodoEntry } from './todoEntries';
 import { createTagIn, findTagNamed } from './tags';
 import { trimWhiteSpace } from '@/utils/text';
 
@@ -74,7 +75,7 @@ export function createTodoFromRequest(ctx: StoreContext, request: QuickAddReques
     remindAt: request.remindAt,
     reminderFired: false,
     notes: '',
-    sortOrder: firstSortOrder(todos),
+    sortOrder: firstSortOrder(ctx.allTodoEntries.value),
     priority: priorityOf(request.priority),
     categoryId: board.id,
     tagIds: requestTagIds(ctx, request),
@@ -102,8 +103,10 @@ function spawnNextOccurrence(ctx: StoreContext, todo: TodoRecord): TodoRecord | 
   if (!nextDay) return null;
   const seriesId = todo.repeatSeriesId ?? (todo.repeatSeriesId = newId());
   const todos = ctx.snapshot.value.todos;
-  const exists = todos.some(
-    (each) => each !== todo && each.repeatSeriesId === seriesId && isLiveOpen(each) && toDateKey(each.dueDate) === nextDay,
+  const entries = ctx.allTodoEntries.value;
+  const completed = toRaw(todo);
+  const exists = entries.some(
+    (each) => toRaw(each.todo) !== completed && each.repeatSeriesId === seriesId && isLiveOpen(each) && each.due === nextDay,
   );
   if (exists) return null;
   const copy: TodoRecord = {
@@ -118,7 +121,7 @@ function spawnNextOccurrence(ctx: StoreContext, todo: TodoRecord): TodoRecord | 
     repeatParentId: todo.id,
     steps: todo.steps.map((step) => ({ id: newId(), title: step.title, isDone: false })),
     createdAt: nowTimestamp(),
-    sortOrder: nextSortOrder(todos),
+    sortOrder: nextSortOrder(entries),
     deletedAt: null,
   };
   return appendRecord(todos, copy);
@@ -131,19 +134,25 @@ export function useTodoActions(ctx: StoreContext) {
   let celebrationTimer: Timer;
 
   const todos = () => ctx.snapshot.value.todos;
-  /**
-   * Found on the plain records (a pass over reactive ones is many times slower) and handed out
-   * as the reactive view, so that the views follow its changes.
-   */
-  const findTodo = (id: string): TodoRecord | undefined => {
-    const found = toRaw(todos()).find((todo) => todo.id === id);
-    return found && reactive(found);
-  };
+  // Actions look to-dos up by id, and walk the list in its entries: a walk over the records
+  // themselves, each a proxy, costs tens of milliseconds with tens of thousands of to-dos.
+  const findTodo = ctx.todoById;
+  const entries = () => ctx.allTodoEntries.value;
 
-  /** The named to-dos that qualify, in list order, each once. */
+  /** The named to-dos that qualify, in stored order, each once. */
   function namedTodos(ids: readonly string[], qualifies: (todo: TodoRecord) => boolean): TodoRecord[] {
     const named = new Set(ids);
-    return todos().filter((todo) => named.has(todo.id) && qualifies(todo));
+    return entries()
+      .filter((entry) => named.has(entry.id) && qualifies(entry.todo))
+      .map((entry) => entry.todo);
+  }
+
+  /** Takes the to-dos whose entries match out of the list; their ids. */
+  function removeTodosWhere(matches: (entry: TodoEntry) => boolean): Set<string> {
+    const gone = entries().filter(matches);
+    const records = new Set(gone.map((entry) => toRaw(entry.todo)));
+    if (records.size > 0) removeWhere(todos(), (todo) => records.has(todo));
+    return new Set(gone.map((entry) => entry.id));
   }
 
   function hideCelebration(): void {
@@ -201,10 +210,14 @@ export function useTodoActions(ctx: StoreContext) {
     const list = todos();
     if (removeIds.length > 0) {
       const removed = new Set(removeIds);
-      removeWhere(list, (todo) => removed.has(todo.id));
+      removeTodosWhere((entry) => removed.has(entry.id));
     }
     const tagIds = new Set(ctx.snapshot.value.tags.map((tag) => tag.id));
-    const indexById = new Map(list.map((todo, index) => [todo.id, index]));
+    const wanted = new Set(copies.map((copy) => copy.id));
+    const indexById = new Map<string, number>();
+    entries().forEach((entry, index) => {
+      if (wanted.has(entry.id)) indexById.set(entry.id, index);
+    });
     for (const copy of copies) {
       const restored = { ...cloneRecord(copy), tagIds: copy.tagIds.filter((id) => tagIds.has(id)) };
       const index = indexById.get(copy.id);
@@ -238,8 +251,8 @@ export function useTodoActions(ctx: StoreContext) {
     } else {
       todo.reminderFired = false;
       // Reopening takes back the occurrence that completing it had spawned.
-      const spawned = todos().findIndex((each) => each.repeatParentId === todo.id && !each.isDone);
-      if (spawned >= 0) todos().splice(spawned, 1);
+      const spawned = entries().find((each) => each.repeatParentId === todo.id && !each.isDone);
+      if (spawned) removeTodosWhere((each) => each === spawned);
     }
     ctx.scheduleSave();
     if (!todo.isDone) return;
@@ -272,21 +285,20 @@ export function useTodoActions(ctx: StoreContext) {
   }
 
   /** Removes to-dos for good, with their advanced reminders; no undo may bring them back. */
-  function removeTodosForGood(matches: (todo: TodoRecord) => boolean): void {
-    const removed = new Set(todos().filter(matches).map((todo) => todo.id));
+  function removeTodosForGood(matches: (entry: TodoEntry) => boolean): void {
+    const removed = removeTodosWhere(matches);
     if (removed.size === 0) return;
     clearUndoNotice();
-    removeWhere(todos(), (todo) => removed.has(todo.id));
     removeWhere(ctx.snapshot.value.advancedReminders, (reminder) => removed.has(reminder.todoId));
     ctx.scheduleSave();
   }
 
   function permanentlyDeleteTodo(id: string): void {
-    removeTodosForGood((todo) => todo.id === id);
+    removeTodosForGood((entry) => entry.id === id);
   }
 
   function emptyTodoTrash(): void {
-    removeTodosForGood((todo) => todo.deletedAt !== null);
+    removeTodosForGood((entry) => entry.deletedAt !== null);
   }
 
   function duplicateTodo(todo: TodoRecord): void {
