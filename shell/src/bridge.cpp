@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <map>
 
 #include "internal.hpp"
@@ -19,8 +20,9 @@ namespace {
 constexpr const char* handler_name = "pinlet";
 
 // An answer longer than this is held for the page, which takes it in parts of about
-// `answer_part` bytes, each the reply to a message of its own: the reply channel widens a text to
-// UTF-16 and copies it several times over, and a response body comes through in small chunks.
+// `answer_part` bytes, each the reply to a message of its own: the reply channel copies a text
+// several times over (at two bytes a character once one is past U+00FF, hence the narrowing),
+// and a response body comes through in small chunks.
 constexpr std::size_t long_answer = 1 << 16;
 constexpr std::size_t answer_part = 1 << 20;
 
@@ -45,17 +47,20 @@ void release_freed_heap_soon() {
 struct HeldAnswer {
   std::string text;
   std::vector<std::size_t> part_ends;
-  std::size_t taken = 0;  // parts handed over
+  std::vector<bool> handed;  // by part
+  std::size_t left = 0;      // parts not handed over yet
 };
 
 HeldAnswer held_answer(std::string text) {
   HeldAnswer held;
-  held.text = std::move(text);
+  held.text = narrowed_for_page(std::move(text));
   for (std::size_t end = 0; end < held.text.size();) {
     end = std::min(end + answer_part, held.text.size());
     while (end < held.text.size() && (static_cast<unsigned char>(held.text[end]) & 0xC0) == 0x80) ++end;
     held.part_ends.push_back(end);
   }
+  held.handed.assign(held.part_ends.size(), false);
+  held.left = held.part_ends.size();
   return held;
 }
 
@@ -83,19 +88,22 @@ std::string hold_answer(WebKitWebView* view, std::string text) {
   return reply;
 }
 
-// The next part of a held answer as a page string, or null once the answer is no longer held.
-// The answer is let go with its last part.
-JSCValue* take_answer_part(WebKitWebView* view, JSCContext* context, std::string_view name) {
+// A part of a held answer as a page string, or null when that part is not (or no longer) held.
+// Each part is handed over once, in any order; the answer is let go with its last part.
+JSCValue* take_answer_part(WebKitWebView* view, JSCContext* context, std::string_view name, std::size_t index) {
   HeldAnswers& held = held_answers(view);
   auto found = held.find(name);
-  if (found == held.end()) return jsc_value_new_null(context);
+  if (found == held.end() || index >= found->second.handed.size() || found->second.handed[index]) {
+    return jsc_value_new_null(context);
+  }
   HeldAnswer& answer = found->second;
-  std::size_t begin = answer.taken ? answer.part_ends[answer.taken - 1] : 0;
-  std::size_t end = answer.part_ends[answer.taken++];
+  answer.handed[index] = true;
+  std::size_t begin = index ? answer.part_ends[index - 1] : 0;
+  std::size_t end = answer.part_ends[index];
   GBytes* part = g_bytes_new_static(answer.text.data() + begin, end - begin);
   JSCValue* value = jsc_value_new_string_from_bytes(context, part);
   g_bytes_unref(part);
-  if (answer.taken == answer.part_ends.size()) {
+  if (--answer.left == 0) {
     held.erase(found);
     release_freed_heap_soon();
   }
@@ -513,14 +521,25 @@ PageMarks message_marks(JSCValue* message) {
   return numbers ? PageMarks(marks) : std::nullopt;
 }
 
-// A message that takes the next part of a held answer: {take: NAME}.
-std::optional<std::string> taken_answer(JSCValue* message) {
+// A message that takes a part of a held answer: {take: NAME, part: INDEX}.
+struct AnswerPartRequest {
+  std::string name;
+  std::size_t index;
+};
+
+std::optional<AnswerPartRequest> answer_part_request(JSCValue* message) {
   if (!is_message_object(message) || !jsc_value_object_has_property(message, "take")) return std::nullopt;
   JSCValue* name = jsc_value_object_get_property(message, "take");
-  std::optional<std::string> text;
-  if (jsc_value_is_string(name)) text = std::string(JsText(name).view());
+  JSCValue* part = jsc_value_object_get_property(message, "part");
+  std::optional<AnswerPartRequest> request;
+  if (jsc_value_is_string(name) && jsc_value_is_number(part)) {
+    double index = jsc_value_to_double(part);
+    bool whole = index >= 0 && index < static_cast<double>(SIZE_MAX) && index == std::floor(index);
+    request = AnswerPartRequest{std::string(JsText(name).view()), whole ? static_cast<std::size_t>(index) : SIZE_MAX};
+  }
+  g_object_unref(part);
   g_object_unref(name);
-  return text;
+  return request;
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
@@ -528,8 +547,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   WebKitWebView* view = caller.impl().view;
   const char* uri = webkit_web_view_get_uri(view);
   bool from_app = uri && caller.app().impl().is_app_uri(uri);
-  if (auto name = from_app ? taken_answer(message) : std::nullopt) {
-    JSCValue* part = take_answer_part(view, jsc_value_get_context(message), *name);
+  if (auto request = from_app ? answer_part_request(message) : std::nullopt) {
+    JSCValue* part = take_answer_part(view, jsc_value_get_context(message), request->name, request->index);
     webkit_script_message_reply_return_value(reply, part);
     g_object_unref(part);
     return TRUE;

@@ -42,13 +42,10 @@ constexpr std::string_view script_template = R"js((() => {
     }
     return { body, lengths: parts.map((part) => part.length) };
   };
+  // All parts asked for at once: their ways through the web view overlap.
   const taken = async (name, count) => {
-    const parts = [];
-    while (parts.length < count) {
-      const part = await post({ take: name });
-      if (typeof part !== 'string') throw 'the answer is no longer held';
-      parts.push(part);
-    }
+    const parts = await Promise.all(Array.from({ length: count }, (_, part) => post({ take: name, part })));
+    if (parts.some((part) => typeof part !== 'string')) throw 'the answer is no longer held';
     return JSON.parse(parts.join(''));
   };
   const replyOf = (text) => {

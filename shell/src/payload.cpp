@@ -261,6 +261,70 @@ std::optional<SplitCall> split_call(std::string_view text, const ArgumentFilter&
   return call;
 }
 
+namespace {
+
+// How long a UTF-8 sequence is, from its first byte.
+std::size_t sequence_length(unsigned char first) { return first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4; }
+
+// The text's length with every character past ASCII escaped, and as the engine would hold it unescaped.
+struct NarrowingCost {
+  std::size_t escaped = 0;
+  std::size_t wide = 0;  // zero when the engine would keep one byte a character anyway
+};
+
+NarrowingCost narrowing_cost(std::string_view text) {
+  std::size_t escaped = 0, units = 0;
+  bool past_latin1 = false;
+  for (std::size_t at = 0; at < text.size();) {
+    auto first = static_cast<unsigned char>(text[at]);
+    if (first < 0x80) {
+      ++escaped, ++units, ++at;
+      continue;
+    }
+    std::size_t length = sequence_length(first);
+    past_latin1 = past_latin1 || first > 0xC3;
+    escaped += length == 4 ? 12 : 6;  // a character beyond the basic plane is a surrogate pair
+    units += length == 4 ? 2 : 1;
+    at += length;
+  }
+  return {escaped, past_latin1 ? 2 * units : 0};
+}
+
+void append_escape(std::string& text, unsigned unit) {
+  static constexpr char hex[] = "0123456789abcdef";
+  text += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) text += hex[(unit >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string narrowed_for_page(std::string text) {
+  auto cost = narrowing_cost(text);
+  if (cost.escaped >= cost.wide) return text;
+  std::string narrowed;
+  narrowed.reserve(cost.escaped);
+  for (std::size_t at = 0; at < text.size();) {
+    auto first = static_cast<unsigned char>(text[at]);
+    if (first < 0x80) {
+      narrowed += text[at++];
+      continue;
+    }
+    std::size_t length = sequence_length(first);
+    unsigned code = first & (0x7F >> length);
+    for (std::size_t next = 1; next < length && at + next < text.size(); ++next) {
+      code = (code << 6) | (static_cast<unsigned char>(text[at + next]) & 0x3F);
+    }
+    at += length;
+    if (code < 0x10000) {
+      append_escape(narrowed, code);
+    } else {
+      append_escape(narrowed, 0xD800 + ((code - 0x10000) >> 10));
+      append_escape(narrowed, 0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+  }
+  return narrowed;
+}
+
 std::expected<std::string, std::string> serialise_for_page(const Json& value) {
   try {
     return value.dump();

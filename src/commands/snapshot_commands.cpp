@@ -77,6 +77,7 @@ CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageSta
   {
     auto storage = storage::lock_storage(*state);
     if (!storage) return std::unexpected(storage.error());
+    if (auto text = storage::take_first_load_text(**storage)) return shell::JsonText{std::move(*text)};
     snapshot = storage::load_all(**storage);
   }  // the reply is built without holding the lock
   if (!snapshot) return std::unexpected(storage::format_storage_error(snapshot.error()));

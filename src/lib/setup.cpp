@@ -20,6 +20,7 @@
 #include "storage/legacy_import.hpp"
 #include "storage/load.hpp"
 #include "storage/metadata.hpp"
+#include "storage/record_json.hpp"
 #include "storage/storage_state.hpp"
 
 namespace pinlet {
@@ -174,6 +175,17 @@ SetupResult place_main_window(shell::Window& main, const WindowSettings& setting
   return {};
 }
 
+// The page's first load answers the snapshot read above: serialised on a worker while the page
+// starts, so that the page need not wait for the database to be read again.
+void serialise_for_first_load(shell::App& app, std::shared_ptr<storage::StorageState> state,
+                              storage::AppSnapshot snapshot, storage::WriteMark read_at) {
+  auto read = std::make_shared<const storage::AppSnapshot>(std::move(snapshot));
+  app.spawn([state = std::move(state), read = std::move(read), read_at] {
+    std::string text = storage::serialize_app_snapshot(*read);
+    if (auto storage = storage::lock_storage(*state)) storage::keep_for_first_load(**storage, read_at, std::move(text));
+  });
+}
+
 SetupResult start_window_watcher(shell::App& app, shell::Window& main,
                                  std::shared_ptr<const platform::WindowPolicyFlags> flags) {
   auto native = native_window(main);
@@ -228,9 +240,12 @@ std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions
   auto snapshot = load_snapshot(checked->storage);
   if (!snapshot) return std::unexpected(snapshot.error());
   const WindowSettings settings = read_window_settings(snapshot->settings, options.launchedByAutostart);
+  const auto read_at = storage::write_mark(checked->storage);
 
-  app.state().manage(
-      std::make_shared<storage::StorageState>(*data_dir, std::move(checked->health), std::move(checked->storage)));
+  auto storage_state =
+      std::make_shared<storage::StorageState>(*data_dir, std::move(checked->health), std::move(checked->storage));
+  app.state().manage(storage_state);
+  if (read_at) serialise_for_first_load(app, std::move(storage_state), std::move(*snapshot), *read_at);
   auto flags = policy_flags(settings);
   app.state().manage(flags);
 

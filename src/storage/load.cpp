@@ -3,6 +3,9 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+
+#include <sqlite3.h>
 
 #include "storage/first_run.hpp"
 #include "storage/metadata.hpp"
@@ -291,6 +294,24 @@ StorageResult<AppSnapshot> load_all(const Storage& storage) {
   snapshot.migration = std::move(*migration);
   snapshot.schema_version = kSchemaVersion;
   return snapshot;
+}
+
+StorageResult<WriteMark> write_mark(const Storage& storage) {
+  auto data_version = sqlite::first_integer(storage.db(), "PRAGMA data_version");
+  if (!data_version) return std::unexpected(data_version.error());
+  return WriteMark{sqlite3_total_changes64(storage.db()), *data_version};
+}
+
+void keep_for_first_load(Storage& storage, WriteMark read_at, std::string text) {
+  if (!storage.first_load_done) storage.start_text = Storage::StartText{read_at, std::move(text)};
+}
+
+std::optional<std::string> take_first_load_text(Storage& storage) {
+  storage.first_load_done = true;
+  auto kept = std::exchange(storage.start_text, std::nullopt);
+  auto now = write_mark(storage);
+  if (!kept || !now || kept->read_at != *now) return std::nullopt;
+  return std::move(kept->text);
 }
 
 }  // namespace pinlet::storage

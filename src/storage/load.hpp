@@ -14,4 +14,14 @@ StorageResult<bool> database_is_empty(const Storage& storage);
 // fail with Json.
 StorageResult<AppSnapshot> load_all(const Storage& storage);
 
+StorageResult<WriteMark> write_mark(const Storage& storage);
+
+// Keeps `text`, the snapshot as read at `read_at`, for the page's first load; dropped when that
+// load has already run.
+void keep_for_first_load(Storage& storage, WriteMark read_at, std::string text);
+
+// For the first load only: the kept text while nothing was written since its reading, else
+// nullopt (the load reads the database). Either way the kept text goes.
+std::optional<std::string> take_first_load_text(Storage& storage);
+
 }  // namespace pinlet::storage

@@ -55,4 +55,10 @@ std::expected<CallBody, std::string> split_call_body(std::string body, std::span
 // The answer to a page, serialised; invalid UTF-8 in a string is an error, not a crash.
 std::expected<std::string, std::string> serialise_for_page(const Json& value);
 
+// JSON text (well-formed UTF-8) in the form the page's engine holds in fewer bytes: as it is,
+// or with every character past ASCII written as its \u escape, which reads as the same value.
+// The engine keeps a text with any character past U+00FF at two bytes a character, a text of
+// ASCII at one; the escapes are taken when they come to less than that.
+std::string narrowed_for_page(std::string text);
+
 }  // namespace shell

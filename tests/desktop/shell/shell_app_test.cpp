@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +199,11 @@ TEST_F(ShellApp, LongAnswersArriveWhole) {
     Json answer = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", piece}, {"times", times}, {"as", form}}}});
     EXPECT_TRUE(answer == Json({{"value", text}})) << form << ": " << answer.dump().substr(0, 200);
   }
+  // Mostly ASCII: handed over with its wide characters as escapes.
+  std::string narrow;
+  for (int i = 0; i < 300'000; ++i) narrow += "abcdefghij长";
+  Json mixed = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", "abcdefghij长"}, {"times", 300'000}, {"as", "value"}}}});
+  EXPECT_TRUE(mixed == Json({{"value", narrow}})) << mixed.dump().substr(0, 200);
   Json rejected = run("main", "call", {{"command", "repeat"}, {"args", {{"piece", piece}, {"times", times}, {"as", "error"}}}});
   EXPECT_TRUE(rejected == Json({{"rejected", text}})) << rejected.dump().substr(0, 200);
   // A long call's long answer comes the same way.
@@ -216,12 +222,16 @@ TEST_F(ShellApp, ALongAnswerIsTakenOnceAndOnlyByItsOwnPage) {
   Json held = Json::parse(message("main", repeat.dump()).get<std::string>());
   ASSERT_TRUE(held.contains("held")) << held.dump().substr(0, 200);
   EXPECT_EQ(held["parts"], 4);  // the text and its JSON around it
-  Json take = {{"take", held["held"]}};
-  EXPECT_EQ(message("other", take), nullptr);
-  std::string joined;
-  for (int part = 0; part < 4; ++part) joined += message("main", take).get<std::string>();
-  EXPECT_EQ(Json::parse(joined), Json({{"ok", true}, {"value", std::string(length, 'x')}}));
-  EXPECT_EQ(message("main", take), nullptr);
+  auto take = [&](const Json& part) { return Json{{"take", held["held"]}, {"part", part}}; };
+  EXPECT_EQ(message("other", take(0)), nullptr);
+  for (Json beyond : {Json(4), Json(-1), Json(1.5)}) EXPECT_EQ(message("main", take(beyond)), nullptr) << beyond;
+  // The parts come in any order, each once.
+  std::array<std::string, 4> parts;
+  for (int part : {3, 1, 0}) parts[part] = message("main", take(part)).get<std::string>();
+  EXPECT_EQ(message("main", take(1)), nullptr);
+  parts[2] = message("main", take(2)).get<std::string>();
+  EXPECT_EQ(Json::parse(parts[0] + parts[1] + parts[2] + parts[3]), Json({{"ok", true}, {"value", std::string(length, 'x')}}));
+  EXPECT_EQ(message("main", take(2)), nullptr);
 }
 
 TEST_F(ShellApp, RejectionsArriveAsTheirText) {

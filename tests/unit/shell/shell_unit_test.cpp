@@ -184,6 +184,28 @@ TEST(PagePayload, AnswersWithBadTextAreAnErrorNotACrash) {
   EXPECT_FALSE(shell::serialise_for_page(Json("\xff")));
 }
 
+TEST(PagePayload, LongAnswersAreNarrowedOnlyWhereTheEscapesCostLess) {
+  auto records = [](const std::string& title) {
+    std::string text = "[";
+    for (int i = 0; i < 100; ++i) text += R"({"id":"0f3c9a2e","title":")" + title + R"(","createdAt":"2026-12-01T09:00:00.000"},)";
+    return text + "null]";
+  };
+  std::string mostly_wide;
+  for (int i = 0; i < 100; ++i) mostly_wide += "长";
+  const std::pair<std::string, std::string> cases[] = {
+      {records("买牛奶"), records(R"(\u4e70\u725b\u5976)")},  // a few wide characters among many
+      {records("\U0001F600 é"), records(R"(\ud83d\ude00 \u00e9)")},  // beyond the basic plane: a pair
+      {records("plain"), records("plain")},                   // ASCII stays
+      {records("café"), records("café")},                     // one byte a character already
+      {records(mostly_wide), records(mostly_wide)},           // the escapes would cost more
+  };
+  for (const auto& [text, narrowed] : cases) {
+    std::string answer = shell::narrowed_for_page(text);
+    EXPECT_EQ(answer, narrowed) << text.substr(0, 120);
+    EXPECT_EQ(Json::parse(answer), Json::parse(text));
+  }
+}
+
 TEST(Permissions, OnlyListedOperations) {
   shell::PermissionList list{"window.hide", "event.emit"};
   EXPECT_TRUE(list.grants("window.hide"));

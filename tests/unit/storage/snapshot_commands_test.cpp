@@ -58,6 +58,15 @@ class SnapshotCommands : public ::testing::Test {
 
   Json snapshot_json(const storage::AppSnapshot& snapshot) { return Json::parse(json_of(snapshot)); }
 
+  // As setup does: `snapshot` kept as read now.
+  void keep_for_first_load(const storage::AppSnapshot& snapshot) {
+    auto storage = storage::lock_storage(*state);
+    ASSERT_TRUE(storage);
+    auto now = storage::write_mark(**storage);
+    ASSERT_TRUE(now);
+    storage::keep_for_first_load(**storage, *now, json_of(snapshot));
+  }
+
   // A save's answer: the name of what the database then holds.
   static std::string revision_of(const CommandOutcome& answer) {
     EXPECT_TRUE(answer && answer->is_string()) << (answer ? answer->dump() : answer.error());
@@ -91,6 +100,38 @@ TEST_F(SnapshotCommands, SaveThenLoadReturnsTheSavedSnapshot) {
   EXPECT_FALSE(save(snapshot).empty());
   EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(snapshot)));
   EXPECT_TRUE(log_lines().empty());
+}
+
+// What setup read is kept as text for the page's first load. Kept here: a snapshot the database
+// does not hold, to tell which answer came.
+TEST_F(SnapshotCommands, OnlyTheFirstLoadAnswersTheTextKeptAtStart) {
+  storage::AppSnapshot stored = small_snapshot();
+  ASSERT_FALSE(save(stored).empty());
+  storage::AppSnapshot read_at_start = small_snapshot();
+  read_at_start.todos[0].title = "读取时的样子";
+  keep_for_first_load(read_at_start);
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(read_at_start)));
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+  keep_for_first_load(read_at_start);  // after the first load: not kept
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+}
+
+TEST_F(SnapshotCommands, AWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDatabase) {
+  keep_for_first_load(small_snapshot());
+  storage::AppSnapshot stored = small_snapshot();
+  stored.todos[0].title = "后来保存的";
+  ASSERT_FALSE(save(stored).empty());
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+}
+
+TEST_F(SnapshotCommands, AnotherConnectionsWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDatabase) {
+  keep_for_first_load(small_snapshot());
+  storage::AppSnapshot stored = small_snapshot();
+  stored.todos[0].title = "别处保存的";
+  auto other = storage::open_storage(temp.path());
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(storage::save_all(*other, stored));
+  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
 }
 
 TEST_F(SnapshotCommands, LoadWaitsForTheSaveThatHoldsTheLock) {
