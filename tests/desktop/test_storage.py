@@ -1,8 +1,10 @@
 """The program's files as an unlucky person meets them: a start after damage to pinlet.db or its
 companions, and who may read what the program writes."""
 
+import contextlib
 import os
 import shutil
+import sqlite3
 import stat
 import unittest
 
@@ -91,6 +93,30 @@ class DamagedFiles(DesktopTest):
                 for moved in quarantined:  # the damaged files, as they were
                     self.assertEqual({n: (moved / n).read_bytes() for n in before}, before)
                 program.kill()
+
+
+class RepairedAtStart(DesktopTest):
+    def test_what_the_page_repairs_on_loading_is_stored_as_it_shows_it(self):
+        """The save back after the load sends the repaired records and the dropped ids alone."""
+        self.become_returning()
+        self.account.seed_todos(3)
+        stamp = "2026-12-01T09:00:00.000"
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
+            (board,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
+            db.execute("INSERT INTO categories (id, title, kind, sort_order, content, created_at, updated_at,"
+                       " is_floating, float_width, float_height, is_float_pinned, is_archived)"
+                       " VALUES ('second-board', '旧待办', 1, 5, '', ?, ?, 0, 300, 340, 1, 0)", (stamp, stamp))
+            db.execute("INSERT INTO todos (id, title, is_done, created_at, reminder_fired, notes, sort_order, priority,"
+                       " category_id) VALUES ('moved', '搬家', 0, ?, 0, '', 9, 0, 'second-board')", (stamp,))
+            db.execute("INSERT INTO todo_templates (id, name, title, notes, priority, tag_ids_json, steps_json,"
+                       " created_at, updated_at, sort_order) VALUES ('blank', ' ', '无名', '', 0, '[]', '[]', ?, ?, 0)",
+                       (stamp, stamp))
+        self.start_panel()
+        stored = lambda: (self.account.query("SELECT id FROM categories WHERE kind = 1"),
+                          self.account.query("SELECT DISTINCT category_id FROM todos"),
+                          self.account.query("SELECT id FROM todo_templates"))
+        wait_until(lambda: stored() == ([(board,)], [(board,)], []), what="the repairs in pinlet.db")
+        self.assertEqual(self.account.query("SELECT count(*) FROM todos"), [(4,)])
 
 
 class UnwritableBackups(EngineTest):
