@@ -134,8 +134,8 @@ export function useTodoActions(ctx: StoreContext) {
   let celebrationTimer: Timer;
 
   const todos = () => ctx.snapshot.value.todos;
-  // Actions look to-dos up by id, and walk the list in its entries: a walk over the records
-  // themselves, each a proxy, costs tens of milliseconds with tens of thousands of to-dos.
+  // Actions look to-dos up and walk the list in its entries, plain values the views keep current:
+  // a walk through the reactive list costs tens of milliseconds with tens of thousands of to-dos.
   const findTodo = ctx.todoById;
   const entries = () => ctx.allTodoEntries.value;
 
