@@ -38,6 +38,9 @@ void log_save_timing(const std::filesystem::path& data_dir, const shell::CallTim
                           {"writeMs", milliseconds(records_read, written)}});
 }
 
+// The load's answer is the snapshot with this one key more, naming what it was read from.
+constexpr std::string_view kRevisionKey = R"(,"storedRevision":)";
+
 constexpr std::string_view kStaleBase = "数据已在别处更改，需要完整保存";
 
 // Whether the database still holds what the page's save answered as `base`.
@@ -73,15 +76,22 @@ CommandResult<std::string> page_save(storage::StorageState& state, const shell::
 }  // namespace
 
 CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state) {
+  std::optional<std::string> kept;
   storage::StorageResult<storage::AppSnapshot> snapshot;
+  std::int64_t revision = 0;
   {
     auto storage = storage::lock_storage(*state);
     if (!storage) return std::unexpected(storage.error());
-    if (auto text = storage::take_first_load_text(**storage)) return shell::JsonText{std::move(*text)};
-    snapshot = storage::load_all(**storage);
+    kept = storage::take_first_load_text(**storage);
+    if (!kept) snapshot = storage::load_all(**storage);
+    if (!kept && !snapshot) return std::unexpected(storage::format_storage_error(snapshot.error()));
+    // What was read is a base for the page's changes too: its repairs need not come back whole.
+    revision = sqlite3_total_changes64((*storage)->db());
+    (*storage)->page_save_changes = revision;
   }  // the reply is built without holding the lock
-  if (!snapshot) return std::unexpected(storage::format_storage_error(snapshot.error()));
-  return snapshot_reply(*snapshot);
+  std::string text = kept ? std::move(*kept) : snapshot_reply(*snapshot).text;
+  text.insert(text.size() - 1, std::string(kRevisionKey) + '"' + std::to_string(revision) + '"');
+  return shell::JsonText{std::move(text)};
 }
 
 CommandResult<std::string> save_snapshot(storage::AppSnapshot snapshot, const shell::Invocation& call,

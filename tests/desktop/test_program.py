@@ -185,8 +185,8 @@ class FirstStart(ProgramTest):
         self.assertEqual(log[1]["context"], {"status": "healthy", "recoveredBackup": False,
                                              "quarantinedDatabase": False})
 
-        # Records reach the page in their field order.
-        self.assertEqual(self.server.wait_for(kind="loaded")["keys"], SNAPSHOT_KEYS)
+        # Records reach the page in their field order, and then the name of what was read.
+        self.assertEqual(self.server.wait_for(kind="loaded")["keys"], [*SNAPSHOT_KEYS, "storedRevision"])
         health = self.value_of("main", "get_startup_health")
         self.assertEqual(health["keys"], ["previousExitUnclean", "databaseStatus", "recoveredBackup",
                                           "quarantinedDatabase"])

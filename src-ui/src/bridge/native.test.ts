@@ -18,7 +18,7 @@ describe('bridge in browser preview', () => {
     expect(await loadSnapshot()).toBeNull();
     const snapshot = createDefaultSnapshot();
     await saveSnapshot(snapshot);
-    expect(await loadSnapshot()).toEqual(snapshot);
+    expect(await loadSnapshot()).toEqual({ snapshot, revision: null });
     localStorage.setItem(previewSnapshotKey, '{broken');
     await expect(loadSnapshot()).rejects.toThrow(SyntaxError);
   });
@@ -35,6 +35,14 @@ describe('bridge in browser preview', () => {
 
 describe('bridge inside the shell', () => {
   beforeEach(() => vi.useFakeTimers());
+
+  it('takes the name of what a load read out of its snapshot', async () => {
+    const snapshot = createDefaultSnapshot();
+    installFakeShell({ load_snapshot: () => ({ ...structuredClone(snapshot), storedRevision: '7' }) });
+    expect(await loadSnapshot()).toEqual({ snapshot, revision: '7' });
+    installFakeShell({ load_snapshot: () => structuredClone(snapshot) });
+    expect(await loadSnapshot()).toEqual({ snapshot, revision: null });
+  });
 
   it('times out a load after 5 s with its own text', async () => {
     installFakeShell({ load_snapshot: () => new Promise(() => {}) });

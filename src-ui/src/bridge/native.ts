@@ -44,20 +44,42 @@ export async function invokeCommand<T = unknown>(command: string, args?: object)
   }
 }
 
+/** A snapshot as storage handed it over, unchecked, and what it was read from. */
+export interface LoadedSnapshot {
+  snapshot: unknown;
+  /** Names what storage held, as a save's answer does, for a first `saveSnapshotChanges`; null: unknown. */
+  revision: string | null;
+}
+
+/** The key of the load's answer that names what it was read from; not part of the snapshot. */
+const storedRevisionKey = 'storedRevision';
+
+function loadedSnapshotOf(answer: unknown): LoadedSnapshot | null {
+  if (answer === null) return null;
+  let revision: string | null = null;
+  if (typeof answer === 'object') {
+    const fields = answer as Record<string, unknown>;
+    const named = fields[storedRevisionKey];
+    if (typeof named === 'string') revision = named;
+    delete fields[storedRevisionKey];
+  }
+  return { snapshot: answer, revision };
+}
+
 /**
  * The stored snapshot as the native side sends it; unchecked (the store repairs it). Past the
  * time limit the load fails, but a large answer may still be on its way through the web view:
- * if it comes after all, it goes to `late`.
+ * if it comes after all, its snapshot goes to `late`.
  */
-export async function loadSnapshot(late: (snapshot: unknown) => void = () => {}): Promise<unknown> {
+export async function loadSnapshot(late: (snapshot: unknown) => void = () => {}): Promise<LoadedSnapshot | null> {
   if (isNativeHost()) {
-    const answer = invokeCommand('load_snapshot');
+    const answer = invokeCommand('load_snapshot').then(loadedSnapshotOf);
     const timed = withTimeout(answer, loadTimeoutMs, loadTimeoutText);
-    timed.catch(() => answer.then(late, () => {}));
+    timed.catch(() => answer.then((loaded) => late(loaded?.snapshot ?? null), () => {}));
     return timed;
   }
   const text = localStorage.getItem(previewSnapshotKey);
-  return text === null ? null : (JSON.parse(text) as unknown);
+  return text === null ? null : { snapshot: JSON.parse(text) as unknown, revision: null };
 }
 
 export async function getStartupHealth(): Promise<StartupHealth> {

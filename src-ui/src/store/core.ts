@@ -1,7 +1,9 @@
 // The store's shared core: state, the snapshot lifecycle, the save pipeline and the theme.
 import { computed, customRef, reactive, ref, toRaw } from 'vue';
 import type { AppSettings, AppSnapshot, TodoRecord } from '@/types/snapshot';
-import { broadcastThemeChange, isNativeHost, loadSnapshot, saveSnapshot, saveSnapshotChanges } from '@/bridge/native';
+import {
+  broadcastThemeChange, isNativeHost, loadSnapshot, saveSnapshot, saveSnapshotChanges, type LoadedSnapshot,
+} from '@/bridge/native';
 import { errorText } from '@/bridge/withTimeout';
 import { applyTheme, normalizeThemeId } from '@/theme/themes';
 import { todayKey } from '@/utils/date';
@@ -10,7 +12,7 @@ import { invalidSnapshotText, normalizeLoadedSnapshot } from './normalize';
 import { createOverlayActions, createOverlayState } from './overlays';
 import { createSavePipeline, defaultSaveDelayMs } from './savePipeline';
 import { createReminderIndex } from './reminderIndex';
-import { createChangeTracker, plainList, type ChangeTracker } from './snapshotChanges';
+import { createChangeTracker, plainList, storedIdsOf, type ChangeTracker } from './snapshotChanges';
 import { createTodoEntryList } from './todoEntries';
 import { markUnsavedEdits, previousEditsUnsaved } from './unsavedMark';
 
@@ -143,6 +145,19 @@ export function createStoreCore() {
     state.boardScope.value = boardScopeOf(settings.value.boardScope);
   }
 
+  /**
+   * Shows a snapshot as the load read it. When the load named what it read, the save back sends
+   * only what the repairs changed, onto that.
+   */
+  function adoptStored(loaded: LoadedSnapshot): void {
+    const ids = loaded.revision === null ? null : storedIdsOf(loaded.snapshot);
+    const repaired = new Set<object>();
+    adopt(normalizeLoadedSnapshot(loaded.snapshot, repaired));
+    if (!ids) return;
+    changes.resumeFrom(toRaw(snapshot.value), ids, repaired);
+    storedRevision = loaded.revision;
+  }
+
   async function initialize(): Promise<void> {
     state.editsInterrupted.value = previousEditsUnsaved();
     try {
@@ -151,7 +166,7 @@ export function createStoreCore() {
       // would wipe the stored data.
       if (loaded === null && !isNativeHost()) adopt(snapshot.value);
       else if (loaded === null) throw new Error(invalidSnapshotText);
-      else adopt(normalizeLoadedSnapshot(loaded));
+      else adoptStored(loaded);
       pipeline.scheduleSave(0);
     } catch (error) {
       lastError.value = errorText(error);

@@ -129,14 +129,28 @@ function normalizeCategory(category: CategoryRecord, now: string): void {
   category.isFloating = false;
 }
 
-function normalizeTodo(todo: TodoRecord, tags: ReadonlySet<string>): void {
+/** Repairs a to-do in place; true when it changed. */
+function normalizeTodo(todo: TodoRecord, tags: ReadonlySet<string>): boolean {
   const stored = todo as Stored<TodoRecord>;
-  if (isMissing(stored.repeatRule)) todo.repeatRule = null;
-  if (isMissing(stored.repeatSeriesId)) todo.repeatSeriesId = todo.repeatRule ? newId() : null;
-  if (isMissing(stored.repeatParentId)) todo.repeatParentId = null;
-  if (isMissing(stored.steps)) todo.steps = [];
-  if (isMissing(stored.deletedAt)) todo.deletedAt = null;
-  todo.tagIds = listOf<unknown>(stored.tagIds).filter((id): id is string => tags.has(id as string));
+  let changed = false;
+  const fill = <K extends keyof TodoRecord>(key: K, value: () => TodoRecord[K]) => {
+    if (!isMissing(stored[key])) return;
+    const next = value();
+    if (stored[key] === next) return;
+    todo[key] = next;
+    changed = true;
+  };
+  fill('repeatRule', () => null);
+  fill('repeatSeriesId', () => (todo.repeatRule ? newId() : null));
+  fill('repeatParentId', () => null);
+  fill('steps', () => []);
+  fill('deletedAt', () => null);
+  const tagIds = listOf<unknown>(stored.tagIds).filter((id): id is string => tags.has(id as string));
+  if (!Array.isArray(stored.tagIds) || tagIds.length !== stored.tagIds.length) {
+    todo.tagIds = tagIds;
+    changed = true;
+  }
+  return changed;
 }
 
 function normalizeTemplateStep(step: Stored<TodoStep>): TodoStep {
@@ -234,7 +248,7 @@ function normalizeReminders(
 }
 
 /** Keeps exactly one to-do board (made when missing), first in line, holding every to-do. */
-function settleTodoBoard(snapshot: AppSnapshot): CategoryRecord {
+function settleTodoBoard(snapshot: AppSnapshot, repaired: Set<object>): CategoryRecord {
   const candidates = snapshot.categories.filter((c) => c.kind === todoBoardKind).sort(inListOrder);
   let board = candidates[0];
   if (!board) {
@@ -242,7 +256,11 @@ function settleTodoBoard(snapshot: AppSnapshot): CategoryRecord {
     snapshot.categories.unshift(board);
   }
   Object.assign(board, { kind: todoBoardKind, isArchived: false, archivedAt: null, archivedFromIndex: null, sortOrder: 0 });
-  for (const todo of snapshot.todos) todo.categoryId = board.id;
+  for (const todo of snapshot.todos) {
+    if (todo.categoryId !== board.id) repaired.add(todo);
+    // Set even when equal: every to-do then shares the board's one id text.
+    todo.categoryId = board.id;
+  }
   const survivor = board;
   snapshot.categories = snapshot.categories.filter((c) => c === survivor || c.kind === noteBoardKind);
   return board;
@@ -257,8 +275,12 @@ function renumberNoteBoards(categories: CategoryRecord[]): void {
     });
 }
 
-/** Repairs `input` in place and returns it; throws when it is not a snapshot object at all. */
-export function normalizeLoadedSnapshot(input: unknown): AppSnapshot {
+/**
+ * Repairs `input` in place and returns it; throws when it is not a snapshot object at all. The
+ * records it changed or made are added to `repaired`: the boards, every record of the lists it
+ * rebuilds, and the tags and to-dos it mended.
+ */
+export function normalizeLoadedSnapshot(input: unknown, repaired = new Set<object>()): AppSnapshot {
   if (!isObject(input)) throw new Error(invalidSnapshotText);
   const raw = input as Stored<AppSnapshot>;
   const snapshot = input as unknown as AppSnapshot;
@@ -275,9 +297,14 @@ export function normalizeLoadedSnapshot(input: unknown): AppSnapshot {
 
   const now = nowTimestamp();
   for (const category of snapshot.categories) normalizeCategory(category, now);
-  for (const tag of snapshot.tags) tag.color = tagColorOf(tag.color);
+  for (const tag of snapshot.tags) {
+    const color = tagColorOf(tag.color);
+    if (color === tag.color) continue;
+    tag.color = color;
+    repaired.add(tag);
+  }
   const tagIds = new Set(snapshot.tags.map((tag) => tag.id));
-  for (const todo of snapshot.todos) normalizeTodo(todo, tagIds);
+  for (const todo of snapshot.todos) if (normalizeTodo(todo, tagIds)) repaired.add(todo);
   const todoIds = new Set(snapshot.todos.map((todo) => todo.id));
 
   snapshot.templates = normalizeTemplates(listOf(raw.templates), tagIds, now);
@@ -285,8 +312,12 @@ export function normalizeLoadedSnapshot(input: unknown): AppSnapshot {
   snapshot.savedFilters = normalizeSavedFilters(listOf(raw.savedFilters), tagIds, now);
   snapshot.advancedReminders = normalizeReminders(listOf(raw.advancedReminders), todoIds, now);
 
-  const board = settleTodoBoard(snapshot);
+  const board = settleTodoBoard(snapshot, repaired);
   renumberNoteBoards(snapshot.categories);
+  for (const list of [snapshot.categories, snapshot.templates, snapshot.quickAddPresets, snapshot.savedFilters,
+    snapshot.advancedReminders]) {
+    for (const record of list) repaired.add(record);
+  }
   const activeId = snapshot.settings.activeCategoryId;
   const activeExists = snapshot.categories.some((c) => c.id === activeId && !c.isArchived);
   if (!activeExists) snapshot.settings.activeCategoryId = board.id;

@@ -2,8 +2,8 @@ import { types } from 'node:util';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '@/testing/fakeShell';
-import { storedSnapshot, tagRecord, todoRecord } from '@/testing/records';
-import type { AppSnapshot, RecordListKey, SnapshotChanges } from '@/types/snapshot';
+import { storedSnapshot, tagRecord, templateRecord, todoRecord } from '@/testing/records';
+import type { AppSnapshot, RecordListKey, SnapshotChanges, TodoRecord } from '@/types/snapshot';
 import { useAppStore } from './app';
 import { plainList, recordLists } from './snapshotChanges';
 
@@ -11,7 +11,8 @@ type Records = Map<string, string>;
 
 /**
  * Storage as the native side keeps it: each list's records by id, as JSON text. A whole save
- * replaces everything; a save of changes applies onto the last answered revision only.
+ * replaces everything; a save of changes applies onto the last answered revision only (the load
+ * answers one too).
  */
 function fakeStorage(loaded: AppSnapshot) {
   const lists = new Map<RecordListKey, Records>();
@@ -30,7 +31,7 @@ function fakeStorage(loaded: AppSnapshot) {
   storeWhole(loaded);
 
   const shell = installFakeShell({
-    load_snapshot: () => structuredClone(loaded),
+    load_snapshot: () => ({ ...structuredClone(loaded), storedRevision: String(revision) }),
     save_snapshot: (args) => {
       const { snapshot } = JSON.parse(JSON.stringify(args)) as { snapshot: AppSnapshot };
       wholeSaves.push(snapshot);
@@ -102,7 +103,7 @@ describe('saves of changes', () => {
     const store = useAppStore();
     await store.initialize();
     await saved();
-    expect(storage.wholeSaves).toHaveLength(1);
+    expect([storage.wholeSaves.length, storage.changeSaves.length]).toEqual([0, 1]);
     return { storage, store };
   }
 
@@ -135,7 +136,7 @@ describe('saves of changes', () => {
     await saved();
     expect(changedIds(storage.changeSaves.at(-1), 'todos')).toEqual([added!.id]);
     storage.holds(JSON.parse(JSON.stringify(store.snapshot)) as AppSnapshot);
-    expect(storage.wholeSaves).toHaveLength(1);
+    expect(storage.wholeSaves).toHaveLength(0);
   });
 
   it('hand out the plain arrays behind the record lists for reading them whole', async () => {
@@ -165,7 +166,7 @@ describe('saves of changes', () => {
     await vi.advanceTimersByTimeAsync(420);
     store.updateTodo(store.snapshot.todos[2]!, { title: '后' });
     await saved();
-    expect(storage.changeSaves.map((changes) => changedIds(changes, 'todos'))).toEqual([['a'], ['c']]);
+    expect(storage.changeSaves.slice(1).map((changes) => changedIds(changes, 'todos'))).toEqual([['a'], ['c']]);
     storage.holds(JSON.parse(JSON.stringify(store.snapshot)) as AppSnapshot);
   });
 
@@ -178,9 +179,47 @@ describe('saves of changes', () => {
       expect(store.lastError).toBe('');
       storage.holds(JSON.parse(JSON.stringify(store.snapshot)) as AppSnapshot);
     }
-    expect(storage.wholeSaves).toHaveLength(3);
+    expect(storage.wholeSaves).toHaveLength(2);
     store.updateTodo(store.snapshot.todos[1]!, { title: '然后' });
     await saved();
     expect(changedIds(storage.changeSaves.at(-1), 'todos')).toEqual(['b']);
+  });
+});
+
+describe('the save back after a load', () => {
+  const shown = (store: ReturnType<typeof useAppStore>) => JSON.parse(JSON.stringify(store.snapshot)) as AppSnapshot;
+
+  it('sends what the repairs changed and the ids they dropped, and storage ends equal to the page', async () => {
+    const loaded = storedSnapshot();
+    const categoryId = loaded.categories.find((board) => board.kind === 1)!.id;
+    loaded.todos = [
+      todoRecord({ id: 'kept', categoryId }),
+      { ...todoRecord({ id: 'no-steps', categoryId }), steps: undefined } as unknown as TodoRecord,
+      todoRecord({ id: 'lost-tag', categoryId, tagIds: ['gone'] }),
+      todoRecord({ id: 'elsewhere', categoryId: 'old-board' }),
+    ];
+    loaded.tags = [tagRecord({ id: 'ok' }), tagRecord({ id: 'bad', color: 'red' })];
+    loaded.templates = [templateRecord({ id: 'blank', name: ' ' }), templateRecord({ id: 'good' })];
+    const storage = fakeStorage(loaded);
+    const store = useAppStore();
+    await store.initialize();
+    await saved();
+    expect(storage.wholeSaves).toHaveLength(0);
+    const sent = storage.changeSaves[0];
+    expect(changedIds(sent, 'todos')).toEqual(['no-steps', 'lost-tag', 'elsewhere']);
+    expect(changedIds(sent, 'tags')).toEqual(['bad']);
+    expect(changedIds(sent, 'templates')).toEqual(['good']);
+    expect(sent?.removed).toEqual({ templates: ['blank'] });
+    storage.holds(shown(store));
+  });
+
+  it('a load whose base is gone by the save back is stored whole', async () => {
+    const storage = fakeStorage(storedSnapshot({ todos: [todoRecord({ id: 'a' })] }));
+    const store = useAppStore();
+    await store.initialize();
+    storage.otherWriter();
+    await saved();
+    expect([storage.wholeSaves.length, store.lastError]).toEqual([1, '']);
+    storage.holds(shown(store));
   });
 });

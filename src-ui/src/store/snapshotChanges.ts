@@ -48,7 +48,7 @@ interface ListState {
   members: Set<StoredRecord> | null;
 }
 
-const wrapped = new WeakSet<object>();
+/** Each proxy's target: whether a value is one of ours, and what it wraps. */
 const targetOf = new WeakMap<object, object>();
 
 function isObject(value: unknown): value is object {
@@ -69,28 +69,49 @@ export function createChangeTracker(written: WriteListener = () => {}) {
     return lists.get(list) as ListState;
   }
 
-  /** A proxy that notes any write to `target` or below it with `noteWrite`. */
-  function watched<T extends object>(target: T, noteWrite: () => void): T {
+  /**
+   * The traps of a record's proxy and of every proxy below it, one per record: a list of tens of
+   * thousands of records keeps no closures per record, only this and the proxies.
+   */
+  class RecordWatch implements ProxyHandler<object> {
+    /** The record's proxy, once made. */
+    record: StoredRecord | null = null;
+
+    constructor(
+      readonly list: RecordList,
+      readonly state: ListState,
+    ) {}
+
+    noteWrite(): void {
+      const record = this.record as StoredRecord;
+      this.state.dirty.add(record);
+      written(this.list, record);
+    }
+
+    set(object: object, key: PropertyKey, value: unknown): boolean {
+      (object as Record<PropertyKey, unknown>)[key] = isObject(value) ? watched(unwrap(value), this) : value;
+      this.noteWrite();
+      return true;
+    }
+
+    deleteProperty(object: object, key: PropertyKey): boolean {
+      this.noteWrite();
+      return Reflect.deleteProperty(object, key);
+    }
+
+    defineProperty(object: object, key: PropertyKey, descriptor: PropertyDescriptor): boolean {
+      this.noteWrite();
+      return Reflect.defineProperty(object, key, descriptor);
+    }
+  }
+
+  /** A proxy that notes any write to `target` or below it through `watch`. */
+  function watched<T extends object>(target: T, watch: RecordWatch): T {
     for (const key of Object.keys(target)) {
       const value = (target as Record<string, unknown>)[key];
-      if (isObject(value)) (target as Record<string, unknown>)[key] = watched(unwrap(value), noteWrite);
+      if (isObject(value)) (target as Record<string, unknown>)[key] = watched(unwrap(value), watch);
     }
-    const proxy = new Proxy(target, {
-      set(object, key, value) {
-        (object as Record<PropertyKey, unknown>)[key] = isObject(value) ? watched(unwrap(value), noteWrite) : value;
-        noteWrite();
-        return true;
-      },
-      deleteProperty(object, key) {
-        noteWrite();
-        return Reflect.deleteProperty(object, key);
-      },
-      defineProperty(object, key, descriptor) {
-        noteWrite();
-        return Reflect.defineProperty(object, key, descriptor);
-      },
-    });
-    wrapped.add(proxy);
+    const proxy = new Proxy(target, watch as ProxyHandler<T>);
     targetOf.set(proxy, target);
     return proxy;
   }
@@ -100,12 +121,10 @@ export function createChangeTracker(written: WriteListener = () => {}) {
   }
 
   function watchedRecord(record: StoredRecord, list: RecordList, state: ListState): StoredRecord {
-    if (wrapped.has(record)) return record;
-    const proxy: StoredRecord = watched(record, () => {
-      state.dirty.add(proxy);
-      written(list, proxy);
-    });
-    return proxy;
+    if (targetOf.has(record)) return record;
+    const watch = new RecordWatch(list, state);
+    watch.record = watched(record, watch);
+    return watch.record;
   }
 
   /** The list itself: a record put into it is new or moved; anything but an append may drop one. */
@@ -118,7 +137,7 @@ export function createChangeTracker(written: WriteListener = () => {}) {
           if ((value as number) < array.length) notAppendOnly(state);
         } else if (Number.isInteger(index) && isObject(value)) {
           // A record seen before may be moving, or coming back: the list is read whole then.
-          const known = wrapped.has(value);
+          const known = targetOf.has(value);
           const record = watchedRecord(value as StoredRecord, list, state);
           if (!known) state.dirty.add(record);
           if ((known || index < array.length) && array[index] !== record) notAppendOnly(state);
@@ -172,6 +191,22 @@ export function createChangeTracker(written: WriteListener = () => {}) {
         return true;
       },
     });
+  }
+
+  /**
+   * Takes `ids` as what storage holds for the snapshot just tracked (its records as read, before
+   * the `repaired` ones were mended or made): the first save then sends those and the ids gone,
+   * not the whole snapshot. Each list is read whole once, since a repair may have dropped records.
+   */
+  function resumeFrom(snapshot: AppSnapshot, ids: Map<RecordList, Set<string>>, repaired: ReadonlySet<object>): void {
+    const lookup = snapshot as unknown as Record<RecordList, StoredRecord[]>;
+    storedIds = ids;
+    for (const list of recordLists) {
+      const state = stateOf(list);
+      notAppendOnly(state);
+      if (repaired.size === 0) continue;
+      for (const record of unwrap(lookup[list])) if (repaired.has(unwrap(record))) state.dirty.add(record);
+    }
   }
 
   /** The ids of `records` (null when one repeats), and the records whose ids `before` lacks. */
@@ -255,7 +290,28 @@ export function createChangeTracker(written: WriteListener = () => {}) {
     storedIds = null;
   }
 
-  return { track, take, stored, failed };
+  return { track, resumeFrom, take, stored, failed };
+}
+
+/**
+ * The ids of each record list of a snapshot as storage handed it over, before any repair; null
+ * when a list or a record is not what storage writes, so that nothing can be told from them.
+ */
+export function storedIdsOf(snapshot: unknown): Map<RecordList, Set<string>> | null {
+  if (!isObject(snapshot)) return null;
+  const ids = new Map<RecordList, Set<string>>();
+  for (const list of recordLists) {
+    const records = (snapshot as Record<string, unknown>)[list] ?? [];
+    if (!Array.isArray(records)) return null;
+    const listIds = new Set<string>();
+    for (const record of records as unknown[]) {
+      const id = isObject(record) ? (record as Partial<StoredRecord>).id : undefined;
+      if (typeof id !== 'string') return null;
+      listIds.add(id);
+    }
+    ids.set(list, listIds);
+  }
+  return ids;
 }
 
 function notAppendOnly(state: ListState): void {

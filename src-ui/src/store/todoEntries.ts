@@ -7,53 +7,54 @@ import type { TodoRecord } from '@/types/snapshot';
 import { toDateKey } from '@/utils/date';
 import { inListOrder } from '@/utils/order';
 
-export interface TodoEntry {
-  /** The live (reactive) to-do. */
-  todo: TodoRecord;
-  id: string;
-  categoryId: string;
-  deletedAt: string | null;
-  isDone: boolean;
+export class TodoEntry {
+  readonly id: string;
+  readonly categoryId: string;
+  readonly deletedAt: string | null;
+  readonly isDone: boolean;
   /** Day key of the due date, "" when undated. */
-  due: string;
+  readonly due: string;
   /** Day key of the completion time, "" when none. */
-  done: string;
-  sortOrder: number;
-  createdAt: string;
-  completedAt: string | null;
-  remindAt: string | null;
-  reminderFired: boolean;
-  repeatSeriesId: string | null;
-  repeatParentId: string | null;
+  readonly done: string;
+  readonly sortOrder: number;
+  readonly createdAt: string;
+  readonly completedAt: string | null;
+  readonly remindAt: string | null;
+  readonly reminderFired: boolean;
+  readonly repeatSeriesId: string | null;
+  readonly repeatParentId: string | null;
+
+  /** `source`: the to-do behind the store's reactive one. */
+  constructor(readonly source: TodoRecord) {
+    this.id = source.id;
+    this.categoryId = source.categoryId;
+    this.deletedAt = source.deletedAt;
+    this.isDone = source.isDone;
+    this.due = toDateKey(source.dueDate);
+    this.done = toDateKey(source.completedAt);
+    this.sortOrder = source.sortOrder;
+    this.createdAt = source.createdAt;
+    this.completedAt = source.completedAt;
+    this.remindAt = source.remindAt;
+    this.reminderFired = source.reminderFired;
+    this.repeatSeriesId = source.repeatSeriesId;
+    this.repeatParentId = source.repeatParentId;
+  }
+
+  /** The live (reactive) to-do; made when first asked for, as most entries are never shown. */
+  get todo(): TodoRecord {
+    return reactive(this.source) as TodoRecord;
+  }
 }
 
 const entries = new WeakMap<TodoRecord, TodoEntry>();
-
-function readEntry(todo: TodoRecord, live: TodoRecord): TodoEntry {
-  return {
-    todo: live,
-    id: todo.id,
-    categoryId: todo.categoryId,
-    deletedAt: todo.deletedAt,
-    isDone: todo.isDone,
-    due: toDateKey(todo.dueDate),
-    done: toDateKey(todo.completedAt),
-    sortOrder: todo.sortOrder,
-    createdAt: todo.createdAt,
-    completedAt: todo.completedAt,
-    remindAt: todo.remindAt,
-    reminderFired: todo.reminderFired,
-    repeatSeriesId: todo.repeatSeriesId,
-    repeatParentId: todo.repeatParentId,
-  };
-}
 
 /** The entry of `todo` (raw or reactive: both name the same to-do), read without tracking. */
 export function todoEntry(todo: TodoRecord): TodoEntry {
   const raw = toRaw(todo);
   let entry = entries.get(raw);
   if (!entry) {
-    entry = readEntry(raw, reactive(raw) as TodoRecord);
+    entry = new TodoEntry(raw);
     entries.set(raw, entry);
   }
   return entry;
@@ -77,8 +78,7 @@ function patchedEntries(entries: readonly TodoEntry[], written: ReadonlySet<Todo
   const next = entries.slice();
   const replaced: Array<[before: TodoEntry, after: TodoEntry]> = [];
   for (const todo of written) {
-    const live = reactive(todo) as TodoRecord;
-    const at = next.findIndex((entry) => entry.todo === live);
+    const at = next.findIndex((entry) => entry.source === todo);
     if (at < 0) continue;
     const after = todoEntry(todo);
     replaced.push([next[at] as TodoEntry, after]);

@@ -145,10 +145,10 @@ export function useBoardViews(core: StoreCore) {
     return entries.filter((e) => !e.due || e.due === today || e.done === today);
   });
   const periodTodos = computed(() => todosOf(periodEntries.value));
+  /** The number of `periodTodos`, counted without making the live to-do of each. */
+  const periodTotal = computed(() => periodEntries.value.length);
   const periodDone = computed(() => periodEntries.value.filter((e) => e.isDone).length);
-  const periodProgress = computed(() =>
-    periodTodos.value.length === 0 ? 0 : periodDone.value / periodTodos.value.length,
-  );
+  const periodProgress = computed(() => (periodTotal.value === 0 ? 0 : periodDone.value / periodTotal.value));
 
   const boardTitle = computed(() => {
     const category = activeCategory.value;
@@ -172,7 +172,7 @@ export function useBoardViews(core: StoreCore) {
     return new Date().toLocaleDateString('zh-CN', { month: 'long', day: 'numeric', weekday: 'short' });
   });
   const periodHint = computed(() => {
-    const total = periodTodos.value.length;
+    const total = periodTotal.value;
     if (total === 0) return boardScope.value === 'today' ? '从一条待办开始' : '提前记下计划';
     if (periodDone.value === total) return '事项已全部完成';
     return `还剩 ${total - periodDone.value} 项`;
@@ -321,7 +321,7 @@ export function useBoardViews(core: StoreCore) {
       lines.push('');
     }
     if (!anyDay) lines.push('本周暂无待办。', '');
-    lines.push(`完成 ${periodDone.value} / ${periodTodos.value.length}`);
+    lines.push(`完成 ${periodDone.value} / ${periodTotal.value}`);
     return lines.join('\n');
   }
 
@@ -338,6 +338,7 @@ export function useBoardViews(core: StoreCore) {
     completedTodos,
     isTodoFilterActive,
     periodTodos,
+    periodTotal,
     periodDone,
     periodProgress,
     boardTitle,

@@ -56,6 +56,14 @@ class SnapshotCommands : public ::testing::Test {
     return start(command, std::move(payload)).get();
   }
 
+  // A load's answer without the name of what it read.
+  static CommandOutcome snapshot_of(CommandOutcome loaded) {
+    if (loaded && loaded->is_object()) loaded->erase("storedRevision");
+    return loaded;
+  }
+
+  CommandOutcome reload() { return snapshot_of(answer_of("load_snapshot")); }
+
   Json snapshot_json(const storage::AppSnapshot& snapshot) { return Json::parse(json_of(snapshot)); }
 
   // As setup does: `snapshot` kept as read now.
@@ -98,7 +106,7 @@ class SnapshotCommands : public ::testing::Test {
 TEST_F(SnapshotCommands, SaveThenLoadReturnsTheSavedSnapshot) {
   storage::AppSnapshot snapshot = small_snapshot();
   EXPECT_FALSE(save(snapshot).empty());
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(snapshot)));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(snapshot)));
   EXPECT_TRUE(log_lines().empty());
 }
 
@@ -110,10 +118,12 @@ TEST_F(SnapshotCommands, OnlyTheFirstLoadAnswersTheTextKeptAtStart) {
   storage::AppSnapshot read_at_start = small_snapshot();
   read_at_start.todos[0].title = "读取时的样子";
   keep_for_first_load(read_at_start);
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(read_at_start)));
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+  CommandOutcome first = answer_of("load_snapshot");
+  ASSERT_TRUE(first && first->contains("storedRevision"));  // the kept text names what it was read from too
+  EXPECT_EQ(snapshot_of(first), CommandOutcome(snapshot_json(read_at_start)));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
   keep_for_first_load(read_at_start);  // after the first load: not kept
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
 }
 
 TEST_F(SnapshotCommands, AWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDatabase) {
@@ -121,7 +131,7 @@ TEST_F(SnapshotCommands, AWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDat
   storage::AppSnapshot stored = small_snapshot();
   stored.todos[0].title = "后来保存的";
   ASSERT_FALSE(save(stored).empty());
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
 }
 
 TEST_F(SnapshotCommands, AnotherConnectionsWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDatabase) {
@@ -131,7 +141,7 @@ TEST_F(SnapshotCommands, AnotherConnectionsWriteAfterTheStartUpReadingMakesTheFi
   auto other = storage::open_storage(temp.path());
   ASSERT_TRUE(other);
   ASSERT_TRUE(storage::save_all(*other, stored));
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
 }
 
 TEST_F(SnapshotCommands, LoadWaitsForTheSaveThatHoldsTheLock) {
@@ -144,7 +154,7 @@ TEST_F(SnapshotCommands, LoadWaitsForTheSaveThatHoldsTheLock) {
     EXPECT_EQ(load.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     ASSERT_TRUE(storage::save_all(**storage, snapshot));
   }
-  EXPECT_EQ(load.get(), CommandOutcome(snapshot_json(snapshot)));
+  EXPECT_EQ(snapshot_of(load.get()), CommandOutcome(snapshot_json(snapshot)));
 }
 
 TEST_F(SnapshotCommands, FailedSaveAnswersTheStorageTextAndLogsIt) {
@@ -180,7 +190,7 @@ TEST_F(SnapshotCommands, SaveWithARepeatedIdIsRefusedAndChangesNothing) {
     EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(changed)}}),
               CommandOutcome(std::unexpected("数据格式错误：" + collection + "包含重复 ID")));
   }
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(stored)));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
 }
 
 TEST_F(SnapshotCommands, FailedAutomaticBackupFailsTheSaveButKeepsTheData) {
@@ -194,7 +204,7 @@ TEST_F(SnapshotCommands, FailedAutomaticBackupFailsTheSaveButKeepsTheData) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["event"], "storage.save_failed");
   EXPECT_EQ(lines[0]["context"], (Json{{"errorKind", "storage"}}));
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(snapshot)));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(snapshot)));
 
   std::filesystem::remove(storage::backups_dir(temp.path()));  // the retry makes the backup
   EXPECT_FALSE(save(snapshot).empty());
@@ -278,7 +288,7 @@ TEST_F(SnapshotCommands, ChangesAreStoredOnlyOntoThePagesLastSave) {
   std::string base = save(first);
   std::string next = revision_of(save_changes(first, second, base));
   EXPECT_NE(next, base);
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(second)));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(second)));
 
   const CommandOutcome stale = std::unexpected("数据已在别处更改，需要完整保存");
   EXPECT_EQ(save_changes(second, third, base), stale);  // an older base
@@ -287,8 +297,21 @@ TEST_F(SnapshotCommands, ChangesAreStoredOnlyOntoThePagesLastSave) {
     ASSERT_TRUE(storage::save_all(**storage, first));
   }
   EXPECT_EQ(save_changes(second, third, next), stale);
-  EXPECT_EQ(answer_of("load_snapshot"), CommandOutcome(snapshot_json(first)));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(first)));
   EXPECT_TRUE(log_lines().empty());
+
+  // A load names what it read as a base too, as long as nothing writes after it.
+  CommandOutcome loaded = answer_of("load_snapshot");
+  ASSERT_TRUE(loaded && loaded->contains("storedRevision"));
+  std::string read = revision_of(CommandOutcome(loaded->at("storedRevision")));
+  EXPECT_NE(revision_of(save_changes(first, second, read)), "");
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(second)));
+  read = revision_of(CommandOutcome(answer_of("load_snapshot")->at("storedRevision")));
+  {
+    auto storage = storage::lock_storage(*state);
+    ASSERT_TRUE(storage::save_all(**storage, first));
+  }
+  EXPECT_EQ(save_changes(second, third, read), stale);
 
   auto malformed = answer_of("save_snapshot_changes", {{"changes", {{"removed", Json::object()}}}, {"base", base}});
   EXPECT_EQ(malformed, CommandOutcome(std::unexpected(
