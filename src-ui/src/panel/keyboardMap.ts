@@ -4,6 +4,7 @@ import { hasModalView } from '@/dock/overlays';
 import type { AppStore } from '@/store/app';
 import type { TodoRecord } from '@/types/snapshot';
 import { isEditableElement } from '@/ui/editable';
+import { withFocusSetAside } from '@/ui/focusable';
 import { dispatchTodoCommand, type TodoCommandAction } from '@/ui/events';
 import { keyOf } from '@/ui/keys';
 
@@ -47,6 +48,13 @@ function closeMenus(store: AppStore): void {
 
 export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions) {
   /** After the item at `index` left the list or moved within it: the item now there. */
+  /** A change that moves the cursor's row or takes it out, while the row may hold the focus. */
+  function changeRow(change: () => void): void {
+    const focused = document.activeElement;
+    if (focused instanceof HTMLElement && focused !== document.body) void withFocusSetAside(focused, change);
+    else change();
+  }
+
   function keepPosition(index: number): void {
     const list = keyboardTodos(store);
     store.keyboardTodoId = list[Math.min(index, list.length - 1)]?.id ?? null;
@@ -79,11 +87,11 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
     else if (key === ' ') {
       event.preventDefault();
       const wasOpen = !todo.isDone;
-      store.toggleTodo(todo);
+      changeRow(() => store.toggleTodo(todo));
       if (wasOpen && store.boardScope !== 'week' && !store.completedExpanded) keepPosition(index);
     } else if (key === 'Delete') {
       event.preventDefault();
-      store.deleteTodo(todo.id);
+      changeRow(() => store.deleteTodo(todo.id));
       keepPosition(index);
     } else if (key === 'Escape') dispatchTodoCommand({ id: todo.id, action: 'escape' });
   }

@@ -218,9 +218,9 @@ export function createStoreCore() {
   /**
    * The to-do with the id, the trashed ones too, as the reactive view (the views follow what an
    * action changes through it); the first one, as `Array.find` gives it. Looked for among the
-   * to-do entries, which hold plain ids: a walk over the records, each a proxy, costs tens of
-   * milliseconds with tens of thousands of to-dos in the web view's engine. A view that must
-   * follow the list as well reads `todosRevision`.
+   * to-do entries, plain values the views keep current: a walk through the reactive list costs
+   * tens of milliseconds with tens of thousands of to-dos in the web view's engine. A view that
+   * must follow the list as well reads `todosRevision`.
    */
   function todoById(id: string): TodoRecord | undefined {
     return todoEntryList.entriesOf(plainList(snapshot.value.todos)).find((entry) => entry.id === id)?.todo;

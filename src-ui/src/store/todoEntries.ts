@@ -1,7 +1,8 @@
 // The fields of a to-do that the store's lists filter and sort by and its actions look for, read
-// once per change of that to-do: an edit of one to-do then re-reads that one only, and each list walks plain values
-// instead of several reactive reads of every to-do. Entries are plain values, forgotten when the
-// store's change tracker sees their to-do written; nothing reactive is kept per to-do.
+// once per change of that to-do: an edit of one to-do then re-reads that one only, and each list
+// walks plain values instead of several reactive reads of every to-do. Entries are plain values,
+// forgotten when the store's change tracker sees their to-do written; nothing reactive is kept per
+// to-do.
 import { reactive, toRaw } from 'vue';
 import type { TodoRecord } from '@/types/snapshot';
 import { toDateKey } from '@/utils/date';

@@ -106,7 +106,7 @@ function spawnNextOccurrence(ctx: StoreContext, todo: TodoRecord): TodoRecord | 
   const entries = ctx.allTodoEntries.value;
   const completed = toRaw(todo);
   const exists = entries.some(
-    (each) => toRaw(each.todo) !== completed && each.repeatSeriesId === seriesId && isLiveOpen(each) && each.due === nextDay,
+    (each) => each.repeatSeriesId === seriesId && each.source !== completed && isLiveOpen(each) && each.due === nextDay,
   );
   if (exists) return null;
   const copy: TodoRecord = {
@@ -134,8 +134,8 @@ export function useTodoActions(ctx: StoreContext) {
   let celebrationTimer: Timer;
 
   const todos = () => ctx.snapshot.value.todos;
-  // Actions look to-dos up by id, and walk the list in its entries: a walk over the records
-  // themselves, each a proxy, costs tens of milliseconds with tens of thousands of to-dos.
+  // Actions look to-dos up and walk the list in its entries, plain values the views keep current:
+  // a walk through the reactive list costs tens of milliseconds with tens of thousands of to-dos.
   const findTodo = ctx.todoById;
   const entries = () => ctx.allTodoEntries.value;
 
@@ -150,7 +150,7 @@ export function useTodoActions(ctx: StoreContext) {
   /** Takes the to-dos whose entries match out of the list; their ids. */
   function removeTodosWhere(matches: (entry: TodoEntry) => boolean): Set<string> {
     const gone = entries().filter(matches);
-    const records = new Set(gone.map((entry) => toRaw(entry.todo)));
+    const records = new Set(gone.map((entry) => entry.source));
     if (records.size > 0) removeWhere(todos(), (todo) => records.has(todo));
     return new Set(gone.map((entry) => entry.id));
   }

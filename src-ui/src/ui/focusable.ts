@@ -1,3 +1,5 @@
+import { nextTick } from 'vue';
+
 /** Elements of `root` matching `selector` that are not hidden from the user. */
 export function visibleMatches(root: ParentNode, selector: string): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>(selector)].filter(
@@ -8,4 +10,19 @@ export function visibleMatches(root: ParentNode, selector: string): HTMLElement[
 /** The index `step` places from `current`, wrapping around a list of `count`. */
 export function wrappedIndex(current: number, step: number, count: number): number {
   return (((current + step) % count) + count) % count;
+}
+
+/**
+ * Runs `change`, which may take `element` (focused or not) out of the page or move it: a focused
+ * element gives the focus up first, while the page is still clean, or the browser works out the
+ * styles of the half-patched page to move the focus in the middle of the removal. An element
+ * still shown once the change is drawn takes the focus back, unless another has taken it.
+ */
+export async function withFocusSetAside(element: HTMLElement, change: () => void): Promise<void> {
+  const focused = document.activeElement === element;
+  if (focused) element.blur();
+  change();
+  if (!focused) return;
+  await nextTick();
+  if (element.isConnected && document.activeElement === document.body) element.focus({ preventScroll: true });
 }
