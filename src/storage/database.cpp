@@ -50,7 +50,7 @@ StorageResult<Storage> open_storage(const std::filesystem::path& data_dir, const
   if (setup) {
     if (auto prepared = setup(connection->get()); !prepared) return std::unexpected(prepared.error());
   }
-  Storage storage{.data_dir = data_dir, .connection = std::move(*connection), .page_save_changes = std::nullopt};
+  Storage storage{.data_dir = data_dir, .connection = std::move(*connection)};
 
   auto opened = in_order(
       [&] { return execute_sql(storage, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;"); },

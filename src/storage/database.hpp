@@ -14,8 +14,6 @@ namespace pinlet::storage {
 
 inline constexpr int kSchemaVersion = 8;
 
-// The data directory and the live connection to its pinlet.db. Built only by open_storage;
-// the connection closes when the handle is dropped.
 // Where the database's writing stands, for telling whether anything was written between two
 // readings: this connection's count of changed rows, and the count of commits by other
 // connections (SQLite's data version).
@@ -25,12 +23,14 @@ struct WriteMark {
   bool operator==(const WriteMark&) const = default;
 };
 
+// The data directory and the live connection to its pinlet.db. Built only by open_storage;
+// the connection closes when the handle is dropped.
 struct Storage {
   std::filesystem::path data_dir;
   sqlite::Connection connection;
   // The connection's change count right after the page's last save: while the count stays
   // there, the database holds what that save left, and the page may send only its changes.
-  std::optional<std::int64_t> page_save_changes;
+  std::optional<std::int64_t> page_save_changes{};
   // The snapshot's text as setup read it, serialised while the page starts, and the write mark
   // at that reading: the page's first load answers it while nothing was written since (see
   // `take_first_load_text`).
@@ -38,7 +38,7 @@ struct Storage {
     WriteMark read_at;
     std::string text;
   };
-  std::optional<StartText> start_text;
+  std::optional<StartText> start_text{};
   bool first_load_done = false;
 
   sqlite3* db() const { return connection.get(); }
