@@ -28,8 +28,8 @@ constexpr std::size_t answer_part = 1 << 20;
 
 std::atomic<bool> heap_release_pending{false};
 
-// A large text, once freed, stays in the heap (glibc serves it from the arenas once its mmap
-// threshold has grown past such sizes): hand the free pages back when the main loop is idle.
+// A large text, once freed, stays in the heap (the program keeps blocks below its raised mmap
+// threshold there for reuse): hand the free pages back when the main loop is idle.
 // Safe from any thread.
 void release_freed_heap_soon() {
   if (heap_release_pending.exchange(true)) return;
