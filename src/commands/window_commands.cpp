@@ -105,10 +105,11 @@ CommandResult<shell::JsonText> dock_window(std::string label, bool expanded, dou
 }
 
 CommandResult<void> configure_window_policy(bool enabled, double expanded_width, std::optional<bool> suspended,
-                                            WindowPolicyPtr flags) {
+                                            shell::App& app, WindowPolicyPtr flags) {
   flags->auto_collapse_enabled.store(enabled);
   if (suspended) flags->suspended.store(*suspended);
   if (expanded_width >= min_expanded_width) flags->expanded_width.store(expanded_width);
+  window_policy_changed(app);
   return {};
 }
 

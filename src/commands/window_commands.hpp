@@ -29,7 +29,7 @@ CommandResult<void> snap_collapsed_window(std::string label, shell::App& app, Wi
 CommandResult<shell::JsonText> dock_window(std::string label, bool expanded, double width, double height,
                                            shell::App& app, WindowPolicyPtr flags);
 CommandResult<void> configure_window_policy(bool enabled, double expanded_width, std::optional<bool> suspended,
-                                            WindowPolicyPtr flags);
+                                            shell::App& app, WindowPolicyPtr flags);
 
 // Logs the clean shutdown, removes the session marker and the tray icon, waits 80 ms and ends
 // the loop with exit code 0. Never fails.

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <system_error>
-#include <thread>
 
 #include "diagnostics/app_version.hpp"
 #include "diagnostics/event_log.hpp"
@@ -15,7 +14,7 @@
 #include "lib/window_settings.hpp"
 #include "platform/window_placement.hpp"
 #include "platform/window_policy.hpp"
-#include "platform/x11/window_watcher_thread.hpp"
+#include "platform/x11/window_watcher_events.hpp"
 #include "shell/tray.hpp"
 #include "storage/legacy_import.hpp"
 #include "storage/load.hpp"
@@ -191,7 +190,7 @@ SetupResult start_window_watcher(shell::App& app, shell::Window& main,
   auto native = native_window(main);
   if (!native) return std::unexpected(native.error());
   auto emit_collapsed = [&app] { static_cast<void>(app.emit_to(main_label, events::native_window_collapsed)); };
-  std::thread(platform::run_window_watcher, std::move(flags), std::move(*native), std::move(emit_collapsed)).detach();
+  app.state().manage(platform::WindowWatcher::start(std::move(flags), std::move(*native), std::move(emit_collapsed)));
   return {};
 }
 

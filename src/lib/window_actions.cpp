@@ -8,6 +8,7 @@
 #include "lib/session.hpp"
 #include "platform/window_placement.hpp"
 #include "platform/window_policy.hpp"
+#include "platform/x11/window_watcher_events.hpp"
 #include "shell/tray.hpp"
 
 namespace pinlet {
@@ -34,6 +35,10 @@ void show_main_window(shell::App& app) {
   shell::Window* main = app.window(main_label);
   if (!flags || !main) return;
   if (auto native = native_window(*main)) static_cast<void>(platform::set_window_topmost(*native, topmost));
+}
+
+void window_policy_changed(shell::App& app) {
+  if (auto watcher = app.state().get<platform::WindowWatcher>()) watcher->look_soon();
 }
 
 std::expected<void, std::string> focus_main_window(shell::App& app) {

@@ -33,6 +33,9 @@ platform::PlatformResult<platform::X11WindowSystem> native_window(shell::Window&
 // Shows, restores and focuses the panel and clears the kept-hidden flag; errors are dropped.
 void show_main_window(shell::App& app);
 
+// The window watcher looks at the panel again: a policy flag it decides on has changed.
+void window_policy_changed(shell::App& app);
+
 // Show, un-minimise, make visible and focus the panel; the first failure stops it.
 std::expected<void, std::string> focus_main_window(shell::App& app);
 

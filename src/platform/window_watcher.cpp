@@ -1,25 +1,39 @@
 #include "platform/window_watcher.hpp"
 
+#include <algorithm>
+
 #include "platform/window_placement.hpp"
 
 namespace pinlet::platform {
 
 namespace {
 
-void guard_off_screen(WindowSystem& window, bool topmost, WatcherState& state) {
+using std::chrono::milliseconds;
+
+std::optional<milliseconds> sooner(std::optional<milliseconds> a, std::optional<milliseconds> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// Answers when to look again while the window stays off its monitor.
+std::optional<milliseconds> guard_off_screen(WindowSystem& window, bool topmost, WatcherState& state,
+                                             WatcherClock::time_point now) {
   const auto outer = window.window_rect();
   const auto monitor = outer ? window.nearest_monitor() : std::unexpected(outer.error());
   if (!monitor || overlaps(*outer, monitor->monitor)) {
-    state.off_screen_ticks = 0;
-  } else if (state.off_screen_ticks > off_screen_tick_limit) {
-    ensure_window_on_screen(window, topmost, true);
-    state.off_screen_ticks = 0;
-  } else {
-    ++state.off_screen_ticks;
+    state.off_screen_since.reset();
+    return std::nullopt;
   }
+  if (!state.off_screen_since) state.off_screen_since = now;
+  const auto off_for = std::chrono::duration_cast<milliseconds>(now - *state.off_screen_since);
+  if (off_for < off_screen_grace) return off_screen_grace - off_for;
+  ensure_window_on_screen(window, topmost, true);
+  state.off_screen_since.reset();
+  return std::nullopt;
 }
 
-// What one tick reads before deciding; any failed read ends the tick's work.
+// What one look reads before deciding; any failed read ends the look's work.
 struct Observation {
   Rect outer;
   Rect client;
@@ -50,6 +64,11 @@ bool strip_is_exact(const Observation& seen) {
          seen.origin.x + seen.client.width() == seen.work.right + overhang;
 }
 
+// On the outer rectangle's right or bottom coordinate: inside by the rule, outside the window.
+bool on_far_edge(const Rect& outer, Point cursor) {
+  return contains_inclusive(outer, cursor) && (cursor.x == outer.right || cursor.y == outer.bottom);
+}
+
 enum class StripOutcome { placed, left_as_answered, failed };
 
 // Places the strip unless the window already sits where the window manager put it the last
@@ -66,39 +85,44 @@ StripOutcome place_strip(WindowSystem& window, const Observation& seen, bool top
   return StripOutcome::placed;
 }
 
-WatcherEvent collapse_or_correct(WindowSystem& window, bool topmost, WatcherState& state) {
+WatcherOutcome collapse_or_correct(WindowSystem& window, bool topmost, WatcherState& state) {
   const auto seen = observe(window);
-  if (!seen) return WatcherEvent::none;
+  if (!seen) return {};
   if (is_collapsed_width(seen->client.width(), seen->scale)) {
     if (!strip_is_exact(*seen)) place_strip(window, *seen, topmost, state);
-    return WatcherEvent::none;
+    return {};
   }
-  const bool pointer_outside = !contains_inclusive(seen->outer, seen->cursor);
-  if (!pointer_outside || !near_right_edge(seen->outer, seen->work, seen->scale)) return WatcherEvent::none;
-  return place_strip(window, *seen, topmost, state) == StripOutcome::placed ? WatcherEvent::collapsed
-                                                                             : WatcherEvent::none;
+  if (!near_right_edge(seen->outer, seen->work, seen->scale)) return {};
+  if (contains_inclusive(seen->outer, seen->cursor)) {
+    if (on_far_edge(seen->outer, seen->cursor)) return {.look_again_in = pointer_on_edge_recheck};
+    return {};
+  }
+  if (place_strip(window, *seen, topmost, state) != StripOutcome::placed) return {};
+  return {.event = WatcherEvent::collapsed};
 }
 
 }  // namespace
 
-WatcherEvent watcher_tick(WindowSystem& window, const WindowPolicyFlags& flags, WatcherState& state) {
+WatcherOutcome watcher_look(WindowSystem& window, const WindowPolicyFlags& flags, WatcherState& state,
+                            WatcherClock::time_point now) {
   if (flags.main_hidden.load()) {
     window.hide();
-    return WatcherEvent::none;
+    return {};
   }
-  guard_off_screen(window, flags.topmost.load(), state);
-  if (flags.suspended.load()) return WatcherEvent::none;
+  const auto off_screen_look = guard_off_screen(window, flags.topmost.load(), state, now);
+  if (flags.suspended.load()) return {.look_again_in = off_screen_look};
 
   const bool auto_collapse = flags.auto_collapse_enabled.load();
   const bool topmost = flags.topmost.load();
-  const WatcherEvent event =
-      auto_collapse && window.visible() ? collapse_or_correct(window, topmost, state) : WatcherEvent::none;
+  WatcherOutcome outcome = auto_collapse && window.visible() ? collapse_or_correct(window, topmost, state)
+                                                             : WatcherOutcome{};
+  outcome.look_again_in = sooner(outcome.look_again_in, off_screen_look);
 
   if (flags.main_hidden.load()) {
     window.hide();
-    return WatcherEvent::none;
+    return {};
   }
-  return event;
+  return outcome;
 }
 
 }  // namespace pinlet::platform

@@ -88,15 +88,17 @@ struct XFreeDeleter {
   }
 };
 
-// A CARDINAL[] property; empty when it is absent or of another form.
-std::vector<long> cardinal_property(Display* display, ::Window window, const char* name) {
+// A CARDINAL[] property; empty when it is absent or of another form. GDK keeps the atoms it
+// interned, so a name costs a round trip to the server only the first time.
+std::vector<long> cardinal_property(GdkDisplay* gdk_display, ::Window window, const char* name) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, remaining = 0;
   unsigned char* raw = nullptr;
-  const Atom atom = XInternAtom(display, name, True);
-  if (atom == 0 || XGetWindowProperty(display, window, atom, 0, 4096, False, XA_CARDINAL, &type, &format, &count,
-                                      &remaining, &raw) != Success) {
+  const Atom atom = gdk_x11_get_xatom_by_name_for_display(gdk_display, name);
+  if (XGetWindowProperty(display, window, atom, 0, 4096, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                         &raw) != Success) {
     return {};
   }
   std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
@@ -116,7 +118,7 @@ Rect rect_at(long x, long y, long width, long height) {
 
 FrameExtents frame_extents(const Native& native) {
   if (!native.mapped) return {};  // the window manager frames a window only while it is mapped
-  const auto extents = cardinal_property(native.display, native.xid, "_NET_FRAME_EXTENTS");
+  const auto extents = cardinal_property(native.gdk_display, native.xid, "_NET_FRAME_EXTENTS");
   if (extents.size() < 4) return {};
   return {to_i32(extents[0]), to_i32(extents[1]), to_i32(extents[2]), to_i32(extents[3])};
 }
@@ -169,12 +171,12 @@ std::vector<Rect> randr_monitors(const Native& native) {
 // The work areas the desktop publishes: per monitor (_GTK_WORKAREAS_Dn) where present, else
 // the one _NET_WORKAREA rectangle of the current desktop.
 std::vector<Rect> published_work_areas(const Native& native) {
-  const auto current = cardinal_property(native.display, native.root, "_NET_CURRENT_DESKTOP");
+  const auto current = cardinal_property(native.gdk_display, native.root, "_NET_CURRENT_DESKTOP");
   const long desktop = current.empty() || current[0] < 0 ? 0 : current[0];
   const std::string per_monitor = "_GTK_WORKAREAS_D" + std::to_string(desktop);
-  auto values = cardinal_property(native.display, native.root, per_monitor.c_str());
+  auto values = cardinal_property(native.gdk_display, native.root, per_monitor.c_str());
   if (values.size() < 4) {
-    const auto all = cardinal_property(native.display, native.root, "_NET_WORKAREA");
+    const auto all = cardinal_property(native.gdk_display, native.root, "_NET_WORKAREA");
     const std::size_t wanted = static_cast<std::size_t>(desktop) * 4;
     const std::size_t first = wanted + 4 <= all.size() ? wanted : 0;
     values.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())),

@@ -71,7 +71,9 @@ TEST_F(X11WindowSystemTest, TheCollapsedStripIsExactOnceTheWindowManagerAnswers)
   WindowPolicyFlags flags;
   WatcherState state;
   auto before = panel.window_rect();
-  for (int n = 0; n < 3; ++n) EXPECT_EQ(watcher_tick(panel, flags, state), WatcherEvent::none);
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(watcher_look(panel, flags, state, WatcherClock::now()).event, WatcherEvent::none);
+  }
   EXPECT_FALSE(state.last_strip);
   EXPECT_EQ(panel.window_rect(), before);
 }
@@ -108,7 +110,7 @@ TEST_F(X11WindowSystemTest, AHiddenWindowSnappedToTheStripEndsExactOnceShown) {
   WindowPolicyFlags flags;
   WatcherState state;
   EXPECT_TRUE(testing::wait_until([&] {
-    watcher_tick(*panel, flags, state);
+    watcher_look(*panel, flags, state, WatcherClock::now());
     return is_exact_strip(*panel);
   }));
   EXPECT_EQ(panel->window_rect()->top, 200);
