@@ -3,8 +3,9 @@ import { installFakeShell } from '@/testing/fakeShell';
 import type { AppSettings } from '@/types/snapshot';
 import { createDockController } from './dockController';
 
-// The steady state: docked and expanded with the pointer inside. One fake-timer step of 260 ms
-// runs exactly one poll; the benchmark's own clock stays real. The overlay query is left out:
+// Docked and expanded: the page hears the pointer leave, and the poll that wakes finds it inside
+// after all, so it sleeps again. One fake-timer step of 260 ms runs exactly that one poll; the
+// benchmark's own clock stays real. The overlay query is left out:
 // this DOM's selector engine is hundreds of times slower than a browser's, so it would measure
 // the test DOM rather than the controller.
 const metrics = {
@@ -23,10 +24,11 @@ installFakeShell({
   'window.set_min_size': () => null,
 });
 const settings = { isSideDocked: true, isSideDockExpanded: true, isCollapsed: false } as AppSettings;
-await createDockController(() => settings, () => {}, () => false);
+const controller = await createDockController(() => settings, () => {}, () => false);
 
 describe('dock controller', () => {
   bench('one docking poll (target: under 1 ms)', async () => {
+    controller?.pointerLeft();
     await vi.advanceTimersByTimeAsync(260);
   });
 });

@@ -441,6 +441,37 @@ describe('failures and blocks', () => {
     expect(policies().at(-1)).toMatchObject({ suspended: false });
   });
 
+  it('polls no round trip while nothing can change, and wakes on the news that matter', async () => {
+    const roundTrips = () => shell.calls.filter((call) => call.command !== 'configure_window_policy').length;
+    const atRest: Array<[string, Partial<AppSettings>, Partial<Desk>, () => void]> = [
+      ['expanded, pointer on it', stored.expanded, dockedAt(480), () => controller.pointerEntered()],
+      ['collapsed, pointer away', stored.collapsed, { ...dockedAt(56), cursorInside: false }, () => {}],
+      ['a dialog open', stored.expanded, { ...dockedAt(480), cursorInside: false }, () => controller.setUiBlocked(true)],
+      ['hidden to the tray', stored.expanded, { ...dockedAt(480), visible: false }, () => {}],
+      ['free', stored.free, { cursorInside: false }, () => {}],
+    ];
+    for (const [name, keys, place, settle] of atRest) {
+      await start(keys, place);
+      settle();
+      await pass(1000);
+      shell.calls.length = 0;
+      await pass(5000);
+      expect(roundTrips(), name).toBe(0);
+      controller.dispose();
+    }
+
+    await start(stored.expanded, dockedAt(480));
+    controller.pointerEntered();
+    await pass(1000);
+    desk.cursorInside = false;
+    controller.pointerLeft();
+    await pass(520);
+    expect(placements()).toEqual([{ label: 'main', expanded: false, width: 56, height: 680 }]);
+    shell.calls.length = 0;
+    await pass(5000);
+    expect(roundTrips()).toBe(0);
+  });
+
   it('the poll picks up a blocking overlay the page did not report', async () => {
     await start({ ...stored.expanded }, dockedAt(480));
     uiBusy = true;

@@ -96,6 +96,7 @@ export async function createDockController(
   let guardUntil = 0;
   let outsidePolls = 0;
   let pollBusy = false;
+  let pointerInside = false;
   let disposed = false;
   const blocks = { interaction: false, editing: false, ui: false, question: false };
   const moveSettle = new RestartableTimer();
@@ -130,6 +131,7 @@ export async function createDockController(
     blocks[flag] = blocked;
     if (blocked) cancelCollapse();
     quietly(() => pushWindowPolicy());
+    wakePoll();
   }
 
   function rememberPosition(metrics: WidgetMetrics): void {
@@ -157,6 +159,7 @@ export async function createDockController(
     const changed = modeDiffers(next);
     mode = next;
     Object.assign(settings(), modeKeys[next]);
+    wakePoll();
     return changed;
   }
 
@@ -254,25 +257,39 @@ export async function createDockController(
     if (collapsedNatively(metrics)) onChange();
   }
 
-  async function poll(): Promise<void> {
-    if (!(await appWindow.isVisible())) return;
+  /**
+   * Whether a poll could collapse the panel: docked and expanded, auto-collapse on, nothing
+   * suspending it, and the pointer not known to be on it. Otherwise the poll sleeps until news
+   * that may change this (a mode, block or auto-collapse change, the pointer leaving, the
+   * window's focus or visibility) wake it.
+   */
+  function pollCanAct(): boolean {
+    return !disposed && mode === 'docked-expanded' && autoCollapseOn() && !suspended() && !pointerInside;
+  }
+
+  /** One poll; answers whether to poll again. */
+  async function poll(): Promise<boolean> {
+    if (!(await appWindow.isVisible())) return false;
     const busy = isUiBusy();
     if (busy !== blocks.ui) setBlock('ui', busy);
-    if (pollBusy || mode !== 'docked-expanded' || suspended() || !autoCollapseOn()) return;
+    if (pollBusy) return true;
+    if (!pollCanAct()) return false;
     pollBusy = true;
     try {
       if (await dockCommands.autoCollapseWindow(!settings().isPinnedExpanded)) {
         collapsedNatively(await dockCommands.widgetMetrics());
         onChange();
-        return;
+        return false;
       }
-      if (settings().isPinnedExpanded) return;
+      if (settings().isPinnedExpanded) return false;
       const metrics = await dockCommands.widgetMetrics();
       outsidePolls = metrics.cursorInside ? 0 : outsidePolls + 1;
       if (outsidePolls >= outsidePollsToCollapse) {
         outsidePolls = 0;
         await applyDock(false);
       }
+      // With the pointer on the panel, only its leaving can make a poll worth it again.
+      return !metrics.cursorInside;
     } finally {
       pollBusy = false;
     }
@@ -281,10 +298,12 @@ export async function createDockController(
   // A chain of single timeouts: a hidden page throttles repeating timers but not these.
   function schedulePoll(): void {
     pollTimer.restart(pollIntervalMs, () => {
-      if (disposed) return;
-      quietly(poll);
-      schedulePoll();
+      poll().then((again) => again && schedulePoll(), () => schedulePoll());
     });
+  }
+
+  function wakePoll(): void {
+    if (pollCanAct() && !pollTimer.pending) schedulePoll();
   }
 
   const controller: DockController = {
@@ -302,6 +321,7 @@ export async function createDockController(
     async setAutoCollapse(on) {
       settings().isAutoSideCollapseEnabled = on;
       if (!on) cancelCollapse();
+      wakePoll();
       await pushWindowPolicy();
       onChange();
       if (on) return;
@@ -318,9 +338,12 @@ export async function createDockController(
       setBlock('interaction', blocked);
     },
     pointerEntered() {
+      pointerInside = true;
       cancelCollapse();
     },
     pointerLeft() {
+      pointerInside = false;
+      wakePoll();
       pointerCollapse.cancel();
       if (autoCollapseOn() && !suspended()) {
         pointerCollapse.restart(collapseDelayMs, () => quietly(collapseAfterPointerLeft));
@@ -368,6 +391,10 @@ export async function createDockController(
     listen(appWindow.onMoved(windowMoved)),
     listen(appWindow.onResized(windowResized)),
   ]);
-  schedulePoll();
+  for (const [target, type] of [[window, 'focus'], [window, 'blur'], [document, 'visibilitychange']] as const) {
+    target.addEventListener(type, wakePoll);
+    unlisteners.push(() => target.removeEventListener(type, wakePoll));
+  }
+  wakePoll();
   return controller;
 }

@@ -10,6 +10,10 @@ export class RestartableTimer {
     }, ms);
   }
 
+  get pending(): boolean {
+    return this.id !== undefined;
+  }
+
   cancel(): void {
     clearTimeout(this.id);
     this.id = undefined;
