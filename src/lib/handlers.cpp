@@ -24,7 +24,7 @@ void on_tray_menu_event(shell::App& app, std::string_view item_id) {
   if (item_id == tray_menu::quick_add) {
     static_cast<void>(show_quick_add(app));
   } else if (item_id == tray_menu::show) {
-    show_main_window(app);
+    open_main_window(app);
   } else if (item_id == tray_menu::quit) {
     static_cast<void>(request_app_quit(app));
   }
@@ -34,7 +34,7 @@ void on_notify_icon_event(shell::App& app, const notify_icon::TrayIconEvent& eve
   const auto* click = std::get_if<notify_icon::Click>(&event);
   if (click && click->button == notify_icon::MouseButton::Left &&
       click->button_state == notify_icon::MouseButtonState::Up) {
-    show_main_window(app);
+    open_main_window(app);
   }
 }
 
@@ -42,14 +42,13 @@ void on_global_shortcut(const StartupShortcuts& shortcuts, shell::App& app, cons
                         shell::ShortcutState state) {
   if (state != shell::ShortcutState::Pressed) return;
   if (shortcut == shortcuts.showMainShortcut) {
-    show_main_window(app);
-    static_cast<void>(app.emit_to(main_label, events::focus_draft));
+    open_main_window(app);
   } else if (shortcut == shortcuts.quickAddShortcut) {
     static_cast<void>(show_quick_add(app));
   }
 }
 
-void on_second_instance(shell::App& app) { show_main_window(app); }
+void on_second_instance(shell::App& app) { open_main_window(app); }
 
 namespace {
 

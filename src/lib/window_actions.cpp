@@ -37,6 +37,12 @@ void show_main_window(shell::App& app) {
   if (auto native = native_window(*main)) static_cast<void>(platform::set_window_topmost(*native, topmost));
 }
 
+void open_main_window(shell::App& app) {
+  if (auto flags = app.state().get<platform::WindowPolicyFlags>()) flags->suspended.store(true);
+  show_main_window(app);
+  static_cast<void>(app.emit_to(main_label, events::focus_draft));
+}
+
 void window_policy_changed(shell::App& app) {
   if (auto watcher = app.state().get<platform::WindowWatcher>()) watcher->look_soon();
 }

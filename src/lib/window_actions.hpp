@@ -33,6 +33,12 @@ platform::PlatformResult<platform::X11WindowSystem> native_window(shell::Window&
 // Shows, restores and focuses the panel and clears the kept-hidden flag; errors are dropped.
 void show_main_window(shell::App& app);
 
+// The user asked for the panel (the tray icon, its menu, the shortcut, a second start): shown,
+// expanded and focused with its composer ready, wherever the pointer is. The watcher leaves it
+// open until the page, told by "focus-draft", takes the pause over: until the pointer has been
+// over the panel and left it, or the panel lost the focus.
+void open_main_window(shell::App& app);
+
 // The window watcher looks at the panel again: a policy flag it decides on has changed.
 void window_policy_changed(shell::App& app);
 

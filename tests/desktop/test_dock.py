@@ -1,7 +1,9 @@
 """Docking of the real program's panel as a person meets it: a panel left near the right edge
 docks there, the docked panel collapses to its strip once the pointer leaves it and opens again
 from the strip, a modal view keeps it open, one opened from the keyboard stays open while a line is
-typed into it, and a start hidden to the tray never shows it."""
+typed into it, one hidden to the tray comes back open from the tray icon, a start hidden to the
+tray never shows it, and the strip keeps to the edge of the work area and of its monitor as they
+change."""
 
 import select
 import sqlite3
@@ -9,8 +11,8 @@ import subprocess
 import time
 import unittest
 
-from tests.desktop.harness import (PANEL_TITLE, SCREEN_WIDTH, DesktopTest, holds, press, show_quick_add, type_text,
-                                   visible_windows, wait_until, window_geometry, xdotool)
+from tests.desktop.harness import (PANEL_TITLE, SCREEN_HEIGHT, SCREEN_WIDTH, DesktopTest, holds, press, show_quick_add,
+                                   tray_icon_centre, type_text, visible_windows, wait_until, window_geometry, xdotool)
 
 EXPANDED = (480, 680)
 STRIP_WIDTH = 56
@@ -25,8 +27,9 @@ ON_PANEL = (DOCKED_LEFT + EXPANDED[0] // 2, TOP + EXPANDED[1] // 2)
 AWAY = (200, 400)
 # The strip's to-do tab, the first of its rail, from the strip's top-left corner.
 STRIP_TODO_TAB = (STRIP_WIDTH // 2, 70)
-# Longer than the page's collapse delay and several native watcher ticks.
+# Longer than the page's collapse delay and the native watcher's look after the pointer left.
 COLLAPSE_WINDOW_S = 2.0
+CLOSE_BUTTON = (456, 27)  # the title bar's "×", from the panel's top-left corner
 
 
 def stored_place(left, **keys):
@@ -46,6 +49,15 @@ class Docking(DesktopTest):
         move_pointer(*ON_PANEL)
         program = self.start()
         program.wait_for_panel()
+        return program
+
+    def start_as_strip(self):
+        """A returning person's panel left collapsed, started with the pointer away from it."""
+        self.become_returning(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED))
+        move_pointer(*AWAY)
+        program = self.start()
+        program.wait_for_panel()
+        self.assertTrue(self.is_strip(program))
         return program
 
     def is_strip(self, program=None, window=None):
@@ -81,11 +93,7 @@ class Docking(DesktopTest):
         self.assertFalse(self.account.settings().get("isCollapsed"))
 
     def test_a_panel_opened_from_the_keyboard_stays_open_while_a_line_is_typed(self):
-        self.become_returning(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED))
-        move_pointer(*AWAY)
-        program = self.start()
-        program.wait_for_panel()
-        self.assertTrue(self.is_strip(program))
+        program = self.start_as_strip()
 
         press("ctrl+shift+space")
         wait_until(lambda: program.geometry()[2:] == EXPANDED, what="the panel to expand")
@@ -110,6 +118,44 @@ class Docking(DesktopTest):
         show_quick_add()
         wait_until(lambda: self.is_strip(program), what="the panel to collapse once it lost the focus")
 
+    def test_a_panel_hidden_with_its_close_button_comes_back_open_and_focused_from_the_tray(self):
+        program = self.start_with_pointer_on_panel(**stored_place(DOCKED_LEFT, **DOCKED))
+        program.click(*CLOSE_BUTTON)
+        wait_until(lambda: not visible_windows(PANEL_TITLE), what="the panel hidden to the tray")
+
+        x, y = wait_until(tray_icon_centre, what="the tray icon to dock")
+        xdotool("mousemove", x, y, "click", 1)
+        wait_until(lambda: visible_windows(PANEL_TITLE), what="the panel back from the tray")
+        # Open where it was, with the pointer still on the tray icon, until the pointer has been
+        # over it and left.
+        holds(lambda: program.geometry() == (DOCKED_LEFT, TOP, *EXPANDED), COLLAPSE_WINDOW_S, what="the open panel")
+        self.assertTrue(program.is_active())
+        wait_until(program.composer_focused, what="the composer to take the focus")
+        move_pointer(*ON_PANEL)
+        move_pointer(*AWAY)
+        wait_until(lambda: self.is_strip(program), what="the panel to collapse after the pointer left")
+
+    def test_the_strip_keeps_to_the_work_areas_edge_as_it_changes(self):
+        program = self.start_as_strip()
+
+        # A dock of 100 px at the right edge, as the desktop publishes it.
+        published = root_work_area()
+        self.addCleanup(set_root_work_area, published)
+        set_root_work_area([(x, y, width - 100 if x == 0 else width, height) for x, y, width, height in published])
+        wait_until(lambda: program.geometry()[0] == SCREEN_WIDTH - 100 - STRIP_WIDTH, what="the strip at the new edge")
+        set_root_work_area(published)
+        wait_until(lambda: self.is_strip(program), what="the strip back at the screen's edge")
+
+    def test_the_strip_keeps_to_its_monitors_edge_as_the_monitor_changes(self):
+        program = self.start_as_strip()
+
+        # The screen's one monitor shrinks to its left half, as when a resolution changes.
+        half = SCREEN_WIDTH // 2
+        subprocess.run(["xrandr", "--setmonitor", "half", f"{half}/169x{SCREEN_HEIGHT}/254+0+0", "screen"], check=True,
+                       capture_output=True)
+        self.addCleanup(subprocess.run, ["xrandr", "--delmonitor", "half"], check=True, capture_output=True)
+        wait_until(lambda: program.geometry()[0] == half - STRIP_WIDTH, what="the strip at the edge of the monitor left")
+
     def test_a_hidden_autostart_with_a_collapsed_panel_never_maps_it(self):
         self.become_returning(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED), startHiddenToTray=True)
         # Every top-level window the window manager maps is announced on the root window.
@@ -128,6 +174,19 @@ class Docking(DesktopTest):
             # The watch sees a map when there is one: the show-panel shortcut brings the strip up.
             press("ctrl+shift+space")
             wait_until(maps.count, what="the panel's map to be seen")
+
+
+def root_work_area():
+    """The work area of each desktop as the window manager publishes it: (x, y, width, height)."""
+    out = subprocess.run(["xprop", "-root", "-notype", "_NET_WORKAREA"], capture_output=True, text=True,
+                         check=True).stdout
+    values = [int(v) for v in out.split("=", 1)[1].split(",")]
+    return [tuple(values[i:i + 4]) for i in range(0, len(values), 4)]
+
+
+def set_root_work_area(areas):
+    values = ",".join(str(v) for area in areas for v in area)
+    subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", values], check=True)
 
 
 class MapWatch:
