@@ -86,6 +86,9 @@ struct Window::Impl {
   PhysicalSize last_size;
   gulong compositing_watch = 0;  // on the window's screen
   int xinput_opcode = -1;        // the X input extension's, whose focus events the window filters
+  // Where the first button last went down in the page, on the screen: a drag the page begins
+  // starts from there, not from where the pointer has got to by the time the page asks.
+  std::optional<std::pair<int, int>> first_button_pressed_at;
 };
 
 struct App::Impl {

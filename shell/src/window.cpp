@@ -104,6 +104,22 @@ GdkFilterReturn drop_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer d
   return GDK_FILTER_CONTINUE;
 }
 
+// The press as X reports it, before anything inside the window takes it.
+GdkFilterReturn note_first_button_press(GdkXEvent* native, GdkEvent*, gpointer data) {
+  const auto& event = *static_cast<const XEvent*>(native);
+  auto& impl = window_of(data).impl();
+  if (event.type == ButtonPress && event.xbutton.button == Button1) {
+    impl.first_button_pressed_at = std::pair{event.xbutton.x_root, event.xbutton.y_root};
+  } else if (event.type == GenericEvent && event.xcookie.extension == impl.xinput_opcode &&
+             event.xcookie.evtype == XI_ButtonPress && event.xcookie.data) {
+    const auto& press = *static_cast<const XIDeviceEvent*>(event.xcookie.data);
+    if (press.detail == Button1) {
+      impl.first_button_pressed_at = std::pair{static_cast<int>(press.root_x), static_cast<int>(press.root_y)};
+    }
+  }
+  return GDK_FILTER_CONTINUE;
+}
+
 void filter_grab_focus_changes(Window& window) {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window.gtk_window()));
   int event_base = 0;
@@ -113,6 +129,7 @@ void filter_grab_focus_changes(Window& window) {
     window.impl().xinput_opcode = -1;
   }
   gdk_window_add_filter(native, drop_grab_focus_changes, &window);
+  gdk_window_add_filter(native, note_first_button_press, &window);
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -158,7 +175,10 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
 void on_destroy(GtkWidget* gtk, gpointer data) {
   Window& window = window_of(data);
   g_signal_handler_disconnect(gtk_widget_get_screen(gtk), window.impl().compositing_watch);
-  if (GdkWindow* native = gtk_widget_get_window(gtk)) gdk_window_remove_filter(native, drop_grab_focus_changes, &window);
+  if (GdkWindow* native = gtk_widget_get_window(gtk)) {
+    gdk_window_remove_filter(native, drop_grab_focus_changes, &window);
+    gdk_window_remove_filter(native, note_first_button_press, &window);
+  }
   window.app().impl().forget(&window);
 }
 
@@ -381,7 +401,9 @@ double Window::scale_factor() const { return gtk_widget_get_scale_factor(GTK_WID
 std::expected<void, std::string> Window::start_dragging() {
   auto pointer = held_pointer(impl_->gtk);
   if (!pointer) return std::unexpected("the pointer button is not held down");
-  gtk_window_begin_move_drag(impl_->gtk, 1, pointer->first, pointer->second, GDK_CURRENT_TIME);
+  // The window follows the pointer from where the press was, so a quick drag loses nothing.
+  const auto [from_x, from_y] = impl_->first_button_pressed_at.value_or(*pointer);
+  gtk_window_begin_move_drag(impl_->gtk, 1, from_x, from_y, GDK_CURRENT_TIME);
   end_press_for_page(*impl_, *pointer);
   return {};
 }

@@ -1,6 +1,6 @@
 """Moving and resizing the real program's panel by hand under the window manager: every press on
 the title bar starts a move and every press on a grip a resize, the second in a row as the first,
-and a move right after a resize."""
+a move right after a resize, and a quick drag that the window follows the whole way."""
 
 import time
 import unittest
@@ -81,6 +81,21 @@ class WindowMoves(DesktopTest):
         self.assert_followed(self.drag(self.south_grip(), 0, -100), (0, 0, 0, -100))
         self.assert_followed(self.drag(TITLE_BAR, 120, 0), (120, 0, 0, 0))
         self.assert_followed(self.drag(self.south_grip(), 0, 80), (0, 0, 0, 80))
+
+    def test_a_quick_drag_of_the_title_bar_moves_the_panel_the_whole_way(self):
+        # Pressed and moved on at once, before the page has asked the window manager to follow;
+        # kept clear of the work area's edges, where the window manager resists a move.
+        before = self.program.geometry()
+        xdotool("mousemove", "--window", self.program.window, *TITLE_BAR, "mousedown", 1,
+                *(arg for _ in range(4) for arg in ("mousemove_relative", "--", 4, 2, "sleep", 0.02)))
+        try:
+            time.sleep(0.3)
+            for _ in range(10):
+                xdotool("mousemove_relative", "--", 10, 1, "sleep", 0.03)
+        finally:
+            xdotool("mouseup", 1)
+        after = self.settled_geometry()
+        self.assertEqual(tuple(a - b for a, b in zip(after, before)), (116, 18, 0, 0))
 
 
 if __name__ == "__main__":
