@@ -70,16 +70,21 @@ long tree_pss_kb() {
   std::_Exit(0);
 }
 
-[[noreturn]] void run_floor() {
+// The bare window: a WebKitGTK view of a static page. `at_rest` keeps it open once painted, for
+// what it costs while nothing happens; otherwise it reports its memory and ends.
+[[noreturn]] void run_floor(bool at_rest) {
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 480, 680);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content, "painted");
-  g_signal_connect(content, "script-message-received::painted", G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) {
-                     report_painted();
+  g_signal_connect(content, "script-message-received::painted",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer at_rest) {
+                     if (!at_rest) report_painted();
+                     std::printf("painted\n");
+                     std::fflush(stdout);
                    }),
-                   nullptr);
+                   GINT_TO_POINTER(at_rest));
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), floor_page, "https://localhost/");
@@ -175,8 +180,9 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "floor-at-rest") run_floor(true);  // ended by whoever measures it
   if (!mode.empty()) alarm(kStepSeconds);
-  if (mode == "floor") run_floor();
+  if (mode == "floor") run_floor(false);
   if (mode == "shell") run_shell();
   if (mode == "invoke") run_invoke();
   if (!std::getenv("DISPLAY")) {
