@@ -85,6 +85,9 @@ struct Window::Impl {
   PhysicalPosition last_position{-1, -1};
   PhysicalSize last_size;
   gulong compositing_watch = 0;  // on the window's screen
+  // From the window's first map until its page has drawn a frame the window is transparent.
+  GCancellable* first_frame = nullptr;
+  guint first_frame_limit = 0;  // the timeout that shows the window all the same
   int xinput_opcode = -1;        // the X input extension's, whose focus events the window filters
   // Where the first button last went down in the page, on the screen: a drag the page begins
   // starts from there, not from where the pointer has got to by the time the page asks.
