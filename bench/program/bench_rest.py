@@ -59,19 +59,25 @@ STATES = (
 
 
 def counters(pids):
-    """CPU seconds and context switches of the processes and all their threads, so far."""
-    ticks = switches = 0
+    """CPU seconds of the processes so far (their ended threads included), and the context
+    switches so far of each of their threads, by thread."""
+    ticks, switches = 0, {}
     for pid in pids:
         try:
             fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
             ticks += int(fields[11]) + int(fields[12])  # utime, stime
             for task in Path(f"/proc/{pid}/task").iterdir():
-                for line in (task / "status").read_text().splitlines():
-                    if "ctxt_switches:" in line:
-                        switches += int(line.split()[1])
+                status = (task / "status").read_text().splitlines()
+                switches[task.name] = sum(int(line.split()[1]) for line in status if "ctxt_switches:" in line)
         except OSError:  # ended meanwhile
             pass
     return ticks / CLOCK_TICKS, switches
+
+
+def switches_between(before, after):
+    """The threads' context switches between two readings; a thread that ended meanwhile takes
+    its last ones with it, so churning threads count low."""
+    return sum(count - before.get(thread, 0) for thread, count in after.items())
 
 
 def requests_in(trace):
@@ -99,7 +105,8 @@ def measure(tracer, trace):
     time.sleep(QUIET_S)
     cpu1, switches1 = counters(tree())
     per_minute = 60 / QUIET_S
-    return (cpu1 - cpu0) * per_minute, (switches1 - switches0) * per_minute, requests_in(trace) - requests0
+    return ((cpu1 - cpu0) * per_minute, switches_between(switches0, switches1) * per_minute,
+            requests_in(trace) - requests0)
 
 
 def end(process):

@@ -62,14 +62,19 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
   }
 
   async function focusDraft(): Promise<void> {
-    // Blocked before expanding: the watcher must not collapse the panel before the composer has the focus.
     openedByKeyboard = true;
+    // The shortcut may come while the panel is still starting: it opens the panel once it can dock.
+    await dockMade;
+    // Blocked before expanding: the watcher must not collapse the panel before the composer has the focus.
     dock?.setEditingBlocked(true);
     await actions.expand();
     await nextTick();
     focusComposer();
     evaluateEditing(document.activeElement);
   }
+
+  let dockIsMade: () => void = () => {};
+  const dockMade = new Promise<void>((resolve) => (dockIsMade = resolve));
 
   async function showPanel(shown: () => void): Promise<void> {
     store.settings.desktopLayer = store.settings.alwaysOnTop !== false;
@@ -85,6 +90,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     teardown.push(overlays.stop);
     dock = await createDockController(() => store.settings, () => store.scheduleSave(), () => overlays.blocked)
       .catch(() => null);
+    dockIsMade();
     const controller = dock;
     if (!controller) return;
     if (unmounted) return controller.dispose();
