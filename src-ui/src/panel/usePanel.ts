@@ -26,7 +26,11 @@ import { createPanelActions } from './panelActions';
 import { createQuickAddResponder } from './quickAddAnswers';
 import { watchSavingAnnouncement } from './savingAnnouncement';
 import { startupNotices } from './startupNotice';
+import { frameDrawn } from '@/utils/timer';
 import { listenForThemeChanges } from './themeListeners';
+
+/** How long the start-up waits for the panel's first frame; a panel started hidden draws none. */
+const firstFrameLimitMs = 1000;
 
 export function usePanel(store: AppStore) {
   const notices = createPanelNotices();
@@ -73,8 +77,12 @@ export function usePanel(store: AppStore) {
 
   async function showPanel(shown: () => void): Promise<void> {
     store.settings.desktopLayer = store.settings.alwaysOnTop !== false;
-    // The first layer call is what shows the panel.
+    // A hidden page lays nothing out: laid out now, the first frame after the window maps (the
+    // window stays unseen until it is drawn) is only painted.
+    void document.documentElement.offsetHeight;
+    // The first layer call is what shows the panel. What the start-up does next waits for its first frame.
     await setDesktopLayer(store.settings.desktopLayer).catch(() => {});
+    await frameDrawn(firstFrameLimitMs);
     shown();
     // Blocking overlays come and go with the views; the controller must know at once.
     const overlays = watchBlockingOverlays(document, (blocked) => dock?.setUiBlocked(blocked));
