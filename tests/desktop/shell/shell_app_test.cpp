@@ -452,6 +452,7 @@ TEST_F(ShellApp, GlobalShortcutReceivesKeyPresses) {
 
 TEST_F(ShellApp, AGlobalShortcutAnotherProgramHoldsIsRefused) {
   shell::Shortcut show_main{shell::Control | shell::Shift, XK_space};
+  gdk_display_sync(gdk_display_get_default());  // an earlier test's release of the keys has landed
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
   XGrabKey(other, XKeysymToKeycode(other, XK_space), ControlMask | ShiftMask, DefaultRootWindow(other), False,
