@@ -184,7 +184,7 @@ class QuickAddSize(EngineTest):
             now, last[0] = last[0], program.geometry(window)
             time.sleep(0.3)
             return now == last[0]
-        wait_until(settled, what="the window sized for the preview")
+        wait_until(lambda: program.geometry(window)[3] >= 266 and settled(), what="the window sized for the preview")
         fitted = program.geometry(window)[2:]
         # Whatever left it there: the window stands at another height than its form needs.
         page.switch("quick-add")
