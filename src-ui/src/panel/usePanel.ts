@@ -18,7 +18,7 @@ import { watchBlockingOverlays } from './blockingOverlays';
 import { noticeEvent, type PanelNotice } from '@/ui/events';
 import { createItemMenuForwarding } from './itemMenuForwarding';
 import { createPanelKeydown } from './keyboardMap';
-import { createPanelNotices } from './notices';
+import { createPanelNotices, dropSpentReminderToasts } from './notices';
 import { createPanelActions } from './panelActions';
 import { createQuickAddResponder } from './quickAddAnswers';
 import { watchSavingAnnouncement } from './savingAnnouncement';
@@ -180,6 +180,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
       showReminderToast: notices.showReminderToast,
     });
     teardown.push(reminderLoop.stop);
+    teardown.push(dropSpentReminderToasts(notices, store));
     await nextTick();
     // The first-run guide is modal and holds the focus itself.
     if (store.settings.onboardingCompleted !== false) focusComposer();
