@@ -7,7 +7,7 @@ import sqlite3
 import unittest
 
 from tests.desktop.engine import EngineTest
-from tests.desktop.harness import press, wait_until
+from tests.desktop.harness import PANEL_SIZE, press, wait_until, xdotool
 
 MENU_TRIGGER = "button[aria-label='打开应用菜单']"
 
@@ -75,6 +75,11 @@ class Controls(EngineTest):
                             return [knob.width, knob.height, knob.transform];""", switch)
         self.assertEqual(knob, ["10px", "10px", "none"])
 
+        # The switch lies at the end of the dialog's scrolling body: the wheel brings it up.
+        xdotool("mousemove", "--window", page.window(), *page.centre(".advanced-reminder-scroll"),
+                "click", "--repeat", 30, "--delay", 30, 5)
+        wait_until(lambda: (box := page.rect(".quiet-hours-switch")) and box["y"] + box["height"] < PANEL_SIZE[1],
+                   what="the switch scrolled into view")
         page.click(".quiet-hours-switch")
         wait_until(lambda: self.account.settings().get("quietHoursEnabled") is True, what="quiet hours stored on")
         moved = page.read("return getComputedStyle(document.querySelector(arguments[0]), '::after').transform", switch)
