@@ -21,16 +21,12 @@ import { watchBlockingOverlays } from './blockingOverlays';
 import { noticeEvent, type PanelNotice } from '@/ui/events';
 import { createItemMenuForwarding } from './itemMenuForwarding';
 import { createPanelKeydown } from './keyboardMap';
-import { createPanelNotices } from './notices';
+import { createPanelNotices, dropSpentReminderToasts } from './notices';
 import { createPanelActions } from './panelActions';
 import { createQuickAddResponder } from './quickAddAnswers';
 import { watchSavingAnnouncement } from './savingAnnouncement';
 import { startupNotices } from './startupNotice';
-import { frameDrawn } from '@/utils/timer';
 import { listenForThemeChanges } from './themeListeners';
-
-/** How long the start-up waits for the panel's first frame; a panel started hidden draws none. */
-const firstFrameLimitMs = 1000;
 
 export function usePanel(store: AppStore) {
   const notices = createPanelNotices();
@@ -80,9 +76,8 @@ export function usePanel(store: AppStore) {
     // A hidden page lays nothing out: laid out now, the first frame after the window maps (the
     // window stays unseen until it is drawn) is only painted.
     void document.documentElement.offsetHeight;
-    // The first layer call is what shows the panel. What the start-up does next waits for its first frame.
+    // The first layer call is what shows the panel.
     await setDesktopLayer(store.settings.desktopLayer).catch(() => {});
-    await frameDrawn(firstFrameLimitMs);
     shown();
     // Blocking overlays come and go with the views; the controller must know at once.
     const overlays = watchBlockingOverlays(document, (blocked) => dock?.setUiBlocked(blocked));
@@ -197,6 +192,7 @@ export function usePanel(store: AppStore) {
       showReminderToast: notices.showReminderToast,
     });
     teardown.push(reminderLoop.stop);
+    teardown.push(dropSpentReminderToasts(notices, store));
     // The first-run guide is modal and holds the focus itself; once it is done, the composer.
     teardown.push(watch(() => store.settings.onboardingCompleted !== false, focusHomeWhenGuideEnds, { flush: 'post' }));
     await nextTick();
