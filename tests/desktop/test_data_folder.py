@@ -80,6 +80,10 @@ class DataFolderParts(DesktopTest):
                 (data / name).symlink_to(elsewhere / name)
             return layout
 
+        def linked_marker(data, elsewhere):
+            (elsewhere / "notes.txt").write_bytes(b"someone else's")
+            (data / "session-active").symlink_to(elsewhere / "notes.txt")
+
         def damaged_with_linked_recovery(data, elsewhere):
             linked_folder("recovery", "notes.txt")(data, elsewhere)
             (data / "pinlet.db").write_bytes(os.urandom(8192))
@@ -114,6 +118,7 @@ class DataFolderParts(DesktopTest):
             ("restore-temp a link", linked_folder("restore-temp", "photo.jpg"), "healthy", None),
             ("backups a link, a backup due", with_daily_backups, "healthy", None),
             ("exports a link", linked_folder("exports", "pinlet-1.json.partial"), "healthy", None),
+            ("the session marker a link", linked_marker, "healthy", None),
             ("recovery a link, pinlet.db damaged", damaged_with_linked_recovery, "restored_backup", BACKUP),
             ("pinlet.db a link to another program's database", database_linked_elsewhere, "restored_backup", BACKUP),
             ("pinlet.db another program's database", another_programs_database_in_place, "restored_backup", BACKUP),
@@ -144,5 +149,5 @@ class DataFolderParts(DesktopTest):
                 wait_until(lambda: sorted(self.titles()) == sorted(["已保存", "之后"]), what="the next edit to be stored")
                 program.kill()
                 self.assertEqual(contents_under(elsewhere), before)
-                for part in ("backups", "exports", "restore-temp", "recovery"):
+                for part in ("backups", "exports", "restore-temp", "recovery", "session-active"):
                     self.assertFalse((data / part).is_symlink(), part)
