@@ -14,7 +14,7 @@ from tests.desktop.harness import DesktopTest, clipboard, press, set_clipboard, 
 
 # Points in the panel, from its top-left corner (measured at 480x680 in the browser preview).
 RAIL_ARCHIVE = (28, 120)  # the rail's "归档" below the to-do tab, with no note tab before it
-GUIDE_PRIMARY = (348, 472)  # inside the guide's "下一步", left of its text
+GUIDE_PRIMARY = (379, 499)  # inside the guide's "下一步", left of its text
 DRAWER_BODY = (64, 60, 400, 600)  # the panel right of the rail, below the title bar
 
 BRAND = (232, 115, 74)  # the default theme's primary colour

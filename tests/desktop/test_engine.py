@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 from tests.desktop.engine import EngineTest
-from tests.desktop.harness import COMPOSER, holds, press, search_windows, wait_until
+from tests.desktop.harness import COMPOSER, holds, press, search_windows, wait_until, window_property
 
 MENU_TRIGGER = "button[aria-label='打开应用菜单']"
 
@@ -122,13 +122,13 @@ class PageInEngine(EngineTest):
                            what=f"the row focused after {key}")
 
     def engine_menus(self, program):
-        """The program's mapped windows besides the panel: a menu the web view shows is one."""
-        return set(search_windows("--onlyvisible", "--pid", str(program.process.pid))) - {str(int(program.window))}
+        """The pop-up menus the program has mapped (the web view's tooltips are windows too)."""
+        return {window for window in search_windows("--onlyvisible", "--pid", str(program.process.pid))
+                if "POPUP_MENU" in window_property(window, "_NET_WM_WINDOW_TYPE")}
 
     def test_no_engine_menu_shows_but_a_text_field_keeps_its_editing_actions(self):
         page = self.start_page()
         program = page.program
-        before = self.engine_menus(program)
         places = {
             "the title bar": lambda: page.click(".title-copy", button=3),
             "the list below the rows": lambda: program.click(300, 640, button=3),
@@ -139,16 +139,16 @@ class PageInEngine(EngineTest):
         for place, right_click in places.items():
             with self.subTest(place):
                 right_click()
-                holds(lambda: self.engine_menus(program) == before, 1.0, what=f"no menu at {place}")
+                holds(lambda: not self.engine_menus(program), 1.0, what=f"no menu at {place}")
                 page.press("Escape")
 
         # A text field keeps a menu: its editing actions alone, in Chinese (seen on the screenshot).
         program.click(*COMPOSER, button=3)
-        menu = wait_until(lambda: self.engine_menus(program) - before, what="the field's editing menu")
-        program.screenshot("editing-menu", window=next(iter(menu)))
+        menu = wait_until(lambda: self.engine_menus(program), what="the field's editing menu")
+        program.screenshot("editing-menu")  # the menu lies over the panel
         self.assertLess(program.geometry(next(iter(menu)))[3], 200, "five actions at most, no input method or emoji entries")
         press("Escape")
-        wait_until(lambda: self.engine_menus(program) == before, what="the editing menu to close")
+        wait_until(lambda: not self.engine_menus(program), what="the editing menu to close")
 
     def test_a_dialog_lies_centred_on_the_card_and_the_rail_tabs_dim_with_it(self):
         page = self.start_page()
