@@ -71,7 +71,7 @@ export async function savedWhen(page, ready) {
 export async function answerQuestion(page, confirmed, { key } = {}) {
   const dialog = page.getByRole('dialog', { name: '请确认' });
   await dialog.waitFor();
-  const text = (await dialog.locator('.confirm-text').innerText()).trim();
+  const text = (await dialog.locator('.confirm-text p').allInnerTexts()).join('\n');
   if (key) await page.keyboard.press(key);
   else await dialog.getByRole('button', { name: confirmed ? '确定' : '取消', exact: true }).click();
   await dialog.waitFor({ state: 'detached' });
