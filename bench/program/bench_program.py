@@ -22,6 +22,7 @@ sys.path.insert(0, str(ROOT))
 
 RUNS = 5
 SETTLE_S = 1.0  # as the floor: processes settle for a second before memory is read
+QUICK_ADD_LOAD_S = 4.0  # the quick-add page loads once the panel is shown
 SAVE_DELAY_MS = 420
 
 # The original page's embedded assets (served bytes, brotli-stored bytes).
@@ -63,8 +64,8 @@ def brotli_size(path):
     return len(subprocess.run(["brotli", "-c", "-q", "11", str(path)], capture_output=True, check=True).stdout)
 
 
-def page_sizes():
-    assets = ROOT / "dist-ui"
+def page_sizes(build):
+    assets = build / "dist-ui"
     files = [p for p in assets.rglob("*") if p.is_file()]
     print("== the built page against the original asset table")
     for kind, suffix in (("script", ".js"), ("stylesheet", ".css")):
@@ -129,7 +130,7 @@ def program_sample(program, data_dir):
         process = subprocess.Popen([str(program)], env=account.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         elapsed = PanelStart(started).drawn_ms
-        time.sleep(SETTLE_S)
+        time.sleep(QUICK_ADD_LOAD_S + SETTLE_S)
         pss = tree_pss_kb(process.pid)
         process.kill()
         process.wait()
@@ -232,7 +233,7 @@ def main():
                                                            __file__, str(build)])
     # The harness starts the program of this build, not the debug build it defaults to.
     os.environ["PINLET_BUILD_DIR"] = str(build)
-    page_sizes()
+    page_sizes(build)
     start_up_and_memory(build)
     edit_to_commit(build)
 

@@ -1,6 +1,6 @@
 // The panel's one notice at a time: plain notices that time out, and reminder toasts that shrink
 // to a count line but stay until the user acts on them.
-import { ref } from 'vue';
+import { ref, watch } from 'vue';
 import type { PanelNotice } from '@/ui/events';
 
 export const noticeMs = 3_600;
@@ -37,3 +37,23 @@ export function createPanelNotices() {
 }
 
 export type PanelNotices = ReturnType<typeof createPanelNotices>;
+
+/** What a reminder toast speaks of: the to-dos whose reminders wait, and how many reminders. */
+export interface WaitingReminders {
+  readonly pendingReminders: ReadonlyArray<{ readonly id: string }>;
+  readonly pendingReminderCount: number;
+}
+
+/** A reminder toast with nothing left to say goes: its to-do was done, snoozed or dismissed
+ *  elsewhere, or, once compact, no reminder waits any more. Returns the stop of the watch. */
+export function dropSpentReminderToasts(notices: PanelNotices, reminders: WaitingReminders): () => void {
+  return watch(
+    () => {
+      const shown = notices.notice.value;
+      if (shown?.todoId === undefined) return false;
+      if (shown.compact) return reminders.pendingReminderCount === 0;
+      return !reminders.pendingReminders.some((todo) => todo.id === shown.todoId);
+    },
+    (spent) => spent && notices.dropNotice(),
+  );
+}

@@ -32,7 +32,7 @@ describe('quick-add form', () => {
     const form = formWith('明晚八点半打电话');
     expect(form.tokens.value.map((token) => token.label)).toEqual(['明晚', '20:30 提醒']);
     expect(form.previewSummary.value).toBe('明天 · 20:30 提醒');
-    expect(form.choiceSummary.value).toBe('明天 · 20:30提醒');
+    expect(form.choiceSummary.value).toBe('明天 · 20:30 提醒');
     expect(form.request()).toMatchObject({
       title: '打电话', dueDate: '2026-03-11T00:00:00', remindAt: '2026-03-11T20:30:00.000', priority: 0,
     });

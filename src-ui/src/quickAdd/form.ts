@@ -134,7 +134,7 @@ export function createQuickAddForm(context: QuickAddContext) {
   const firstError = computed(() => parsed.value?.errors[0] ?? '');
 
   const choiceSummary = computed(() =>
-    dueLabel(dueMode.value, dueKey.value) + (hasReminder.value ? ` · ${reminderTime.value}提醒` : ''));
+    dueLabel(dueMode.value, dueKey.value) + (hasReminder.value ? ` · ${reminderTime.value} 提醒` : ''));
   const previewSummary = computed(() => [
     dueLabel(dueMode.value, dueKey.value),
     hasReminder.value ? `${reminderTime.value} 提醒` : '',
