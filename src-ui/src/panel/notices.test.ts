@@ -31,6 +31,16 @@ it('a newer notice replaces the shown one and restarts the timer', () => {
   expect(notice.value).toBeNull();
 });
 
+it('notices shown as a list follow one another, until a newer notice drops the rest', () => {
+  const { notice, showNotices, showNotice } = createPanelNotices();
+  showNotices([{ title: '已完成安全检查', message: '' }, { title: '快捷键不可用', message: '' }, { title: '第三', message: '' }]);
+  vi.advanceTimersByTime(3_600);
+  expect(notice.value?.title).toBe('快捷键不可用');
+  showNotice('复制成功', '周报已复制');
+  vi.advanceTimersByTime(3_600);
+  expect(notice.value).toBeNull();
+});
+
 it('a reminder toast goes once its to-do waits no more, and the compact one once no reminder waits', async () => {
   const notices = createPanelNotices();
   const waiting = reactive({ pendingReminders: [{ id: 't1' }, { id: 't2' }], pendingReminderCount: 2 });

@@ -18,7 +18,14 @@ export function createPanelNotices() {
   }
 
   function showNotice(title: string, message: string): void {
-    show({ title, message }, noticeMs, dropNotice);
+    showNotices([{ title, message }]);
+  }
+
+  /** Plain notices one after another, each for the time of one; a newer notice drops the rest. */
+  function showNotices(list: ReadonlyArray<{ title: string; message: string }>): void {
+    const [first, ...rest] = list;
+    if (!first) return;
+    show({ title: first.title, message: first.message }, noticeMs, rest.length ? () => showNotices(rest) : dropNotice);
   }
 
   function showReminderToast(todoId: string, text: string): void {
@@ -33,7 +40,7 @@ export function createPanelNotices() {
     notice.value = null;
   }
 
-  return { notice, showNotice, showReminderToast, dropNotice, dispose: () => clearTimeout(timer) };
+  return { notice, showNotice, showNotices, showReminderToast, dropNotice, dispose: () => clearTimeout(timer) };
 }
 
 export type PanelNotices = ReturnType<typeof createPanelNotices>;

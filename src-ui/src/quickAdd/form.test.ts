@@ -46,6 +46,16 @@ describe('quick-add form', () => {
     expect(form.request()).toMatchObject({ dueDate: null, remindAt: null });
   });
 
+  it('keeps the parsed day while the calendar is open, until a day is picked', () => {
+    const form = formWith('后天上午10点 体检');
+    form.chooseDue('custom');
+    expect(form.state.calendarOpen).toBe(true);
+    expect(form.request()).toMatchObject({ dueDate: '2026-03-12T00:00:00', remindAt: '2026-03-12T10:00:00.000' });
+    form.pickDay('2026-03-20');
+    expect(form.state.calendarOpen).toBe(false);
+    expect(form.request()).toMatchObject({ dueDate: '2026-03-20T00:00:00', remindAt: '2026-03-20T10:00:00.000' });
+  });
+
   it('sends known tags by id without regard to case, unknown ones by name, none by name once touched', () => {
     const form = formWith('开会 #work #新项目');
     expect(form.request()).toMatchObject({ title: '开会', tagIds: ['tw'], tagNames: ['新项目'] });
