@@ -10,13 +10,18 @@
 
 #include "commands/storage_access.hpp"
 #include "diagnostics/event_log.hpp"
+#include "shell/payload.hpp"
 #include "storage/load.hpp"
 #include "storage/save.hpp"
+#include "storage/save_limits.hpp"
 #include "storage/snapshot_validator.hpp"
 
 namespace pinlet::commands {
 
 namespace {
+
+// What storage hands the page nests no deeper than a save of it may.
+static_assert(storage::rules::max_snapshot_depth == static_cast<std::size_t>(shell::max_argument_depth));
 
 using Clock = shell::CallTiming::Clock;
 
@@ -83,7 +88,7 @@ CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageSta
     auto storage = storage::lock_storage(*state);
     if (!storage) return std::unexpected(storage.error());
     kept = storage::take_first_load_text(**storage);
-    if (!kept) snapshot = storage::load_all(**storage);
+    if (!kept) snapshot = storage::load_for_page(**storage);
     if (!kept && !snapshot) return std::unexpected(storage::format_storage_error(snapshot.error()));
     // What was read is a base for the page's changes too: its repairs need not come back whole.
     revision = sqlite3_total_changes64((*storage)->db());

@@ -83,7 +83,7 @@ SetupResult import_legacy_on_first_run(const storage::Storage& storage, const sh
 }
 
 std::expected<storage::AppSnapshot, std::string> load_snapshot(const storage::Storage& storage) {
-  auto snapshot = storage::load_all(storage);
+  auto snapshot = storage::load_for_page(storage);
   if (!snapshot) return failed(no_snapshot, storage_text(snapshot.error()));
   return std::move(*snapshot);
 }
