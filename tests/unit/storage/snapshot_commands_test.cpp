@@ -126,6 +126,15 @@ TEST_F(SnapshotCommands, OnlyTheFirstLoadAnswersTheTextKeptAtStart) {
   EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
 }
 
+// The first-run snapshot is stored by nobody: its changes alone would leave out what the page
+// did not change (the first-run note), so the page's first save must send it whole.
+TEST_F(SnapshotCommands, TheFirstRunSnapshotOfAnEmptyDatabaseIsNoBaseForChanges) {
+  CommandOutcome loaded = answer_of("load_snapshot");
+  ASSERT_TRUE(loaded && loaded->contains("storedRevision"));
+  EXPECT_TRUE(loaded->at("storedRevision").is_null());
+  EXPECT_EQ(snapshot_of(loaded)->at("notes").size(), 1u);
+}
+
 TEST_F(SnapshotCommands, AWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDatabase) {
   keep_for_first_load(small_snapshot());
   storage::AppSnapshot stored = small_snapshot();
