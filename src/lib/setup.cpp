@@ -63,23 +63,30 @@ std::expected<storage::CheckedStorage, std::string> open_checked_storage(const s
 }
 
 // Only into an empty database that never took an import: the first folder that yields data wins.
-SetupResult import_legacy_on_first_run(const storage::Storage& storage, const shell::App& app) {
+// Files that fail to import must not keep the program from starting: they stay as they are, the
+// start goes on without them, and the answer is why (for the page's notice).
+std::expected<std::optional<std::string>, std::string> import_legacy_on_first_run(const storage::Storage& storage,
+                                                                                  const shell::App& app) {
   auto empty = storage::database_is_empty(storage);
   if (!empty) return failed(legacy_failed, storage_text(empty.error()));
-  if (!*empty) return {};
+  if (!*empty) return std::nullopt;
   auto imported_before = storage::get_meta(storage, storage::meta_key::legacy_imported);
   if (!imported_before) return failed(legacy_failed, storage_text(imported_before.error()));
-  if (*imported_before) return {};
+  if (*imported_before) return std::nullopt;
   auto program = shell::executable_path();
-  if (!program) return {};
+  if (!program) return std::nullopt;
   for (const auto& folder : legacy_data_candidates(*program, app.context().identifier)) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) continue;
     auto imported = storage::import_legacy_dir(storage, folder);
-    if (!imported) return failed(legacy_failed, storage_text(imported.error()));
+    if (!imported) {
+      const std::string why = storage_text(imported.error());
+      diagnostics::log_event(storage.data_dir, "storage.legacy_import_failed", {{"error", why}});
+      return why;
+    }
     if (*imported) break;
   }
-  return {};
+  return std::nullopt;
 }
 
 std::expected<storage::AppSnapshot, std::string> load_snapshot(const storage::Storage& storage) {
@@ -236,7 +243,9 @@ std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions
 
   auto checked = open_checked_storage(*data_dir, *previous_exit_unclean);
   if (!checked) return std::unexpected(checked.error());
-  if (auto imported = import_legacy_on_first_run(checked->storage, app); !imported) return imported;
+  auto legacy = import_legacy_on_first_run(checked->storage, app);
+  if (!legacy) return std::unexpected(legacy.error());
+  checked->health.legacy_import_failure = std::move(*legacy);
   auto snapshot = load_snapshot(checked->storage);
   if (!snapshot) return std::unexpected(snapshot.error());
   const WindowSettings settings = read_window_settings(snapshot->settings, options.launchedByAutostart);

@@ -7,4 +7,6 @@ export interface StartupHealth {
   databaseStatus: DatabaseStatus;
   recoveredBackup: string | null;
   quarantinedDatabase: string | null;
+  /** Why the previous version's data files were not imported at this start; null: nothing failed. */
+  legacyImportFailure: string | null;
 }

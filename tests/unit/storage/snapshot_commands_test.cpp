@@ -284,7 +284,8 @@ TEST_F(SnapshotCommands, StartupHealthIsTheRecordOfSetup) {
             CommandOutcome(Json({{"previousExitUnclean", true},
                                  {"databaseStatus", "restored_backup"},
                                  {"recoveredBackup", "pinlet-auto-20240101-000000-000.db"},
-                                 {"quarantinedDatabase", (temp.path() / "recovery" / "corrupt-x").string()}})));
+                                 {"quarantinedDatabase", (temp.path() / "recovery" / "corrupt-x").string()},
+                                 {"legacyImportFailure", nullptr}})));
 }
 
 // Changes are stored only onto what the page's last save left; anything written since makes
