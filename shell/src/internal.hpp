@@ -85,6 +85,9 @@ struct Window::Impl {
   PhysicalPosition last_position{-1, -1};
   PhysicalSize last_size;
   gulong compositing_watch = 0;  // on the window's screen
+  // From the window's first map until its page has drawn a frame the window is transparent.
+  GCancellable* first_frame = nullptr;
+  guint first_frame_limit = 0;  // the timeout that shows the window all the same
   int xinput_opcode = -1;        // the X input extension's, whose focus events the window filters
 };
 

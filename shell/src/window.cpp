@@ -2,6 +2,7 @@
 #include <gdk/gdkx.h>
 
 #include <cmath>
+#include <utility>
 
 #include "internal.hpp"
 #include "shell/payload.hpp"
@@ -155,8 +156,82 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
   return FALSE;
 }
 
+// A web view draws nothing while its window is unmapped, so a window would first show empty and
+// stay so until its page had drawn. From its first map until then the window is fully transparent:
+// the page tells when it has rendered two frames, and the window is seen once the view has drawn
+// what came with them (at once when that was drawn first). A page that cannot tell is seen after a
+// limit. Without a compositor transparency does nothing, and the window shows as it is mapped.
+constexpr const char* two_frames =
+    "return new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn(true))));";
+constexpr guint first_frame_limit_ms = 10000;
+constexpr guint drawn_frame_limit_ms = 100;
+
+// Through the window manager's opacity hint, which the compositor honours: GTK's own opacity
+// would paint the web view transparent, and a view whose frames are never painted draws no more.
+void set_seen(GtkWindow* gtk, bool seen) {
+  if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(gtk))) gdk_window_set_opacity(native, seen ? 1.0 : 0.0);
+}
+
+gboolean on_view_drawn(GtkWidget*, cairo_t*, gpointer data);
+
+void end_first_frame_wait(Window::Impl& window) {
+  if (!window.first_frame) return;
+  g_cancellable_cancel(window.first_frame);
+  g_clear_object(&window.first_frame);
+  if (window.first_frame_limit) g_source_remove(std::exchange(window.first_frame_limit, 0));
+  g_signal_handlers_disconnect_matched(window.view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                       reinterpret_cast<gpointer>(on_view_drawn), nullptr);
+  set_seen(window.gtk, true);
+}
+
+void end_first_frame_wait_in(Window& window, guint ms) {
+  auto& impl = window.impl();
+  if (impl.first_frame_limit) g_source_remove(impl.first_frame_limit);
+  impl.first_frame_limit = g_timeout_add(ms, +[](gpointer data) -> gboolean {
+    auto& impl = window_of(data).impl();
+    impl.first_frame_limit = 0;
+    end_first_frame_wait(impl);
+    return G_SOURCE_REMOVE;
+  }, &window);
+}
+
+// Seen right after this drawing has reached the window.
+gboolean on_view_drawn(GtkWidget*, cairo_t*, gpointer data) {
+  end_first_frame_wait_in(window_of(data), 0);
+  return FALSE;
+}
+
+void on_page_frames(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+    g_object_unref(value);
+  }
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  if (cancelled) return;
+  Window& window = window_of(data);
+  end_first_frame_wait_in(window, drawn_frame_limit_ms);  // a failed page is seen too
+  g_signal_connect_after(view, "draw", G_CALLBACK(on_view_drawn), data);
+}
+
+void on_first_map(GtkWidget* gtk, gpointer data) {
+  Window& window = window_of(data);
+  auto& impl = window.impl();
+  g_signal_handlers_disconnect_by_func(gtk, reinterpret_cast<gpointer>(on_first_map), data);
+  impl.first_frame = g_cancellable_new();
+  end_first_frame_wait_in(window, first_frame_limit_ms);
+  webkit_web_view_call_async_javascript_function(impl.view, two_frames, -1, nullptr, nullptr, nullptr, impl.first_frame,
+                                                 on_page_frames, data);
+}
+
+void wait_for_first_frame(Window& window) {
+  set_seen(window.gtk_window(), false);
+  g_signal_connect(window.gtk_window(), "map", G_CALLBACK(on_first_map), &window);
+}
+
 void on_destroy(GtkWidget* gtk, gpointer data) {
   Window& window = window_of(data);
+  end_first_frame_wait(window.impl());
   g_signal_handler_disconnect(gtk_widget_get_screen(gtk), window.impl().compositing_watch);
   if (GdkWindow* native = gtk_widget_get_window(gtk)) gdk_window_remove_filter(native, drop_grab_focus_changes, &window);
   window.app().impl().forget(&window);
@@ -481,6 +556,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
   gtk_widget_show(GTK_WIDGET(window.impl().view));
   gtk_widget_realize(GTK_WIDGET(gtk));  // the X window exists from the start, also while hidden
   filter_grab_focus_changes(window);
+  wait_for_first_frame(window);
   if (!definition.load_later) window.load_page();
   if (definition.visible) window.show();
   return &window;

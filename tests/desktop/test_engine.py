@@ -2,6 +2,7 @@
 it reports, the drags it starts, the styles it keeps, the glyphs the installed fonts have, and
 where the focus goes as views come and go."""
 
+import contextlib
 import datetime
 import sqlite3
 import subprocess
@@ -119,6 +120,23 @@ class PageInEngine(EngineTest):
                 page.press(key)
                 wait_until(lambda: "todo-item" in (page.focused() or {}).get("classes", []),
                            what=f"the row focused after {key}")
+
+    def test_the_reminder_badge_pulses_while_the_panel_is_seen_and_then_nothing_animates(self):
+        self.become_returning()
+        self.account.seed_todos_due_today(("交房租", None))
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
+            db.execute("UPDATE todos SET remind_at = due_date, reminder_fired = 1")  # fired, not yet handled
+        program = self.start()
+        program.wait_for_panel()
+        page = self.page(program)
+        pulses = "return document.getAnimations().filter((a) => a.animationName === 'reminder-badge-pulse').length"
+        wait_until(lambda: page.read("return document.querySelector('.rail-reminder-badge')?.textContent") == "1",
+                   what="the badge")
+        self.assertEqual(page.read(pulses), 0, "shown without the focus, the panel owes its pulse")
+        program.focus()
+        wait_until(lambda: page.read(pulses) == 1, what="the badge to pulse once the panel has the focus")
+        wait_until(lambda: page.read("return document.getAnimations().length") == 0, timeout=20,
+                   what="every animation to end")
 
 
 def has_glyph(character):

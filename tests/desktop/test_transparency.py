@@ -6,7 +6,8 @@ guide, typing and adds, and a dialog opened and closed."""
 import os
 import unittest
 
-from tests.desktop.harness import DesktopTest, press, screen, wait_until, window_geometry
+from tests.desktop.harness import (PANEL_TITLE, DesktopTest, press, screen, visible_windows, wait_until, window_geometry,
+                                   window_property)
 
 # Boxes (x, y, width, height) of the panel at its default size where the stylesheet draws little
 # or nothing: the rail's column below its tabs and above them, and the card's outer corners.
@@ -63,6 +64,18 @@ class Transparency(DesktopTest):
         parts_once_plain("after typing and adds")
         # "设置", the menu's last item but one.
         through_modal_view(lambda: (program.open_menu(), press("End", "Up", "Return")), "the settings dialog")
+
+    def test_the_panel_is_first_seen_with_its_frame_drawn(self):
+        # A web view draws nothing while its window is unmapped: the window maps transparent (the
+        # window manager's opacity hint at 0) and is seen once its page has drawn.
+        self.become_returning()
+        program = self.start()
+        window = wait_until(lambda: next(iter(visible_windows(PANEL_TITLE)), None), interval=0.01,
+                            what="the panel's window mapped")
+        wait_until(lambda: not window_property(window, "_NET_WM_WINDOW_OPACITY"), interval=0.005,
+                   what="the panel seen")
+        self.assertEqual(screen.alpha(window, *CARD_PLAIN[:2], 1, 1), b"\xff", "seen before its card was drawn")
+        program.wait_for_panel()
 
 
 if __name__ == "__main__":

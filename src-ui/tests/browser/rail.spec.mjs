@@ -95,6 +95,35 @@ export const tests = {
     assert.equal(await badge.getAttribute('aria-label'), '打开提醒中心，共 12 条待处理提醒');
   },
 
+  'the reminder badge pulses a few times when its count rises, then holds still': async (page, baseUrl) => {
+    const todos = [todo({ title: '已到', remindAt: '2025-03-12T09:00:00.000', reminderFired: true }),
+      todo({ title: '稍后', remindAt: '2025-03-12T10:01:00.000' })];
+    await openPanel(page, baseUrl, snapshot({ todos }), { clock: new Date(2025, 2, 12, 10, 0) });
+    const badge = page.locator('.rail-reminder-badge');
+    const pulses = () => page.evaluate(() => document.getAnimations()
+      .filter((animation) => animation.animationName === 'reminder-badge-pulse' && animation.playState === 'running')
+      .map((animation) => animation.effect.getComputedTiming().iterations));
+    const settle = () => badge.evaluate((el) => Promise.all(el.getAnimations().map((animation) => animation.finished)));
+
+    assert.deepEqual(await pulses(), [3], 'the count rose from none at the start');
+    await settle();
+    assert.deepEqual(await page.evaluate(() => document.getAnimations().length), 0, 'nothing animates at rest');
+    assert.notEqual(await badge.evaluate((el) => getComputedStyle(el).boxShadow), 'none', 'the glow holds');
+
+    await page.clock.runFor(60_000);  // the second reminder falls due
+    await page.waitForFunction(() => document.querySelector('.rail-reminder-badge')?.textContent === '2');
+    assert.deepEqual(await pulses(), [3]);
+    await settle();
+    assert.deepEqual(await pulses(), []);
+  },
+
+  'the reminder badge holds still on the collapsed strip': async (page, baseUrl) => {
+    const todos = [todo({ remindAt: '2025-03-01T09:00:00.000', reminderFired: true })];
+    await openPanel(page, baseUrl, snapshot({ todos, settings: { isSideDocked: true, isSideDockExpanded: false, isCollapsed: true } }));
+    await page.locator('.app-shell.collapsed .rail-reminder-badge').waitFor();
+    assert.deepEqual(await page.evaluate(() => document.getAnimations().map((animation) => animation.animationName)), []);
+  },
+
   'the system menu lists its sections with counts and moves by keys': async (page, baseUrl) => {
     const todos = [todo({ title: '无日期' }), todo({ title: '删掉的', deletedAt: '2025-03-01T09:00:00.000' })];
     await openPanel(page, baseUrl, snapshot({ todos }));

@@ -138,9 +138,9 @@ export const tests = {
   },
 
   'with reduced motion nothing pulses, bobs or slides': async (page, baseUrl) => {
-    const moving = ['.rail-reminder-badge', '.todo-item.focused', '.celebration-card', '.celebration-card img',
+    const moving = ['.rail-reminder-badge.pulsing', '.todo-item.focused', '.celebration-card', '.celebration-card img',
       '.notice-toast', '.done-toast'];
-    const markup = `<span class="rail-reminder-badge">3</span><div class="todo-item focused"></div>
+    const markup = `<span class="rail-reminder-badge pulsing">3</span><div class="todo-item focused"></div>
       <div class="celebration"><div class="celebration-card"><img alt=""></div></div>
       <div class="notice-toast"></div><div class="done-toast"></div>
       <div class="onboarding-dots"><span class="active"></span></div><div class="progress-track"><span></span></div>`;
