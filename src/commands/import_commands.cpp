@@ -24,7 +24,7 @@ using storage::StorageError;
 std::size_t sent_bytes(const shell::Invocation& call, std::string_view key) {
   if (auto text = shell::argument_text(call, key)) return text->size();
   auto value = shell::raw_argument(call, key);
-  return value ? value->get().dump().size() : 0;
+  return value ? value->get().dump(-1, ' ', false, shell::Json::error_handler_t::replace).size() : 0;
 }
 
 std::optional<StorageError> too_many_todos(const AppSnapshot& snapshot) {
