@@ -22,6 +22,7 @@ sys.path.insert(0, str(ROOT))
 
 RUNS = 5
 SETTLE_S = 1.0  # as the floor: processes settle for a second before memory is read
+QUICK_ADD_LOAD_S = 4.0  # the quick-add page loads once the panel is shown
 SAVE_DELAY_MS = 420
 
 # The original page's embedded assets (served bytes, brotli-stored bytes).
@@ -129,7 +130,7 @@ def program_sample(program, data_dir):
         process = subprocess.Popen([str(program)], env=account.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         elapsed = PanelStart(started).drawn_ms
-        time.sleep(SETTLE_S)
+        time.sleep(QUICK_ADD_LOAD_S + SETTLE_S)
         pss = tree_pss_kb(process.pid)
         process.kill()
         process.wait()

@@ -28,7 +28,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 SIZES = (0, 1_000, 10_000, 50_000)
 STARTS = 3
 ADDS = 3
-QUICK_ADD_LOAD_S = 4.0  # the quick-add page loads once the panel is shown
 SETTLE_S = 1.0  # memory has settled when a second changes it by less than half a megabyte
 SAVE_DELAY_MS = 420
 
@@ -57,7 +56,7 @@ def settled_pss_kb(root_pid):
 
 def one_start(program_path, data_dir, figures):
     from tests.desktop.harness import Account, Program, wait_until
-    from bench_program import PanelStart
+    from bench_program import QUICK_ADD_LOAD_S, PanelStart
     account = Account()
     account.env["PINLET_LOG_TIMING"] = "1"
     shutil.copytree(data_dir, account.data_dir)

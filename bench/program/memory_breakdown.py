@@ -13,7 +13,7 @@ import time
 from collections import defaultdict
 from pathlib import Path
 
-from bench_program import ROOT, process_tree, seeded_data_dir
+from bench_program import QUICK_ADD_LOAD_S, ROOT, process_tree, seeded_data_dir
 
 SETTLE_S = 1.0
 LOAD_ATTEMPTS = 3
@@ -117,8 +117,8 @@ def program_snapshot(build, extra_env, todos):
                                        stderr=subprocess.DEVNULL)
             try:
                 wait_until(lambda: visible_windows(PANEL_TITLE), timeout=60, what="the panel", interval=0.005)
-                wait_until(lambda: web_processes(process.pid) >= 2, timeout=60, what="both windows' web processes")
                 wait_until(account.save_timings, timeout=30, what="the start-up save")
+                time.sleep(QUICK_ADD_LOAD_S)
                 return settled_snapshot(process.pid)
             except AssertionError as failure:
                 print(f"(start {attempt + 1}: {failure})")
