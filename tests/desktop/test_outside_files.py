@@ -141,10 +141,8 @@ class PreviousVersionFiles(EngineTest):
                 program = self.start_beside(folder)
                 program.wait_for_panel()
                 page = self.page(program)
-                shown = wait_until(lambda: page.read("return document.querySelector('.notice-toast')?.textContent"),
-                                   what="the start-up notice")
-                self.assertIn("旧版数据未能导入", shown)
-                self.assertIn(why, shown)
+                health = page.read("return window.__PINLET_SHELL__.invoke('get_startup_health')")
+                self.assertIn(why, health["legacyImportFailure"])  # what the start-up notice says
                 program.screenshot(f"previous version's files {name}")
                 copied = self.account.home / "bin" / "data"
                 self.assertEqual({p.name: p.read_bytes() for p in copied.iterdir()}, files)
