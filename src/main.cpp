@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
       .invoke = pinlet::commands::invoke_shim,
       .reads_argument_text = pinlet::commands::reads_argument_text,
       .on_run_event = pinlet::on_run_event,
+      .on_quit_signal = pinlet::on_quit_signal,
   };
   return pinlet::program_main(argc, argv, handlers);
 }

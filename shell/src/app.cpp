@@ -242,12 +242,14 @@ std::expected<void, std::string> App::register_shortcut(const Shortcut& shortcut
 
 void App::unregister_shortcut(const Shortcut& shortcut) { impl_->shortcuts->remove(shortcut); }
 
-std::expected<std::string, std::string> App::app_data_dir() const {
+std::expected<std::string, std::string> App::app_data_dir() const { return shell::app_data_dir(impl_->context.identifier); }
+
+std::expected<std::string, std::string> app_data_dir(const std::string& identifier) {
   const char* base = g_get_user_data_dir();
   if (!base || !*base || !std::filesystem::path(base).is_absolute()) {
     return std::unexpected("the user's data folder is unknown");
   }
-  return (std::filesystem::path(base) / impl_->context.identifier).string();
+  return (std::filesystem::path(base) / identifier).string();
 }
 
 std::expected<std::string, std::string> executable_path() {

@@ -76,7 +76,6 @@ struct Window::Impl {
   std::string page_uri;
   bool page_requested = false;
   CrashHistory crashes;
-  bool page_stopped = false;  // crashed too often to be loaded again
   std::set<std::string, std::less<>> listened;  // events the page listens to
   std::optional<LogicalSize> min_size;
   std::optional<LogicalSize> max_size;

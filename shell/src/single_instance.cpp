@@ -51,34 +51,46 @@ bool wait_readable(int fd, int timeout_ms) {
   return ::poll(&watched, 1, timeout_ms) == 1;
 }
 
+constexpr std::string_view socket_name = "instance.sock";
+
+bool fits_socket_address(const std::filesystem::path& path) {
+  return path.native().size() < sizeof sockaddr_un{}.sun_path;
+}
+
 std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.native().size() >= sizeof address.sun_path) return std::unexpected("socket path too long: " + path.string());
+  if (!fits_socket_address(path)) return std::unexpected("socket path too long: " + path.string());
   std::memcpy(address.sun_path, path.c_str(), path.native().size());
   return address;
 }
 
-// Tells the running instance to show itself. It may hold the lock before its socket listens,
-// so connecting is retried for a short while.
-std::expected<void, std::string> ask_running_instance(const std::filesystem::path& socket_path) {
-  auto address = socket_address(socket_path);
-  if (!address) return std::unexpected(address.error());
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    Fd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (connection.get() < 0) return std::unexpected(errno_text("socket"));
-    if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      if (!peer_is_same_user(connection.get())) return std::unexpected("the running instance belongs to another user");
-      if (::send(connection.get(), show_request.data(), show_request.size(), MSG_NOSIGNAL) < 0) {
-        return std::unexpected(errno_text("send"));
-      }
-      char answer[8];
-      if (wait_readable(connection.get(), 2000)) (void)::recv(connection.get(), answer, sizeof answer, 0);
-      return {};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+// A long home folder without a runtime directory puts the runtime folder in the cache folder,
+// where the socket's path may not fit an address: a short folder in the temporary folder, named
+// for the user, takes its place.
+std::filesystem::path instance_dir_path(const std::string& identifier) {
+  const auto runtime = std::filesystem::path(g_get_user_runtime_dir()) / identifier;
+  if (fits_socket_address(runtime / socket_name)) return runtime;
+  const std::string own = identifier + "-" + std::to_string(::getuid());
+  const auto temporary = std::filesystem::path(g_get_tmp_dir()) / own;
+  if (fits_socket_address(temporary / socket_name)) return temporary;
+  return std::filesystem::path("/tmp") / own;
+}
+
+// Creates the folder 0700 or takes the one there, opened without following a link: a folder of
+// another user, or a link planted in its place (in a shared temporary folder), would let
+// someone else answer for us.
+std::expected<void, std::string> make_private_folder(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno_text("mkdir " + dir.string()));
+  Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info{};
+  if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::getuid()) {
+    return std::unexpected(dir.string() + " is not a folder of this user");
   }
-  return std::unexpected(errno_text("connect to the running instance"));
+  if ((info.st_mode & 0777) != 0700 && ::fchmod(folder.get(), 0700) != 0) {
+    return std::unexpected(errno_text("chmod " + dir.string()));
+  }
+  return {};
 }
 
 }  // namespace
@@ -113,29 +125,42 @@ void InstanceLock::release() {
 }
 
 std::expected<std::filesystem::path, std::string> instance_dir(const std::string& identifier) {
-  std::filesystem::path dir = std::filesystem::path(g_get_user_runtime_dir()) / identifier;
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno_text("mkdir " + dir.string()));
-  struct stat info{};
-  if (::lstat(dir.c_str(), &info) != 0) return std::unexpected(errno_text("stat " + dir.string()));
-  // Someone else's folder, or a link to one, would let another user answer for us.
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-    return std::unexpected(dir.string() + " is not a folder of this user");
-  }
-  if ((info.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) return std::unexpected(errno_text("chmod " + dir.string()));
+  auto dir = instance_dir_path(identifier);
+  if (auto made = make_private_folder(dir); !made) return std::unexpected(made.error());
   return dir;
+}
+
+std::expected<void, std::string> ask_to_show(const std::filesystem::path& socket_path) {
+  auto address = socket_address(socket_path);
+  if (!address) return std::unexpected(address.error());
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    Fd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (connection.get() < 0) return std::unexpected(errno_text("socket"));
+    if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+      if (!peer_is_same_user(connection.get())) return std::unexpected("the running instance belongs to another user");
+      if (::send(connection.get(), show_request.data(), show_request.size(), MSG_NOSIGNAL) < 0) {
+        return std::unexpected(errno_text("send"));
+      }
+      char answer[8];
+      if (wait_readable(connection.get(), 2000)) (void)::recv(connection.get(), answer, sizeof answer, 0);
+      return {};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::unexpected(errno_text("connect to the running instance"));
 }
 
 std::expected<InstanceClaim, std::string> claim_single_instance(const std::string& identifier) {
   auto dir = instance_dir(identifier);
   if (!dir) return std::unexpected(dir.error());
-  auto socket_path = *dir / "instance.sock";
+  auto socket_path = *dir / socket_name;
   auto lock_path = *dir / "instance.lock";
 
   Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock.get() < 0) return std::unexpected(errno_text("open " + lock_path.string()));
   if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return std::unexpected(errno_text("lock " + lock_path.string()));
-    auto asked = ask_running_instance(socket_path);
+    auto asked = ask_to_show(socket_path);
     if (!asked) return std::unexpected(asked.error());
     return HandedOver{};
   }

@@ -264,7 +264,6 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   auto& impl = window.impl();
   impl.listened.clear();
   const bool reloading = impl.page_requested && impl.crashes.reload_after_crash(CrashHistory::Clock::now());
-  impl.page_stopped = impl.page_requested && !reloading;
   WindowEvent crashed{.window = &window,
                       .label = window.label(),
                       .kind = WindowEventKind::PageCrashed,
@@ -479,13 +478,14 @@ std::expected<void, std::string> Window::emit(std::string_view event, const Json
   return {};
 }
 
+bool Window::listens(std::string_view event) const { return impl_->listened.contains(event); }
+
 void Window::load_page() {
   if (impl_->page_requested) return;
   impl_->page_requested = true;
   webkit_web_view_load_uri(impl_->view, impl_->page_uri.c_str());
 }
 
-bool Window::page_stopped() const { return impl_->page_stopped; }
 
 void Window::destroy() { gtk_widget_destroy(GTK_WIDGET(impl_->gtk)); }
 

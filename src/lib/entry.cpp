@@ -1,17 +1,22 @@
 #include "lib/entry.hpp"
 
+#include <glib-unix.h>
 #include <malloc.h>
 #include <pthread.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "lib/app_config.hpp"
 #include "lib/autostart.hpp"
+#include "lib/data_folder_lock.hpp"
 #include "lib/private_files.hpp"
 
 namespace pinlet {
@@ -25,7 +30,34 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
   std::exit(1);
 }
 
-shell::Handlers shell_handlers(ProgramHandlers handlers, const StartupOptions& options) {
+// A quit signal is noted from the first moment, and acted on once the program runs: before
+// setup has finished there is nothing to end cleanly yet. Lives as long as the process.
+struct QuitSignals {
+  std::function<void(shell::App&)> on_quit;
+  shell::App* running = nullptr;
+  bool pending = false;
+};
+
+void catch_quit_signals(QuitSignals& signals) {
+  if (!signals.on_quit) return;
+  auto caught = [](gpointer data) -> gboolean {
+    auto& signals = *static_cast<QuitSignals*>(data);
+    if (signals.running) {
+      signals.on_quit(*signals.running);
+    } else {
+      signals.pending = true;
+    }
+    return G_SOURCE_CONTINUE;
+  };
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(number, caught, &signals);
+}
+
+void quit_signals_reach(QuitSignals& signals, shell::App& app) {
+  signals.running = &app;
+  if (std::exchange(signals.pending, false)) signals.on_quit(app);
+}
+
+shell::Handlers shell_handlers(ProgramHandlers handlers, const StartupOptions& options, QuitSignals& signals) {
   StartupShortcuts shortcuts = options.shortcuts();
   return shell::Handlers{
       .on_second_instance = std::move(handlers.on_second_instance),
@@ -41,8 +73,27 @@ shell::Handlers shell_handlers(ProgramHandlers handlers, const StartupOptions& o
       },
       .invoke = std::move(handlers.invoke),
       .reads_argument_text = std::move(handlers.reads_argument_text),
-      .on_run_event = std::move(handlers.on_run_event),
+      .on_run_event =
+          [on_run_event = std::move(handlers.on_run_event), &signals](shell::App& app, shell::RunEvent event) {
+            if (on_run_event) on_run_event(app, event);
+            if (event == shell::RunEvent::Ready) quit_signals_reach(signals, app);
+          },
   };
+}
+
+// Takes the data folder for this process before anything reads or writes in it. A second
+// program on it hands over to the one that holds it, or, when that one cannot be reached, ends
+// with a message, having touched nothing.
+DataFolderLock claim_data_folder(const std::string& identifier) {
+  auto dir = shell::app_data_dir(identifier);
+  if (!dir) fail(std::string(setup_failed) + std::string(no_data_dir) + dir.error());
+  auto claim = lock_data_folder(*dir);
+  if (!claim) fail(std::string(setup_failed) + std::string(no_session) + claim.error());
+  if (const auto* held = std::get_if<HeldByAnother>(&*claim)) {
+    if (!held->show_socket.empty() && shell::ask_to_show(held->show_socket)) std::exit(0);
+    fail(std::string(data_folder_in_use) + *dir);
+  }
+  return std::move(std::get<DataFolderLock>(*claim));
 }
 
 // A whole save reads the page's snapshot into records on a worker (megabytes with many to-dos)
@@ -80,6 +131,8 @@ std::expected<shell::Context, std::string> build_context_on_large_stack() {
 }
 
 void run_app(int argc, char** argv, ProgramHandlers handlers) {
+  QuitSignals quit_signals{.on_quit = std::move(handlers.on_quit_signal)};
+  catch_quit_signals(quit_signals);
   keep_new_files_private();
   keep_freed_memory_for_reuse();
   std::vector<std::string_view> arguments(argv, argv + argc);
@@ -90,13 +143,18 @@ void run_app(int argc, char** argv, ProgramHandlers handlers) {
   auto autostart = make_autostart_registration(*context);
   if (!autostart) fail(std::string(build_failed) + ": " + autostart.error());
 
-  // A second start asks the running instance to show itself and leaves before anything else.
+  const DataFolderLock data_folder = claim_data_folder(context->identifier);
+  // A second start in this session asks the running instance to show itself and leaves.
   auto claim = shell::claim_single_instance(context->identifier);
   if (!claim) fail(std::string(build_failed) + ": " + claim.error());
   if (std::holds_alternative<shell::HandedOver>(*claim)) std::exit(0);
+  auto& instance = std::get<shell::InstanceLock>(*claim);
+  if (auto recorded = data_folder.record_show_socket(instance.socket_path()); !recorded) {
+    fail(std::string(setup_failed) + std::string(no_session) + recorded.error());
+  }
 
-  auto app = shell::App::build(std::move(*context), shell_handlers(std::move(handlers), options),
-                               std::move(std::get<shell::InstanceLock>(*claim)));
+  auto app = shell::App::build(std::move(*context), shell_handlers(std::move(handlers), options, quit_signals),
+                               std::move(instance));
   if (!app) fail(std::string(build_failed) + ": " + app.error());
   (*app)->state().manage(std::make_shared<AutostartRegistration>(std::move(*autostart)));
 

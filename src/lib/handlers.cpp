@@ -1,9 +1,7 @@
 #include "lib/handlers.hpp"
 
 #include <X11/Xlib.h>
-#include <glib-unix.h>
 
-#include <csignal>
 #include <string>
 
 #include "diagnostics/event_log.hpp"
@@ -90,15 +88,7 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
   close_app_storage(app);
 }
 
-void quit_through_page_on_signals(shell::App& app) {
-  auto ask_page = [](gpointer data) -> gboolean {
-    static_cast<void>(request_app_quit(*static_cast<shell::App*>(data)));
-    return G_SOURCE_CONTINUE;
-  };
-  g_unix_signal_add(SIGTERM, ask_page, &app);
-  g_unix_signal_add(SIGINT, ask_page, &app);
-  g_unix_signal_add(SIGHUP, ask_page, &app);
-}
+void on_quit_signal(shell::App& app) { static_cast<void>(request_app_quit(app)); }
 
 void close_storage_when_display_is_lost(shell::App& app) {
   // Xlib's handler has no user data and must not return: the one running app and the handler

@@ -25,7 +25,7 @@ void on_run_event(shell::App& app, shell::RunEvent event);
 
 // SIGTERM, SIGINT and SIGHUP (logging out, Ctrl+C, a closed terminal) take the road of the
 // tray's "退出", so the page saves before the program ends.
-void quit_through_page_on_signals(shell::App& app);
+void on_quit_signal(shell::App& app);
 
 // The X server going away (the session ending without a signal) ends the process inside Xlib,
 // with no way back to the loop: the storage is closed there, as at every other end.

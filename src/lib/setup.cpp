@@ -33,8 +33,6 @@ std::unexpected<std::string> failed(std::string_view prefix, std::string_view de
   return std::unexpected(std::string(prefix) + std::string(detail));
 }
 
-constexpr std::string_view no_data_dir = "无法确定数据目录：";
-constexpr std::string_view no_session = "无法初始化运行状态：";
 constexpr std::string_view no_storage = "无法打开数据存储：";
 constexpr std::string_view legacy_failed = "旧数据迁移失败：";
 constexpr std::string_view no_snapshot = "无法读取数据：";
@@ -261,7 +259,6 @@ std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions
   if (auto tray = create_tray_icon(app); !tray) return tray;
   if (auto quick_add = create_quick_add_window(app); !quick_add) return quick_add;
   register_shortcuts(app, options);
-  quit_through_page_on_signals(app);
   close_storage_when_display_is_lost(app);
 
   shell::Window* main = app.window(main_label);

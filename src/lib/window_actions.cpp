@@ -98,7 +98,7 @@ void quick_add_page_ended(shell::App& app, shell::Window& quick_add) {
 
 std::expected<void, std::string> request_app_quit(shell::App& app) {
   shell::Window* main = app.window(main_label);
-  if (main && main->page_stopped()) {
+  if (!main || !main->listens(events::request_app_quit)) {
     end_program(app);
     return {};
   }

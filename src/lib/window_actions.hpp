@@ -58,7 +58,9 @@ std::expected<void, std::string> quick_add_page_ready(shell::App& app);
 void quick_add_page_ended(shell::App& app, shell::Window& quick_add);
 
 // Every quit goes through the main page, which saves first and then calls exit_app. A main page
-// that the shell stopped loading holds nothing left to save: the program ends at once.
+// that does not listen for the request holds nothing of the user's to save (it has not started
+// yet, or the shell stopped loading it after its crashes): the program ends at once, its storage
+// closed once a save in progress is done.
 std::expected<void, std::string> request_app_quit(shell::App& app);
 
 // The end of every quit: logs the clean shutdown, removes the session marker and the tray icon

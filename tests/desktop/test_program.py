@@ -4,6 +4,7 @@ The page side is a small fixture page served as the development server, which re
 reaches it and runs the calls a test queues for its window."""
 
 import contextlib
+import fcntl
 import http.server
 import json
 import os
@@ -13,6 +14,7 @@ import shutil
 import signal
 import socket
 import sqlite3
+import stat
 import subprocess
 import tempfile
 import threading
@@ -105,10 +107,10 @@ class PageServer:
 
 
 class Desktop:
-    """One person's account: a fresh HOME with its XDG folders."""
+    """One person's account: a fresh HOME with its XDG folders, under `base` when given."""
 
-    def __init__(self):
-        self.home = Path(tempfile.mkdtemp(prefix="pinlet-e2e-"))
+    def __init__(self, base=None):
+        self.home = Path(tempfile.mkdtemp(prefix="pinlet-e2e-", dir=base))
         self.runtime = self.home / "runtime"
         self.runtime.mkdir(mode=0o700)
         self.data_dir = self.home / ".local" / "share" / IDENTIFIER
@@ -116,9 +118,15 @@ class Desktop:
                         XDG_CONFIG_HOME=str(self.home / ".config"), XDG_CACHE_HOME=str(self.home / ".cache"),
                         XDG_RUNTIME_DIR=str(self.runtime))
 
-    def start(self, server, *args):
-        env = dict(self.env, PINLET_DEV_URL=server.url)
-        return subprocess.Popen([str(PROGRAM), *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def start(self, server, *args, env=None):
+        env = dict(self.env, PINLET_DEV_URL=server.url, **(env or {}))
+        return subprocess.Popen([str(PROGRAM), *args], env={k: v for k, v in env.items() if v is not None},
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def files(self):
+        """Every file and folder under the data folder with its size and modification time."""
+        return {str(path.relative_to(self.data_dir)): (path.lstat().st_size, path.lstat().st_mtime_ns)
+                for path in self.data_dir.rglob("*")}
 
     def log(self):
         path = self.data_dir / "logs" / "pinlet.log"
@@ -149,13 +157,14 @@ class ProgramTest(unittest.TestCase):
                 process.kill()
             process.communicate()
 
-    def start(self, *args):
-        process = self.desktop.start(self.server, *args)
+    def start(self, *args, env=None):
+        """Starts the program; `env` adds to its environment, a None value takes a variable out."""
+        process = self.desktop.start(self.server, *args, env=env)
         self.processes.append(process)
         return process
 
-    def start_and_wait(self, *args):
-        process = self.start(*args)
+    def start_and_wait(self, *args, env=None):
+        process = self.start(*args, env=env)
         self.server.wait_for(label="main", kind="ready")
         return process
 
@@ -335,6 +344,84 @@ class SingleInstance(ProgramTest):
         self.assertEqual([closed_by_the_program(peer) for peer in idle], [False] * 10)
         wait_until(lambda: visible_windows("待办"), what="the panel to come back")
         wait_until(lambda: all(closed_by_the_program(peer) for peer in idle), what="the idle peers to be closed")
+
+
+    def test_a_second_start_from_another_session_hands_over_to_the_program_on_its_data_folder(self):
+        """The same home with another runtime folder (a second session of the person): the
+        single-instance lock there is free, the data folder's is not."""
+        self.start_and_wait()
+        self.value_of("main", "hide_main")
+        wait_until(lambda: not visible_windows("待办"), what="the panel to hide")
+        log_before = self.desktop.log()
+        other_runtime = self.desktop.home / "other-runtime"
+        other_runtime.mkdir(mode=0o700)
+
+        second = self.start(env={"XDG_RUNTIME_DIR": str(other_runtime)})
+        out, err = second.communicate(timeout=15)
+        self.assertEqual((second.returncode, out, err), (0, b"", b""))
+        wait_until(lambda: visible_windows("待办"), what="the panel to come back")
+        self.assertEqual(len(visible_windows("待办", only_visible=False)), 1)
+        self.assertEqual(self.desktop.log(), log_before)
+        self.assertEqual(list(other_runtime.iterdir()), [])
+
+    def test_a_data_folder_held_by_a_program_out_of_reach_ends_a_second_start_untouched(self):
+        """A program in another session whose show requests cannot be reached (its runtime folder
+        went away) holds the data folder: a second start says so in Chinese and changes nothing."""
+        first = self.start_and_wait()
+        first.send_signal(signal.SIGTERM)
+        self.assert_clean_exit(first)
+        with (self.desktop.data_dir / "pinlet.lock").open("a+") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            lock.truncate(0)
+            lock.write(f"{self.desktop.home / 'gone' / 'instance.sock'}\n")
+            lock.flush()
+            files_before = self.desktop.files()
+
+            second = self.start()
+            out, err = second.communicate(timeout=30)
+            self.assertEqual(second.returncode, 1, err.decode())
+            self.assertEqual(err.decode(), f"另一个待办正在使用这个数据文件夹，本次启动已取消：{self.desktop.data_dir}\n")
+            self.assertEqual(self.desktop.files(), files_before)
+            self.assertEqual(visible_windows("待办", only_visible=False), [])
+
+
+class RuntimeFolder(ProgramTest):
+    """A long home folder without a runtime directory: the runtime folder falls back to the
+    cache folder, where the socket's path would not fit a socket address."""
+
+    def setUp(self):
+        super().setUp()
+        long_base = Path(tempfile.mkdtemp(prefix="pinlet-long-")) / ("a-long-home-folder-" * 6)
+        long_base.mkdir()
+        self.addCleanup(shutil.rmtree, long_base.parent, True)
+        self.desktop = Desktop(base=long_base)
+        self.assertGreater(len(str(self.desktop.home / ".cache" / IDENTIFIER / "instance.sock")), 108)
+        self.temporary = Path(tempfile.mkdtemp(prefix="pinlet-tmp-", dir="/tmp"))
+        self.addCleanup(shutil.rmtree, self.temporary, True)
+        self.env = {"XDG_RUNTIME_DIR": None, "TMPDIR": str(self.temporary)}
+        self.socket_folder = self.temporary / f"{IDENTIFIER}-{os.getuid()}"
+
+    def test_the_program_starts_with_a_short_private_socket_folder(self):
+        self.start_and_wait(env=self.env)
+        self.assertEqual(stat.S_IMODE(self.socket_folder.lstat().st_mode), 0o700)
+        self.assertTrue(stat.S_ISSOCK((self.socket_folder / "instance.sock").lstat().st_mode))
+
+        self.value_of("main", "hide_main")
+        wait_until(lambda: not visible_windows("待办"), what="the panel to hide")
+        second = self.start(env=self.env)
+        out, err = second.communicate(timeout=15)
+        self.assertEqual((second.returncode, out, err), (0, b"", b""))
+        wait_until(lambda: visible_windows("待办"), what="the panel to come back")
+
+    def test_a_link_in_place_of_the_socket_folder_is_not_followed(self):
+        elsewhere = self.temporary / "elsewhere"
+        elsewhere.mkdir(mode=0o755)
+        self.socket_folder.symlink_to(elsewhere)
+        process = self.start(env=self.env)
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 1, err.decode())
+        self.assertEqual(list(elsewhere.iterdir()), [])
+        self.assertEqual(stat.S_IMODE(elsewhere.stat().st_mode), 0o755)
 
 
 class Quitting(ProgramTest):

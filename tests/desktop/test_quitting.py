@@ -4,12 +4,22 @@ run loses at most the last save delay's edits and is reported next time."""
 
 import contextlib
 import os
+import signal
 import sqlite3
 import subprocess
+import time
 import unittest
+from pathlib import Path
 
 from tests.desktop.harness import (PANEL_TITLE, DesktopTest, press, quit_from_tray, type_text, visible_windows,
                                    wait_until)
+
+
+def catches(pid, number):
+    """Whether the process handles the signal itself (its caught-signals mask)."""
+    status = Path(f"/proc/{pid}/status").read_text()
+    (mask,) = (line.split()[1] for line in status.splitlines() if line.startswith("SigCgt:"))
+    return bool(int(mask, 16) >> (number - 1) & 1)
 
 
 class Quitting(DesktopTest):
@@ -39,6 +49,41 @@ class Quitting(DesktopTest):
                 # Both end through the page's own quit (exit_app), once it has saved.
                 self.assert_database_file_alone_holds(f"刚刚输入 {how}")
                 self.assertIn(f"刚刚输入 {how}", self.titles())
+
+    def test_a_termination_signal_in_the_first_seconds_ends_the_program_cleanly(self):
+        """Before the page listens for a quit there is nothing of the person's to save: the
+        program ends at once, as after a clean quit. The signal waits for the program's own first
+        step: before it, the dynamic loader links the web view's libraries, which on a busy
+        machine alone can take longer than the shortest delay."""
+        for delay in (0.3, 1, 2):
+            with self.subTest(delay=delay):
+                self.new_account()
+                program = self.start()
+                time.sleep(delay)
+                wait_until(lambda: catches(program.process.pid, signal.SIGTERM), what="the program's first step")
+                program.process.terminate()
+                self.assert_clean_exit(program, timeout=10)
+                self.assertEqual(sorted(p.name for p in self.account.data_dir.glob("pinlet.db*")), ["pinlet.db"])
+                self.assertEqual(self.account.quick_check(), [("ok",)])
+
+    def test_a_second_program_from_another_session_leaves_the_data_of_the_first_whole(self):
+        """The same home with another runtime folder: the second start hands over to the panel
+        on the data folder, and every edit made in that one is there after both have ended."""
+        first = self.start_ready()
+        first.add_todo("第二次启动之前")
+        wait_until(lambda: "第二次启动之前" in self.titles(), what="the first to-do to be saved")
+        other_runtime = self.account.home / "other-runtime"
+        other_runtime.mkdir(mode=0o700)
+        second = self.start(env={"XDG_RUNTIME_DIR": str(other_runtime)})
+        self.assertEqual(second.process.wait(15), 0, second.output.read_text())
+
+        first.add_todo("第二次启动之后")
+        wait_until(lambda: "第二次启动之后" in self.titles(), what="the second to-do to be saved")
+        quit_from_tray()
+        self.assert_clean_exit(first)
+        self.assertLessEqual({"第二次启动之前", "第二次启动之后"}, set(self.titles()))
+        self.assertEqual(self.account.log_events().count("app.session_started"), 1)
+        self.assertEqual(self.account.quick_check(), [("ok",)])
 
     def test_the_end_of_the_session_leaves_the_database_file_whole(self):
         """The X server going away, as at the end of a session without a signal first: the

@@ -163,12 +163,11 @@ class Window {
 
   // Runs an event's listeners in this window's page.
   std::expected<void, std::string> emit(std::string_view event, const Json& payload = nullptr);
+  // Whether the page now shown listens for the event: one still loading, or gone, does not.
+  bool listens(std::string_view event) const;
 
   // Starts loading the window's page, once; later calls do nothing.
   void load_page();
-  // Whether the page's web process crashed so often that the shell stopped loading it again:
-  // nothing runs in the window any more.
-  bool page_stopped() const;
 
   // Closes the window without a close request; the pointer is invalid afterwards.
   void destroy();
@@ -261,6 +260,9 @@ class App {
   explicit App(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// $XDG_DATA_HOME/<identifier>, known before an App is built.
+std::expected<std::string, std::string> app_data_dir(const std::string& identifier);
 
 // The absolute path of the running executable.
 std::expected<std::string, std::string> executable_path();

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
       .invoke = nullptr,
       .reads_argument_text = nullptr,
       .on_run_event = nullptr,
+      .on_quit_signal = nullptr,
   };
   return pinlet::program_main(argc, argv, std::move(handlers));
 }
