@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { StartupHealth } from '@/shell/records';
-import { startupNotice } from './startupNotice';
+import { startupNotices } from './startupNotice';
 
 const healthy: StartupHealth = {
   previousExitUnclean: false,
@@ -10,18 +10,17 @@ const healthy: StartupHealth = {
   legacyImportFailure: null,
 };
 
-describe('startupNotice', () => {
+describe('startupNotices', () => {
   it('says why the previous version\'s files were not imported', () => {
     const failure = '数据格式错误：todos.json：层级嵌套超过 128 层';
-    expect(startupNotice({ ...healthy, legacyImportFailure: failure }, false)).toEqual({
-      title: '旧版数据未能导入',
-      message: `${failure}。原文件保持不变。`,
-    });
+    expect(startupNotices({ ...healthy, legacyImportFailure: failure }, false)).toEqual([
+      { title: '旧版数据未能导入', message: `${failure}。原文件保持不变。` },
+    ]);
   });
 
   it('puts a recovered database first, and says nothing after a sound start', () => {
     const recovered = { ...healthy, databaseStatus: 'restored_backup', recoveredBackup: 'a.db', legacyImportFailure: 'x' };
-    expect(startupNotice(recovered, false)?.title).toBe('数据已安全恢复');
-    expect(startupNotice(healthy, false)).toBeNull();
+    expect(startupNotices(recovered, false).map((notice) => notice.title)).toEqual(['数据已安全恢复']);
+    expect(startupNotices(healthy, false)).toEqual([]);
   });
 });
