@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
           .on_second_instance = on_second_instance,
           .on_global_shortcut = std::bind_front(on_global_shortcut, options.shortcuts()),
           .on_window_event = on_window_event,
-          .setup = [options](shell::App& app) { return setup_app(app, options); },
+          .setup = [options](shell::App& app, shell::ManagedState& state) { return setup_app(app, state, options); },
           .invoke = std::bind_front(commands::dispatch, commands),
           .reads_argument_text = std::bind_front(commands::reads_argument_text, commands),
           .on_run_event = on_run_event,

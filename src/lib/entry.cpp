@@ -137,9 +137,10 @@ void run_app(shell::Handlers handlers, QuitSignalHandler on_quit_signal) {
     fail(std::string(setup_failed) + std::string(no_session) + recorded.error());
   }
 
-  auto app = shell::App::build(std::move(*context), std::move(handlers), std::move(instance));
+  shell::ManagedState state;
+  state.manage(std::make_shared<AutostartRegistration>(std::move(*autostart)));
+  auto app = shell::App::build(std::move(*context), std::move(handlers), std::move(instance), std::move(state));
   if (!app) fail(std::string(build_failed) + ": " + app.error());
-  (*app)->state().manage(std::make_shared<AutostartRegistration>(std::move(*autostart)));
 
   auto code = (*app)->run();
   if (!code) fail(std::string(setup_failed) + code.error());
