@@ -16,12 +16,3 @@ function(pinlet_add_test name)
   endif()
 endfunction()
 
-# Test folders hold one CMakeLists.txt per subsystem; pick up whichever exist.
-function(pinlet_add_test_folders)
-  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
-endfunction()

@@ -40,7 +40,9 @@ export default defineConfig(({ command }) => ({
   },
   server: { port: 1420, strictPort: true },
   build: {
-    outDir: local('../dist-ui'),
+    // Build output stays out of the sources: the native build names its own folder, the page's own
+    // scripts (browser tests, screenshots) share one under build/.
+    outDir: process.env.PINLET_DIST_DIR ?? local('../build/dist-ui'),
     emptyOutDir: true,
     target: 'es2022',
     // The web view's engine (WebKitGTK 2.50) and the browser tests' Chromium take nesting and

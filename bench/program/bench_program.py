@@ -64,8 +64,8 @@ def brotli_size(path):
     return len(subprocess.run(["brotli", "-c", "-q", "11", str(path)], capture_output=True, check=True).stdout)
 
 
-def page_sizes():
-    assets = ROOT / "dist-ui"
+def page_sizes(build):
+    assets = build / "dist-ui"
     files = [p for p in assets.rglob("*") if p.is_file()]
     print("== the built page against the original asset table")
     for kind, suffix in (("script", ".js"), ("stylesheet", ".css")):
@@ -233,7 +233,7 @@ def main():
                                                            __file__, str(build)])
     # The harness starts the program of this build, not the debug build it defaults to.
     os.environ["PINLET_BUILD_DIR"] = str(build)
-    page_sizes()
+    page_sizes(build)
     start_up_and_memory(build)
     edit_to_commit(build)
 

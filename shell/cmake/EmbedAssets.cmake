@@ -18,5 +18,5 @@ function(shell_embed_assets target)
     COMMENT "Embedding ${E_FOLDER}"
     VERBATIM)
   target_sources(${target} PRIVATE ${generated})
-  target_link_libraries(${target} PUBLIC shell)
+  target_link_libraries(${target} PUBLIC shell_invocation)
 endfunction()

@@ -115,6 +115,8 @@ struct App::Impl {
 // Runs work on the main loop once the current event has been handled.
 void run_when_idle(std::function<void()> work);
 
+// The shell's own page script (shell/page/), embedded by the build.
+AssetTable bridge_assets();
 // The bridge script for one window's page.
 std::string bridge_script(std::string_view label, std::string_view origin, bool composited, bool call_timing);
 // Wires the bridge's message handler into a window's content manager.

@@ -15,7 +15,7 @@ namespace pinlet::commands {
 using WindowPolicyPtr = std::shared_ptr<platform::WindowPolicyFlags>;
 
 inline constexpr std::string_view invalid_quick_add_window = "无效的快速添加窗口";
-inline constexpr std::string_view main_window_not_hidden = "Windows 未能隐藏主窗口";
+inline constexpr std::string_view main_window_not_hidden = "未能隐藏主窗口";
 
 CommandResult<void> show_quick_add(shell::App& app);
 CommandResult<void> quick_add_ready(const shell::Invocation& call, shell::App& app);

@@ -117,7 +117,6 @@ shell::WindowDefinition main_window_definition() {
       .visible = false,
       .decorations = false,
       .transparent = true,
-      .shadow = false,
       .always_on_top = false,
       .skip_taskbar = true,
       .focus = true,

@@ -15,14 +15,11 @@ namespace pinlet {
 inline constexpr std::string_view product_name = "待办";
 inline constexpr std::string_view product_version = diagnostics::kAppVersion;
 inline constexpr std::string_view app_identifier = "app.pinlet.panel";
-inline constexpr std::string_view package_authors = "Pinlet";
-inline constexpr std::string_view package_description = "停靠在屏幕右侧的轻量待办与便签面板";
-inline constexpr std::string_view package_build_name = "pinlet";
 
-// The shell carries calls through script messages, so its IPC origin is only named here.
+// The bridge's long calls go to the shell's ipc scheme; pictures the page makes are data: and
+// blob: addresses.
 inline constexpr std::string_view content_security_policy =
-    "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
-    "connect-src ipc: http://ipc.localhost";
+    "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; connect-src ipc:";
 
 inline constexpr int default_icon_size = 32;
 

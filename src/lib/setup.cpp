@@ -215,7 +215,6 @@ shell::WindowDefinition quick_add_window_definition() {
       .visible = false,
       .decorations = false,
       .transparent = true,
-      .shadow = false,
       .always_on_top = true,
       .skip_taskbar = true,
       .focus = true,

@@ -27,6 +27,7 @@ from tests.desktop.harness import (IDENTIFIER, PROGRAM, ROOT, SCREEN_WIDTH as WO
                                    xdotool)
 
 FIXTURE_PAGE = ROOT / "tests" / "fixtures" / "program-page" / "index.html"
+VERSION = json.loads((ROOT / "src-ui" / "package.json").read_text())["version"]
 SNAPSHOT_KEYS = ["schemaVersion", "todos", "notes", "categories", "tags", "templates", "quickAddPresets",
                  "savedFilters", "advancedReminders", "settings", "migration"]
 # Two ticks of the native window watcher, which hides a panel kept hidden.
@@ -190,7 +191,7 @@ class FirstStart(ProgramTest):
         self.assertEqual(version, ("8",))
         log = self.desktop.log()
         self.assertEqual([line["event"] for line in log[:2]], ["app.session_started", "storage.startup_check"])
-        self.assertEqual(log[0]["context"], {"previousExitUnclean": False, "version": "2.0.0-alpha.48.0"})
+        self.assertEqual(log[0]["context"], {"previousExitUnclean": False, "version": VERSION})
         self.assertEqual(log[1]["context"], {"status": "healthy", "recoveredBackup": False,
                                              "quarantinedDatabase": False})
 

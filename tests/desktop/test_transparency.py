@@ -70,9 +70,9 @@ class Transparency(DesktopTest):
         # window manager's opacity hint at 0) and is seen once its page has drawn.
         self.become_returning()
         program = self.start()
-        window = wait_until(lambda: next(iter(visible_windows(PANEL_TITLE)), None), interval=0.01,
+        window = wait_until(lambda: next(iter(visible_windows(PANEL_TITLE)), None), timeout=60, interval=0.01,
                             what="the panel's window mapped")
-        wait_until(lambda: not window_property(window, "_NET_WM_WINDOW_OPACITY"), interval=0.005,
+        wait_until(lambda: not window_property(window, "_NET_WM_WINDOW_OPACITY"), timeout=30, interval=0.005,
                    what="the panel seen")
         self.assertEqual(screen.alpha(window, *CARD_PLAIN[:2], 1, 1), b"\xff", "seen before its card was drawn")
         program.wait_for_panel()

@@ -54,7 +54,6 @@ struct WindowDefinition {
   bool visible = true;
   bool decorations = true;
   bool transparent = false;
-  bool shadow = true;  // X11 window managers draw their own; kept for the definition's sake
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool focus = true;

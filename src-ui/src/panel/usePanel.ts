@@ -23,11 +23,7 @@ import { createPanelActions } from './panelActions';
 import { createQuickAddResponder } from './quickAddAnswers';
 import { watchSavingAnnouncement } from './savingAnnouncement';
 import { startupNotice } from './startupNotice';
-import { frameDrawn } from '@/utils/timer';
 import { listenForThemeChanges } from './themeListeners';
-
-/** How long the start-up waits for the panel's first frame; a panel started hidden draws none. */
-const firstFrameLimitMs = 1000;
 
 /** Focuses the composer's input (nothing in a note). */
 export function usePanel(store: AppStore, focusComposer: () => void) {
@@ -76,9 +72,8 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     // A hidden page lays nothing out: laid out now, the first frame after the window maps (the
     // window stays unseen until it is drawn) is only painted.
     void document.documentElement.offsetHeight;
-    // The first layer call is what shows the panel. What the start-up does next waits for its first frame.
+    // The first layer call is what shows the panel.
     await setDesktopLayer(store.settings.desktopLayer).catch(() => {});
-    await frameDrawn(firstFrameLimitMs);
     shown();
     // Blocking overlays come and go with the views; the controller must know at once.
     const overlays = watchBlockingOverlays(document, (blocked) => dock?.setUiBlocked(blocked));

@@ -15,17 +15,3 @@ export class RestartableTimer {
     this.id = undefined;
   }
 }
-
-/**
- * Resolves once the page has drawn a frame, or after `limitMs`: a page whose window is hidden draws
- * none.
- */
-export function frameDrawn(limitMs: number): Promise<void> {
-  return new Promise((resolve) => {
-    const limit = setTimeout(resolve, limitMs);
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      clearTimeout(limit);
-      resolve();
-    }));
-  });
-}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "data_dir_fixture.hpp"
+#include "diagnostics/app_version.hpp"
 #include "diagnostics/diagnostics_report.hpp"
 #include "diagnostics/event_log.hpp"
 #include "snapshot_fixtures.hpp"
@@ -65,7 +68,7 @@ TEST(ExportDiagnostics, WritesCountsSettingsAndLogWithoutUserContent) {
   const std::string text = read_text(file);
   EXPECT_EQ(text.find("秘密标题"), std::string::npos);
   EXPECT_EQ(text.find("私人标签"), std::string::npos);
-  EXPECT_TRUE(text.starts_with("{\n  \"appVersion\": \"2.0.0-alpha.48.0\",\n  \"architecture\": "));
+  EXPECT_TRUE(text.starts_with("{\n  \"appVersion\": \"" + std::string(kAppVersion) + "\",\n  \"architecture\": "));
 
   const json report = json::parse(text);
   EXPECT_EQ(report["counts"], (json{{"advancedReminders", 0}, {"archivedNotes", 1}, {"backups", 0},

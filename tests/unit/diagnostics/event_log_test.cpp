@@ -43,11 +43,11 @@ class EventLog : public ::testing::Test {
 };
 
 TEST_F(EventLog, FirstEventCreatesTheLogWithOneCompactLine) {
-  log_event(data_dir, "app.session_started", {{"version", "2.0.0-alpha.48.0"}, {"previousExitUnclean", false}});
+  log_event(data_dir, "app.session_started", {{"version", "1.2.3"}, {"previousExitUnclean", false}});
   std::string text = content("pinlet.log");
   EXPECT_TRUE(std::regex_match(
       text, std::regex(R"(\{"at":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?[+-]\d\d:\d\d","context":)"
-                       R"(\{"previousExitUnclean":false,"version":"2\.0\.0-alpha\.48\.0"\},"event":"app\.session_started"\}\n)")))
+                       R"(\{"previousExitUnclean":false,"version":"1\.2\.3"\},"event":"app\.session_started"\}\n)")))
       << text;
 }
 

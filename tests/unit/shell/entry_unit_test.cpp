@@ -66,7 +66,6 @@ TEST(Configuration, MainWindow) {
   EXPECT_FALSE(main.visible);
   EXPECT_FALSE(main.decorations);
   EXPECT_TRUE(main.transparent);
-  EXPECT_FALSE(main.shadow);
   EXPECT_TRUE(main.skip_taskbar);
   EXPECT_FALSE(main.always_on_top);
   EXPECT_TRUE(main.resizable);
@@ -90,10 +89,9 @@ TEST(Configuration, EmbeddedPage) {
   auto context = pinlet::build_context();
   ASSERT_TRUE(context);
   EXPECT_EQ(context->identifier, "app.pinlet.panel");
-  EXPECT_EQ(context->version, "2.0.0-alpha.48.0");
+  EXPECT_EQ(context->version, pinlet::diagnostics::kAppVersion);
   EXPECT_EQ(context->content_security_policy,
-            "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; connect-src ipc: "
-            "http://ipc.localhost");
+            "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; connect-src ipc:");
   auto page = shell::find_asset(context->assets, "/index.html");
   ASSERT_TRUE(page);
   EXPECT_NE(std::string(page->bytes.begin(), page->bytes.end()).find("<title>待办</title>"), std::string::npos);
