@@ -8,6 +8,7 @@
 
 #include "diagnostics/app_version.hpp"
 #include "diagnostics/event_log.hpp"
+#include "lib/entry.hpp"
 #include "lib/handlers.hpp"
 #include "lib/private_files.hpp"
 #include "lib/session.hpp"
