@@ -18,12 +18,17 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
                 app.exit(0);
               },
+          .on_global_shortcut = nullptr,
+          .on_window_event = nullptr,
           .setup = [mode, options](shell::App& app, shell::ManagedState&) -> std::expected<void, std::string> {
             if (mode == "setup-fails") return std::unexpected("无法打开数据存储：磁盘已满");
             std::printf("ready autostart=%d main=%d\n", options.launchedByAutostart, app.window("main") != nullptr);
             std::fflush(stdout);
             return {};
           },
+          .invoke = nullptr,
+          .reads_argument_text = nullptr,
+          .on_run_event = nullptr,
       },
       nullptr);
 }
