@@ -190,8 +190,23 @@ std::optional<MouseButton> mouse_button(guint button) {
   }
 }
 
+void restore_tooltip(GtkMenuShell* menu, gpointer icon_window) {
+  g_signal_handlers_disconnect_by_func(menu, reinterpret_cast<gpointer>(restore_tooltip), icon_window);
+  gtk_widget_set_has_tooltip(GTK_WIDGET(icon_window), TRUE);
+}
+
+// The icon's tooltip would stay drawn over the open menu: it goes while the menu is open and
+// comes back when the menu closes. Tied to the icon window, so that the handler goes with it.
+void hide_tooltip_while_open(GtkMenu* menu, GtkWidget* icon_window) {
+  if (!gtk_widget_get_has_tooltip(icon_window)) return;
+  gtk_widget_set_has_tooltip(icon_window, FALSE);
+  gtk_widget_trigger_tooltip_query(icon_window);
+  g_signal_connect_object(menu, "deactivate", G_CALLBACK(restore_tooltip), icon_window, G_CONNECT_DEFAULT);
+}
+
 // The menu's bottom-left corner at the pointer, flipped where the screen has no room.
 void pop_up_menu(const TrayWindowData& data, GdkEventButton* event) {
+  hide_tooltip_while_open(data.popup_menu, data.window.get());
   const GdkRectangle at{int(event->x), int(event->y), 1, 1};
   gtk_menu_popup_at_rect(data.popup_menu, gtk_widget_get_window(data.window.get()), &at,
                          GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_SOUTH_WEST,

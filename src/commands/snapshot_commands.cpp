@@ -10,6 +10,7 @@
 
 #include "commands/storage_access.hpp"
 #include "diagnostics/event_log.hpp"
+#include "lib/shortcuts.hpp"
 #include "storage/load.hpp"
 #include "storage/save.hpp"
 #include "storage/snapshot_validator.hpp"
@@ -117,8 +118,12 @@ CommandResult<std::string> save_snapshot_changes(storage::SnapshotChanges change
                    });
 }
 
-CommandResult<shell::JsonText> get_startup_health(std::shared_ptr<storage::StorageState> state) {
-  return shell::JsonText{storage::startup_health_json(state->startup_health).dump()};
+CommandResult<shell::JsonText> get_startup_health(const shell::Invocation& call,
+                                                  std::shared_ptr<storage::StorageState> state) {
+  auto health = storage::startup_health_json(state->startup_health);
+  auto unavailable = call.state ? call.state->get<UnavailableShortcuts>() : nullptr;
+  health["unavailableShortcuts"] = unavailable ? unavailable->names : std::vector<std::string>{};
+  return shell::JsonText{health.dump()};
 }
 
 }  // namespace pinlet::commands

@@ -28,7 +28,9 @@ CommandResult<std::string> save_snapshot_changes(storage::SnapshotChanges change
                                                  const shell::Invocation& call,
                                                  std::shared_ptr<storage::StorageState> state);
 
-// The start-up health record (read without the lock).
-CommandResult<shell::JsonText> get_startup_health(std::shared_ptr<storage::StorageState> state);
+// The start-up health record (read without the lock), with `unavailableShortcuts`: the names of
+// the global shortcuts that setup could not grab.
+CommandResult<shell::JsonText> get_startup_health(const shell::Invocation& call,
+                                                  std::shared_ptr<storage::StorageState> state);
 
 }  // namespace pinlet::commands

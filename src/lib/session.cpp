@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "storage/file_io.hpp"
 #include "storage/first_run.hpp"
 
 namespace pinlet {
@@ -10,8 +11,10 @@ namespace pinlet {
 std::expected<bool, std::string> begin_session(const std::filesystem::path& data_dir) {
   const auto marker = data_dir / session_marker_name;
   std::error_code error;
-  const bool previous_exit_unclean = std::filesystem::exists(marker, error);
-  if (error) return std::unexpected(error.message());
+  const bool previous_exit_unclean = std::filesystem::exists(std::filesystem::symlink_status(marker, error));
+  if (error && error != std::errc::no_such_file_or_directory) return std::unexpected(error.message());
+  // A file of its own, never written through a link found at its name.
+  if (auto created = storage::create_new_file(marker); !created) return std::unexpected(created.error().detail);
   std::ofstream file(marker, std::ios::binary | std::ios::trunc);
   file << storage::now_rfc3339();
   file.close();

@@ -12,6 +12,7 @@
 #include "lib/handlers.hpp"
 #include "lib/private_files.hpp"
 #include "lib/session.hpp"
+#include "lib/shortcuts.hpp"
 #include "lib/window_actions.hpp"
 #include "lib/window_settings.hpp"
 #include "platform/window_placement.hpp"
@@ -136,11 +137,6 @@ SetupResult create_quick_add_window(shell::App& app, shell::ManagedState& state)
   return {};
 }
 
-void register_shortcuts(shell::App& app, const StartupOptions& options) {
-  static_cast<void>(app.register_shortcut(options.showMainShortcut));
-  static_cast<void>(app.register_shortcut(options.quickAddShortcut));
-}
-
 // Whether a system tray takes icons on this screen; without one a panel hidden to the tray
 // could not be reached.
 bool system_tray_running() {
@@ -249,7 +245,7 @@ std::expected<void, std::string> setup_app(shell::App& app, shell::ManagedState&
 
   if (auto tray = create_tray_icon(app, state); !tray) return tray;
   if (auto quick_add = create_quick_add_window(app, state); !quick_add) return quick_add;
-  register_shortcuts(app, options);
+  register_shortcuts(app, state, *data_dir, options);
   close_storage_when_display_is_lost(app);
 
   shell::Window* main = app.window(main_label);

@@ -9,6 +9,7 @@
 #include "platform/window_placement.hpp"
 #include "platform/window_policy.hpp"
 #include "shell/tray.hpp"
+#include "storage/storage_state.hpp"
 
 namespace pinlet {
 
@@ -106,9 +107,13 @@ std::expected<void, std::string> request_app_quit(shell::App& app) {
 }
 
 void end_program(shell::App& app) {
+  // The session marker goes only once pinlet.db alone holds everything: a -wal that a start
+  // finds without the marker is then never this database's own.
+  auto state = app.state().get<storage::StorageState>();
+  const bool whole = !state || storage::close_storage(*state);
   if (auto data_dir = app.app_data_dir()) {
     diagnostics::log_event(*data_dir, "app.clean_shutdown", nlohmann::json::object());
-    end_session(*data_dir);
+    if (whole) end_session(*data_dir);
   }
   remove_main_tray(app);
   std::this_thread::sleep_for(exit_pause);

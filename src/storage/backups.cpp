@@ -74,9 +74,7 @@ bool is_unfinished_backup(std::string_view name) {
 
 StorageResult<std::filesystem::path> create_backup(const Storage& storage, bool automatic) {
   std::filesystem::path folder = backups_dir(storage.data_dir);
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (failure) return std::unexpected(io_error(failure));
+  if (auto created = create_folders(folder); !created) return std::unexpected(created.error());
   std::string name = std::string(automatic ? kAutomaticPrefix : "pinlet-") + local_file_stamp_millis(Clock::now()) + ".db";
   std::filesystem::path target = folder / name;
   if (auto copied = copy_database(storage, target); !copied) return std::unexpected(copied.error());
@@ -87,7 +85,7 @@ StorageResult<std::vector<BackupInfo>> scan_backups(const std::filesystem::path&
   std::vector<BackupInfo> backups;
   std::error_code failure;
   std::filesystem::path folder = backups_dir(data_dir);
-  if (!std::filesystem::is_directory(folder, failure)) return backups;
+  if (!is_plain_folder(folder)) return backups;  // no backups are kept behind a link
 
   std::filesystem::directory_iterator entries(folder, failure);
   for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
@@ -112,8 +110,7 @@ StorageResult<std::filesystem::path> resolve_backup(const std::filesystem::path&
                     name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
   if (!plain_name || !name.ends_with(".db")) return invalid();
   std::filesystem::path path = backups_dir(data_dir) / std::filesystem::path(name);
-  std::error_code failure;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, failure))) return invalid();
+  if (!is_plain_folder(backups_dir(data_dir)) || !is_plain_file(path)) return invalid();
   return path;
 }
 

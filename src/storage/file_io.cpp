@@ -48,6 +48,27 @@ StorageResult<void> create_folders(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected(io_error(error));
+  if (!is_plain_folder(folder)) {
+    return std::unexpected(StorageError::io("“" + folder.filename().string() + "”是链接，不会经由它写入或删除"));
+  }
+  return {};
+}
+
+bool is_plain_file(const std::filesystem::path& path) {
+  std::error_code unread;
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, unread));
+}
+
+bool is_plain_folder(const std::filesystem::path& path) {
+  std::error_code unread;
+  return std::filesystem::is_directory(std::filesystem::symlink_status(path, unread));
+}
+
+StorageResult<void> create_new_file(const std::filesystem::path& file) {
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return std::unexpected(io_error(errno));
+  const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return std::unexpected(io_error(errno));
+  ::close(descriptor);
   return {};
 }
 

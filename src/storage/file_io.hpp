@@ -15,8 +15,20 @@ StorageResult<std::string> read_file(const std::filesystem::path& file);
 // Creates or replaces the file with exactly these bytes.
 StorageResult<void> write_file(const std::filesystem::path& file, std::string_view bytes);
 
-// The folder and its missing parents.
+// The folder and its missing parents. A folder of the program's own is never reached through a
+// link: when `folder` itself is one, it is refused, so that nothing is written, pruned or removed
+// in the folder it points to.
 StorageResult<void> create_folders(const std::filesystem::path& folder);
+
+// Whether the entry at `path` is itself a regular file (a link to one is not).
+bool is_plain_file(const std::filesystem::path& path);
+
+// Whether the entry at `path` is itself a folder (a link to one is not).
+bool is_plain_folder(const std::filesystem::path& path);
+
+// Creates the new, empty file `file`, removing a file or link of that name first: never a file
+// that something else put there, never through a link.
+StorageResult<void> create_new_file(const std::filesystem::path& file);
 
 // Removes one file (read-only ones too).
 StorageResult<void> remove_file(const std::filesystem::path& file);
@@ -50,13 +62,14 @@ class RemoveOnExit {
 inline constexpr std::string_view kPartialSuffix = ".partial";
 
 // Makes `target` appear whole or not at all, also on a full disk or a kill: `write` fills the
-// sibling target + ".partial", which is synced and renamed into place; that file is removed
-// on every failure.
+// sibling target + ".partial", a new file of this call's own (its name is easily guessed), which
+// is synced and renamed into place; that file is removed on every failure.
 template <class Write>
 StorageResult<void> write_whole(const std::filesystem::path& target, Write write) {
   const std::filesystem::path partial = target.string() + std::string(kPartialSuffix);
   const RemoveOnExit remove_partial(partial);
-  return in_order([&] { return write(partial); }, [&] { return sync_to_disk(partial); },
+  return in_order([&] { return create_new_file(partial); }, [&] { return write(partial); },
+                  [&] { return sync_to_disk(partial); },
                   [&] { return rename_file(partial, target); }, [&] { return sync_to_disk(target.parent_path()); });
 }
 

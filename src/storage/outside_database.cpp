@@ -116,7 +116,9 @@ StorageResult<AppSnapshot> check_and_load_copy(const fs::path& working_dir, cons
 StorageResult<AppSnapshot> validate_database_file(const fs::path& data_dir, const fs::path& file,
                                                   std::chrono::milliseconds time_limit) {
   const fs::path working_dir = working_copies_dir(data_dir) / new_record_id();
-  if (auto created = create_folders(working_dir); !created) return std::unexpected(created.error());
+  auto created = in_order([&] { return create_folders(working_copies_dir(data_dir)); },
+                          [&] { return create_folders(working_dir); });
+  if (!created) return std::unexpected(created.error());
   const RemoveOnExit remove_working_dir(working_dir);
 
   const Deadline deadline{SteadyClock::now() + time_limit};

@@ -1,6 +1,7 @@
 #include "storage/recovery.hpp"
 
 #include <algorithm>
+#include <array>
 #include <system_error>
 #include <vector>
 
@@ -53,7 +54,8 @@ StorageResult<std::vector<Candidate>> list_backup_files(const std::filesystem::p
   std::error_code failure;
   std::filesystem::directory_iterator entries(folder, failure);
   for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
-    if (entries->path().extension() == ".db") {
+    // A link is no backup of ours: recovery never opens what it points to.
+    if (entries->path().extension() == ".db" && is_plain_file(entries->path())) {
       candidates.push_back({entries->path(), backup_modified_time(entries->path())});
     }
   }
@@ -69,21 +71,33 @@ void newest_first(std::vector<Candidate>& candidates) {
   });
 }
 
-StorageResult<bool> holds_panel_tables(const std::filesystem::path& file) {
-  auto connection = open_connection(file);
+// What a sound database file holds: no tables at all (a new file, or one that a first open left
+// before its schema), this program's tables (at least two of the three), or another program's.
+enum class Contents { Empty, Ours, Foreign };
+
+StorageResult<Contents> contents_of(const std::filesystem::path& file) {
+  auto connection = open_for_check(file);
   if (!connection) return std::unexpected(connection.error());
-  auto count = sqlite::first_integer(
+  auto tables = sqlite::first_integer(connection->get(), "SELECT COUNT(*) FROM sqlite_master WHERE type='table'");
+  if (!tables) return std::unexpected(tables.error());
+  if (*tables == 0) return Contents::Empty;
+  auto ours = sqlite::first_integer(
       connection->get(),
       "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN ('todos','categories','app_settings')");
-  if (!count) return std::unexpected(count.error());
-  return *count >= 2;
+  if (!ours) return std::unexpected(ours.error());
+  return *ours >= 2 ? Contents::Ours : Contents::Foreign;
+}
+
+StorageResult<bool> holds_panel_tables(const std::filesystem::path& file) {
+  auto contents = contents_of(file);
+  if (!contents) return std::unexpected(contents.error());
+  return *contents == Contents::Ours;
 }
 
 // The newest backup that passes the quick check and holds at least two of the three tables.
 StorageResult<std::optional<std::filesystem::path>> newest_sound_backup(const std::filesystem::path& data_dir) {
   std::filesystem::path folder = backups_dir(data_dir);
-  std::error_code failure;
-  if (!std::filesystem::is_directory(folder, failure)) return std::optional<std::filesystem::path>();
+  if (!is_plain_folder(folder)) return std::optional<std::filesystem::path>();
   auto candidates = list_backup_files(folder);
   if (!candidates) return std::unexpected(candidates.error());
   newest_first(*candidates);
@@ -96,20 +110,40 @@ StorageResult<std::optional<std::filesystem::path>> newest_sound_backup(const st
   return std::optional<std::filesystem::path>();
 }
 
+// pinlet.db and the files that the database library keeps beside it: the -wal and -shm of its
+// journal, and the -journal of a change of journal mode.
+constexpr std::array<std::string_view, 4> kDatabaseSuffixes{"", "-wal", "-shm", "-journal"};
+
 std::filesystem::path companion(const std::filesystem::path& database, std::string_view suffix) {
   return database.string() + std::string(suffix);
 }
 
+std::filesystem::path recovery_dir(const std::filesystem::path& data_dir) { return data_dir / "recovery"; }
+
+// Whether anything is at `path`, a link to nothing included.
+bool entry_exists(const std::filesystem::path& path) {
+  std::error_code failure;
+  return std::filesystem::symlink_status(path, failure).type() != std::filesystem::file_type::not_found;
+}
+
+bool holds_bytes(const std::filesystem::path& file) {
+  std::error_code failure;
+  auto size = std::filesystem::file_size(file, failure);
+  return !failure && size > 0;
+}
+
 // The damaged database's own files, tried before any backup since they are newer than every
 // backup: with its -wal but without its -shm (only an index, which the -wal rebuilds; a stale
-// one is the usual damage), then the database file alone. Each is copied into place and checked
-// there; one that fails the checks is removed again.
-StorageResult<bool> restore_own_files(const std::filesystem::path& data_dir, const std::filesystem::path& quarantine) {
+// one is the usual damage), then the database file alone. The -wal is tried only when it may be
+// the database's own (`own_log`). Each is copied into place and checked there; one that fails
+// the checks is removed again. Only plain files are copied: a link in their place was damage.
+StorageResult<bool> restore_own_files(const std::filesystem::path& data_dir, const std::filesystem::path& quarantine,
+                                      bool own_log) {
   const std::filesystem::path database = database_path(data_dir);
   const std::filesystem::path moved = quarantine / database.filename();
-  std::error_code failure;
+  if (!is_plain_file(moved)) return false;
   for (bool with_wal : {true, false}) {
-    if (with_wal && !std::filesystem::exists(companion(moved, "-wal"), failure)) continue;
+    if (with_wal && !(own_log && is_plain_file(companion(moved, "-wal")))) continue;
     bool sound = copy_file_over(moved, database) &&
                  (!with_wal || copy_file_over(companion(moved, "-wal"), companion(database, "-wal"))) &&
                  quick_check_database(database) && holds_panel_tables(database).value_or(false);
@@ -122,28 +156,29 @@ StorageResult<bool> restore_own_files(const std::filesystem::path& data_dir, con
   return false;
 }
 
-// Moves pinlet.db and its companions into a new quarantine folder; its full path.
+// Moves pinlet.db and its companions, whatever each is (a link moves as the link), into a new
+// quarantine folder; its full path.
 StorageResult<std::filesystem::path> quarantine_database(const std::filesystem::path& data_dir) {
-  std::filesystem::path folder = std::filesystem::absolute(
-      data_dir / "recovery" / ("corrupt-" + local_file_stamp(Clock::now()) + "-" + new_record_id()));
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (failure) return std::unexpected(io_error(failure));
+  const std::filesystem::path recovery = std::filesystem::absolute(recovery_dir(data_dir));
+  std::filesystem::path folder = recovery / ("corrupt-" + local_file_stamp(Clock::now()) + "-" + new_record_id());
+  auto created = in_order([&] { return create_folders(recovery); }, [&] { return create_folders(folder); });
+  if (!created) return std::unexpected(created.error());
   std::filesystem::path database = database_path(data_dir);
-  for (std::string_view suffix : {"", "-wal", "-shm"}) {
+  for (std::string_view suffix : kDatabaseSuffixes) {
     std::filesystem::path file = companion(database, suffix);
-    if (!std::filesystem::exists(file, failure)) continue;
+    if (!entry_exists(file)) continue;
     if (auto moved = rename_file(file, folder / file.filename()); !moved) return std::unexpected(moved.error());
   }
   return folder;
 }
 
-StorageResult<void> recover_damaged_database(const std::filesystem::path& data_dir, StartupHealth& health) {
+StorageResult<void> recover_damaged_database(const std::filesystem::path& data_dir, bool own_log,
+                                             StartupHealth& health) {
   auto quarantine = quarantine_database(data_dir);
   if (!quarantine) return std::unexpected(quarantine.error());
   health.quarantined_database = path_text(*quarantine);
 
-  auto own = restore_own_files(data_dir, *quarantine);
+  auto own = restore_own_files(data_dir, *quarantine, own_log);
   if (!own) return std::unexpected(own.error());
   if (*own) {
     health.database_status = DatabaseStatus::RestoredBackup;
@@ -164,6 +199,15 @@ StorageResult<void> recover_damaged_database(const std::filesystem::path& data_d
   return {};
 }
 
+// A work folder that is a link goes as the link: the folder it points to is not the program's,
+// and nothing is ever written into it or removed from it. The next use makes a folder anew.
+void remove_if_link(const std::filesystem::path& folder) {
+  std::error_code failure;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(folder, failure))) {
+    std::filesystem::remove(folder, failure);
+  }
+}
+
 // Removes every entry of `folder` that `leftover` picks; failures leave the entry for the next start.
 template <class Leftover>
 void remove_entries(const std::filesystem::path& folder, Leftover leftover) {
@@ -176,13 +220,45 @@ void remove_entries(const std::filesystem::path& folder, Leftover leftover) {
   }
 }
 
+template <class Leftover>
+void clean_work_folder(const std::filesystem::path& folder, Leftover leftover) {
+  remove_if_link(folder);
+  if (is_plain_folder(folder)) remove_entries(folder, leftover);
+}
+
+// Judges the database's files without following a link and without opening anything but a
+// plain pinlet.db. Any failure to open or query counts as damage: a start must never stop at a
+// file it cannot read. Nothing is lost by it, since the files are moved aside whole.
+StorageResult<bool> is_damaged(const std::filesystem::path& data_dir, bool previous_exit_unclean) {
+  const std::filesystem::path database = database_path(data_dir);
+  for (std::string_view suffix : kDatabaseSuffixes) {
+    const std::filesystem::path file = companion(database, suffix);
+    if (entry_exists(file) && !is_plain_file(file)) return true;
+  }
+  const bool has_log = holds_bytes(companion(database, "-wal"));
+  if (!entry_exists(database)) return has_log;
+  // A clean exit leaves no -wal, so one found after it was put there from elsewhere.
+  if (!previous_exit_unclean && has_log) return true;
+  if (!quick_check_database(database)) return true;
+  auto contents = contents_of(database);
+  if (!contents || *contents == Contents::Foreign) return true;
+  if (*contents == Contents::Ours) return false;
+  // An empty file is a new database, unless backups say there was data: then it is what is left
+  // of that data.
+  auto backup = newest_sound_backup(data_dir);
+  if (!backup) return std::unexpected(backup.error());
+  return backup->has_value();
+}
+
 }  // namespace
 
 void remove_interrupted_work(const std::filesystem::path& data_dir) {
-  remove_entries(backups_dir(data_dir), is_unfinished_backup);
-  remove_entries(exports_dir(data_dir), [](std::string_view name) { return name.ends_with(kPartialSuffix); });
+  clean_work_folder(backups_dir(data_dir), is_unfinished_backup);
+  clean_work_folder(exports_dir(data_dir), [](std::string_view name) { return name.ends_with(kPartialSuffix); });
+  clean_work_folder(working_copies_dir(data_dir), [](std::string_view) { return true; });
+  remove_if_link(recovery_dir(data_dir));
+  // The data directory itself may be reached through a link: that is where the person keeps it.
   remove_entries(data_dir, [](std::string_view name) { return is_import_file_name(name); });
-  remove_entries(working_copies_dir(data_dir), [](std::string_view) { return true; });
 }
 
 std::string_view database_status_text(DatabaseStatus status) {
@@ -221,11 +297,11 @@ StorageResult<CheckedStorage> check_and_open_storage(const std::filesystem::path
   remove_interrupted_work(data_dir);
   StartupHealth health;
   health.previous_exit_unclean = previous_exit_unclean;
-  std::error_code failure;
-  // Any failure to open or query counts as damage: a start must never stop at a file it cannot
-  // read. Nothing is lost by it, since the files are moved aside whole.
-  if (std::filesystem::exists(database_path(data_dir), failure) && !quick_check_database(database_path(data_dir))) {
-    if (auto recovered = recover_damaged_database(data_dir, health); !recovered) {
+  auto damaged = is_damaged(data_dir, previous_exit_unclean);
+  if (!damaged) return std::unexpected(damaged.error());
+  if (*damaged) {
+    // After a clean exit no -wal is this database's own log: pinlet.db alone may come back.
+    if (auto recovered = recover_damaged_database(data_dir, previous_exit_unclean, health); !recovered) {
       return std::unexpected(recovered.error());
     }
   }

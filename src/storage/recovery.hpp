@@ -36,8 +36,10 @@ nlohmann::json startup_check_log_context(const StartupHealth& health);
 StorageResult<void> quick_check_database(const std::filesystem::path& file);
 
 // What a run killed in the middle of a backup, an export or an import left behind: unfinished
-// backup copies and exports, import-<id>.db files and the working copies in restore-temp. Only one instance runs
-// on a data directory, so none of them is in use at start-up.
+// backup copies and exports, import-<id>.db files and the working copies in restore-temp. Only
+// one instance runs on a data directory, so none of them is in use at start-up. A work folder
+// (backups, exports, restore-temp, recovery) that is a link is removed as the link, never
+// emptied.
 void remove_interrupted_work(const std::filesystem::path& data_dir);
 
 struct CheckedStorage {
@@ -45,12 +47,16 @@ struct CheckedStorage {
   StartupHealth health;
 };
 
-// Removes interrupted work, then quick-checks pinlet.db; when the check fails for any reason
-// (an answer other than "ok", a file that cannot be opened or queried), moves it with its -wal
-// and -shm into recovery/corrupt-<stamp>-<id>. In their place come the moved files themselves
-// when they pass the checks without the -shm, or the database file alone does (recovered_backup
-// "pinlet.db": only the companions were damaged), else the newest sound backup. Then opens the
-// storage and quick-checks it again.
+// Removes interrupted work, then judges pinlet.db and its companions. They are damaged when one
+// of them is no plain file (a link, a folder), when the check fails for any reason (an answer
+// other than "ok", a file that cannot be opened or queried), when pinlet.db holds another
+// program's tables, when it is empty while a sound backup exists, or when a -wal is there
+// without pinlet.db. Damaged files move with their companions (-wal, -shm, -journal) into
+// recovery/corrupt-<stamp>-<id>. In their place come the moved files themselves when they pass
+// the checks without the -shm, or the database file alone does (recovered_backup "pinlet.db":
+// only the companions were damaged), else the newest sound backup. A -wal found after a clean
+// exit is another database's: the files move the same way and pinlet.db alone comes back. Then
+// opens the storage and quick-checks it again.
 StorageResult<CheckedStorage> check_and_open_storage(const std::filesystem::path& data_dir,
                                                      bool previous_exit_unclean);
 

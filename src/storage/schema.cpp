@@ -1,9 +1,9 @@
 #include "storage/schema.hpp"
 
 #include <array>
-#include <system_error>
 
 #include "storage/backups.hpp"
+#include "storage/file_io.hpp"
 #include "storage/metadata.hpp"
 #include "storage/result_steps.hpp"
 #include "storage/time_stamps.hpp"
@@ -100,10 +100,8 @@ StorageResult<void> take_schema_2_safety_copy(const Storage& storage) {
   if (!marker) return std::unexpected(marker.error());
   if (*marker) return {};
 
-  std::error_code failure;
   std::filesystem::path folder = backups_dir(storage.data_dir);
-  std::filesystem::create_directories(folder, failure);
-  if (failure) return std::unexpected(StorageError::io(failure.message()));
+  if (auto created = create_folders(folder); !created) return created;
   auto name = "pinlet-before-schema-2-" + local_file_stamp(Clock::now()) + ".db";
   return in_order([&] { return copy_database(storage, folder / name); },
                   [&] { return set_meta(storage, meta_key::schema_2_backup, "1"); });

@@ -17,12 +17,13 @@ std::expected<StorageGuard, std::string> lock_storage(StorageState& state) {
   return StorageGuard(state, std::move(lock));
 }
 
-void close_storage(StorageState& state) {
+bool close_storage(StorageState& state) {
   std::lock_guard lock(state.mutex_);
-  if (!state.storage_.connection) return;
-  // A failed checkpoint loses nothing: the -wal stays and the next open reads it.
-  static_cast<void>(execute_sql(state.storage_, "PRAGMA wal_checkpoint(TRUNCATE);"));
+  if (!state.storage_.connection) return true;
+  // A checkpoint that cannot finish loses nothing: the -wal stays and the next open reads it.
+  auto busy = sqlite::first_integer(state.storage_.db(), "PRAGMA wal_checkpoint(TRUNCATE);");
   state.storage_.connection.reset();
+  return busy && *busy == 0;
 }
 
 }  // namespace pinlet::storage

@@ -50,7 +50,7 @@ class StorageState {
  private:
   friend class StorageGuard;
   friend std::expected<StorageGuard, std::string> lock_storage(StorageState& state);
-  friend void close_storage(StorageState& state);
+  friend bool close_storage(StorageState& state);
 
   std::mutex mutex_;
   Storage storage_;      // guarded by mutex_; without a connection once closed
@@ -63,7 +63,8 @@ std::expected<StorageGuard, std::string> lock_storage(StorageState& state);
 
 // The end of the run's storage: waits for the work that holds the lock, moves every committed
 // change from the -wal into pinlet.db and closes the connection, which removes the -wal and
-// -shm. pinlet.db alone then holds everything, as a person copying it expects.
-void close_storage(StorageState& state);
+// -shm. pinlet.db alone then holds everything, as a person copying it expects; false when the
+// checkpoint could not finish, so that the -wal still holds committed changes.
+bool close_storage(StorageState& state);
 
 }  // namespace pinlet::storage

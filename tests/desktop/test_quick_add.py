@@ -7,6 +7,7 @@ import datetime
 import time
 import unittest
 
+from tests.desktop.engine import EngineTest
 from tests.desktop.harness import (PANEL_TITLE, QUICK_ADD_SHORTCUT, QUICK_ADD_TITLE, SCREEN_WIDTH, WORK_HEIGHT,
                                    DesktopTest, holds, open_quick_add, press, show_quick_add, type_text,
                                    visible_windows, wait_until, xdotool)
@@ -167,6 +168,30 @@ class QuickAddRightAfterStart(DesktopTest):
         show_quick_add()
         press("Escape")
         wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), timeout=5, what="Escape to hide the window")
+
+
+class QuickAddSize(EngineTest):
+    def test_a_window_left_at_another_size_takes_the_size_of_its_form_at_the_next_key(self):
+        self.become_returning()
+        program = self.start()
+        program.wait_for_panel()
+        page = self.page(program)
+        window = open_quick_add()
+        type_text("买菜")
+        last = [None]
+
+        def settled():
+            now, last[0] = last[0], program.geometry(window)
+            time.sleep(0.3)
+            return now == last[0]
+        wait_until(lambda: program.geometry(window)[3] >= 266 and settled(), what="the window sized for the preview")
+        fitted = program.geometry(window)[2:]
+        # Whatever left it there: the window stands at another height than its form needs.
+        page.switch("quick-add")
+        page.read("window.__PINLET_SHELL__.invoke('window.set_size', {width: 460, height: 268}); return true")
+        type_text("a")
+        wait_until(lambda: program.geometry(window)[2:] == fitted, what=f"the window back at {fitted}")
+        holds(lambda: program.geometry(window)[2:] == fitted, 1.0, what=f"the window staying at {fitted}")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-import { mount } from '@vue/test-utils';
+import { flushPromises, mount } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import DateTimePicker from './DateTimePicker.vue';
 
@@ -58,6 +58,27 @@ describe('DateTimePicker calendar', () => {
     await wrapper.find('[aria-label="上个月"]').trigger('click');
     expect(outside).not.toHaveBeenCalled();
     expect(title(wrapper)).toBe('2025年2月');
+    wrapper.unmount();
+  });
+});
+
+describe('DateTimePicker arrow keys', () => {
+  it('move the focus by a day and by a week, into the next month, and choose nothing', async () => {
+    const wrapper = picker({ date: '2025-03-12' }, { attachTo: document.body });
+    const focusedKey = () => document.activeElement?.getAttribute('aria-label');
+    const press = async (key: string) => {
+      await wrapper.find(`[aria-label="${focusedKey()}"]`).trigger('keydown', { key });
+      await flushPromises();
+    };
+    (wrapper.find('[aria-label="2025-03-12"]').element as HTMLElement).focus();
+    for (const [key, day] of [['ArrowRight', '2025-03-13'], ['ArrowDown', '2025-03-20'], ['ArrowLeft', '2025-03-19'],
+      ['ArrowUp', '2025-03-12']]) {
+      await press(key!);
+      expect(focusedKey()).toBe(day);
+    }
+    for (const _ of [1, 2, 3, 4]) await press('ArrowDown');
+    expect([focusedKey(), title(wrapper)]).toEqual(['2025-04-09', '2025年4月']);
+    expect(wrapper.emitted('update:date')).toBeUndefined();
     wrapper.unmount();
   });
 });

@@ -50,8 +50,13 @@ const modalViewSelector = [
   '.advanced-reminder-backdrop',
 ].join(',');
 
+/** The modal view shown, or null. */
+export function modalView(root: Document = document): HTMLElement | null {
+  return root.querySelector<HTMLElement>(modalViewSelector);
+}
+
 export function hasModalView(root: Document = document): boolean {
-  return root.querySelector(modalViewSelector) !== null;
+  return modalView(root) !== null;
 }
 
 /** True while a view that forbids collapsing is shown in `root`. */

@@ -37,7 +37,14 @@ async function panelWith(titles: string[]) {
     return event;
   }
   const cursor = () => store.snapshot.todos.find((t: TodoRecord) => t.id === store.keyboardTodoId)?.title ?? null;
-  return { store, actions, press, cursor };
+  /** The cursor's row: a key pressed with the focus in it targets it. */
+  function cursorRow(): HTMLElement {
+    const row = document.createElement('article');
+    row.className = 'todo-item';
+    row.dataset.todoId = store.keyboardTodoId ?? '';
+    return row;
+  }
+  return { store, actions, press, cursor, cursorRow };
 }
 
 describe('the keyboard map', () => {
@@ -65,16 +72,25 @@ describe('the keyboard map', () => {
   });
 
   it('keeps the cursor at the same place after Space or Delete takes the item out of the list', async () => {
-    const { press, cursor, store } = await panelWith(['a', 'b', 'c']);
+    const { press, cursor, cursorRow, store } = await panelWith(['a', 'b', 'c']);
     press('ArrowUp');
-    press(' ');
+    press(' ', {}, cursorRow());
     expect(cursor()).toBe('b');
     press('ArrowUp');
-    press('Delete');
+    press('Delete', {}, cursorRow());
     expect(cursor()).toBe('b');
-    press('Delete');
+    press('Delete', {}, cursorRow());
     expect(cursor()).toBe(null);
     expect(store.openTodos).toHaveLength(0);
+  });
+
+  it('completes and trashes only the row the focus is in', async () => {
+    const { press, store } = await panelWith(['a', 'b']);
+    press('ArrowDown');
+    // The focus on a scope tab, then on nothing: the highlighted row stays.
+    expect(press('Delete', {}, document.createElement('button')).defaultPrevented).toBe(false);
+    expect(press(' ').defaultPrevented).toBe(false);
+    expect(store.openTodos.map((t: TodoRecord) => t.title)).toEqual(['a', 'b']);
   });
 
   it('undoes with Ctrl+Z only outside text fields and only while an undo toast shows', async () => {

@@ -2,23 +2,15 @@
 // from the inside out, and a keyboard cursor over the to-do list.
 import { hasModalView } from '@/dock/overlays';
 import type { AppStore } from '@/store/app';
+import { changeRow, keyboardTodos, rowIdOf } from '@/board/listCursor';
 import type { TodoRecord } from '@/types/snapshot';
 import { isEditableElement } from '@/ui/editable';
-import { withFocusSetAside } from '@/ui/focusable';
 import { dispatchTodoCommand, type TodoCommandAction } from '@/ui/events';
-import { keyOf } from '@/ui/keys';
+import { keyOf, opensMenu } from '@/ui/keys';
 
 export interface KeyboardMapActions {
   hidePanel(): void;
   openSearch(): void;
-}
-
-/** The to-dos the cursor walks, in the order the board shows them. */
-export function keyboardTodos(store: AppStore): TodoRecord[] {
-  if (store.boardScope === 'week') {
-    return store.weekTodoGroups.flatMap((group) => [...group.openTodos, ...group.completedTodos]);
-  }
-  return store.completedExpanded ? [...store.openTodos, ...store.completedTodos] : store.openTodos;
 }
 
 function menuOpen(store: AppStore): boolean {
@@ -47,19 +39,6 @@ function closeMenus(store: AppStore): void {
 }
 
 export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions) {
-  /** After the item at `index` left the list or moved within it: the item now there. */
-  /** A change that moves the cursor's row or takes it out, while the row may hold the focus. */
-  function changeRow(change: () => void): void {
-    const focused = document.activeElement;
-    if (focused instanceof HTMLElement && focused !== document.body) void withFocusSetAside(focused, change);
-    else change();
-  }
-
-  function keepPosition(index: number): void {
-    const list = keyboardTodos(store);
-    store.keyboardTodoId = list[Math.min(index, list.length - 1)]?.id ?? null;
-  }
-
   function moveCursor(list: TodoRecord[], index: number, step: 1 | -1): void {
     const next = index < 0 ? (step === 1 ? 0 : list.length - 1) : (index + step + list.length) % list.length;
     store.keyboardTodoId = list[next]?.id ?? null;
@@ -81,18 +60,17 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
       return;
     }
     if (!todo || pressesControl(event)) return;
+    // Completing and trashing act on the row the focus is in, never on one merely highlighted.
+    const inRow = rowIdOf(event.target) === todo.id;
     if (key === 'Enter') command(event, todo.id, 'toggle-details');
     else if (key === 'F2') command(event, todo.id, 'rename');
-    else if (key === 'ContextMenu' || (key === 'F10' && event.shiftKey)) command(event, todo.id, 'open-menu');
-    else if (key === ' ') {
+    else if (opensMenu(event)) command(event, todo.id, 'open-menu');
+    else if (key === ' ' && inRow) {
       event.preventDefault();
-      const wasOpen = !todo.isDone;
-      changeRow(() => store.toggleTodo(todo));
-      if (wasOpen && store.boardScope !== 'week' && !store.completedExpanded) keepPosition(index);
-    } else if (key === 'Delete') {
+      changeRow(store, todo.id, () => store.toggleTodo(todo));
+    } else if (key === 'Delete' && inRow) {
       event.preventDefault();
-      changeRow(() => store.deleteTodo(todo.id));
-      keepPosition(index);
+      changeRow(store, todo.id, () => store.deleteTodo(todo.id));
     } else if (key === 'Escape') dispatchTodoCommand({ id: todo.id, action: 'escape' });
   }
 

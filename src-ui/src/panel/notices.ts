@@ -1,6 +1,6 @@
 // The panel's one notice at a time: plain notices that time out, and reminder toasts that shrink
 // to a count line but stay until the user acts on them.
-import { ref } from 'vue';
+import { ref, watch } from 'vue';
 import type { PanelNotice } from '@/ui/events';
 
 export const noticeMs = 3_600;
@@ -18,7 +18,14 @@ export function createPanelNotices() {
   }
 
   function showNotice(title: string, message: string): void {
-    show({ title, message }, noticeMs, dropNotice);
+    showNotices([{ title, message }]);
+  }
+
+  /** Plain notices one after another, each for the time of one; a newer notice drops the rest. */
+  function showNotices(list: ReadonlyArray<{ title: string; message: string }>): void {
+    const [first, ...rest] = list;
+    if (!first) return;
+    show({ title: first.title, message: first.message }, noticeMs, rest.length ? () => showNotices(rest) : dropNotice);
   }
 
   function showReminderToast(todoId: string, text: string): void {
@@ -33,7 +40,27 @@ export function createPanelNotices() {
     notice.value = null;
   }
 
-  return { notice, showNotice, showReminderToast, dropNotice, dispose: () => clearTimeout(timer) };
+  return { notice, showNotice, showNotices, showReminderToast, dropNotice, dispose: () => clearTimeout(timer) };
 }
 
 export type PanelNotices = ReturnType<typeof createPanelNotices>;
+
+/** What a reminder toast speaks of: the to-dos whose reminders wait, and how many reminders. */
+export interface WaitingReminders {
+  readonly pendingReminders: ReadonlyArray<{ readonly id: string }>;
+  readonly pendingReminderCount: number;
+}
+
+/** A reminder toast with nothing left to say goes: its to-do was done, snoozed or dismissed
+ *  elsewhere, or, once compact, no reminder waits any more. Returns the stop of the watch. */
+export function dropSpentReminderToasts(notices: PanelNotices, reminders: WaitingReminders): () => void {
+  return watch(
+    () => {
+      const shown = notices.notice.value;
+      if (shown?.todoId === undefined) return false;
+      if (shown.compact) return reminders.pendingReminderCount === 0;
+      return !reminders.pendingReminders.some((todo) => todo.id === shown.todoId);
+    },
+    (spent) => spent && notices.dropNotice(),
+  );
+}

@@ -8,6 +8,7 @@ import type { ResizeDirection } from '@/shell/bridge';
 import type { AppStore } from '@/store/app';
 import type { OverlayKey } from '@/store/overlays';
 import type { TodoRecord } from '@/types/snapshot';
+import { rowElement } from '@/board/listCursor';
 import { scrollBehavior } from '@/ui/motion';
 import type { SettingsPage } from '@/settings/SettingsDialog.vue';
 import type { PanelNotices } from './notices';
@@ -116,13 +117,15 @@ export function createPanelActions({ store, notices, dock }: PanelActionDeps) {
     }
   }
 
+  /** The row takes the cursor and the focus, ahead of the closing drawer giving its own back. */
   async function revealTodo(todo: TodoRecord): Promise<void> {
     store.locateTodo(todo);
+    store.keyboardTodoId = todo.id;
     store.closeGlobalOverlays();
     await nextTick();
-    document
-      .querySelector(`[data-todo-id="${CSS.escape(todo.id)}"]`)
-      ?.scrollIntoView({ block: 'center', behavior: scrollBehavior() });
+    const row = rowElement(todo.id);
+    row?.focus({ preventScroll: true });
+    row?.scrollIntoView({ block: 'center', behavior: scrollBehavior() });
     clearTimeout(focusPulse);
     focusPulse = setTimeout(() => store.clearTodoFocus(todo.id), focusPulseMs);
   }

@@ -1,10 +1,26 @@
-// What the panel tells the user about how the last start went: at most one notice.
+// What the panel tells the user about how this start went: at most one notice on the data, then
+// one on the global shortcuts that another program holds.
 import type { StartupHealth } from '@/shell/records';
 
-export function startupNotice(
-  health: StartupHealth | null,
-  editsInterrupted: boolean,
-): { title: string; message: string } | null {
+interface StartupNotice {
+  title: string;
+  message: string;
+}
+
+export function startupNotices(health: StartupHealth | null, editsInterrupted: boolean): StartupNotice[] {
+  return [dataNotice(health, editsInterrupted), shortcutNotice(health)].filter((notice) => notice !== null);
+}
+
+function shortcutNotice(health: StartupHealth | null): StartupNotice | null {
+  const names = health?.unavailableShortcuts;
+  if (!Array.isArray(names) || names.length === 0) return null;
+  return {
+    title: '快捷键不可用',
+    message: `${names.join('、')} 已被其他程序占用，暂时无法使用；可从托盘菜单打开面板或快速添加。`,
+  };
+}
+
+function dataNotice(health: StartupHealth | null, editsInterrupted: boolean): StartupNotice | null {
   if (health?.databaseStatus === 'restored_backup') {
     return {
       title: '数据已安全恢复',

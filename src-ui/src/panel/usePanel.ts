@@ -3,6 +3,7 @@
 import { nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue';
 import { emitToWindow, getStartupHealth, isNativeHost, listenShellEvent, setDesktopLayer } from '@/bridge/native';
 import { createDockController, type DockController } from '@/dock/dockController';
+import { modalView } from '@/dock/overlays';
 import { quickAddContextOf } from '@/quickAdd/context';
 import {
   quickAddContextEvent,
@@ -14,19 +15,20 @@ import {
 import { startReminderLoop, type ReminderLoop } from '@/reminders/reminderLoop';
 import type { AppStore } from '@/store/app';
 import { isEditableElement } from '@/ui/editable';
+import { focusableElements } from '@/ui/focusTrap';
+import { focusHome } from '@/ui/focusable';
 import { watchBlockingOverlays } from './blockingOverlays';
 import { noticeEvent, type PanelNotice } from '@/ui/events';
 import { createItemMenuForwarding } from './itemMenuForwarding';
 import { createPanelKeydown } from './keyboardMap';
-import { createPanelNotices } from './notices';
+import { createPanelNotices, dropSpentReminderToasts } from './notices';
 import { createPanelActions } from './panelActions';
 import { createQuickAddResponder } from './quickAddAnswers';
 import { watchSavingAnnouncement } from './savingAnnouncement';
-import { startupNotice } from './startupNotice';
+import { startupNotices } from './startupNotice';
 import { listenForThemeChanges } from './themeListeners';
 
-/** Focuses the composer's input (nothing in a note). */
-export function usePanel(store: AppStore, focusComposer: () => void) {
+export function usePanel(store: AppStore) {
   const notices = createPanelNotices();
   let dock: DockController | null = null;
   const actions = createPanelActions({ store, notices, dock: () => dock });
@@ -53,8 +55,7 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
 
   async function showStartupHealth(): Promise<void> {
     const health = await getStartupHealth().catch(() => null);
-    const notice = startupNotice(health, store.editsInterrupted);
-    if (notice) notices.showNotice(notice.title, notice.message);
+    notices.showNotices(startupNotices(health, store.editsInterrupted));
   }
 
   async function focusDraft(): Promise<void> {
@@ -63,7 +64,10 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     dock?.setEditingBlocked(true);
     await actions.expand();
     await nextTick();
-    focusComposer();
+    // A modal view keeps the keys: the composer behind it must not take them.
+    const modal = modalView();
+    if (!modal) focusHome();
+    else if (!modal.contains(document.activeElement)) focusableElements(modal)[0]?.focus();
     evaluateEditing(document.activeElement);
   }
 
@@ -144,6 +148,11 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
     emitToWindow('quick-add', quickAddContextEvent, quickAddContextOf(store.snapshot)).catch(() => {});
   }
 
+  /** Once the guide has gone, the composer takes the focus. */
+  function focusHomeWhenGuideEnds(done: boolean): void {
+    if (done) void nextTick(focusHome);
+  }
+
   function closeAll(): void {
     store.closeGlobalOverlays();
     store.weekReportOpen = false;
@@ -183,9 +192,11 @@ export function usePanel(store: AppStore, focusComposer: () => void) {
       showReminderToast: notices.showReminderToast,
     });
     teardown.push(reminderLoop.stop);
+    teardown.push(dropSpentReminderToasts(notices, store));
+    // The first-run guide is modal and holds the focus itself; once it is done, the composer.
+    teardown.push(watch(() => store.settings.onboardingCompleted !== false, focusHomeWhenGuideEnds, { flush: 'post' }));
     await nextTick();
-    // The first-run guide is modal and holds the focus itself.
-    if (store.settings.onboardingCompleted !== false) focusComposer();
+    if (store.settings.onboardingCompleted !== false) focusHome();
   });
 
   onBeforeUnmount(() => {

@@ -174,16 +174,26 @@ describe('parseNaturalInput', () => {
   });
 
   it.each([
-    ['工作日 站会', 'weekdays', '每个工作日', '站会'],
-    ['每个工作日站会', 'weekdays', '每个工作日', '站会'],
-    ['每月 每天 喝水', 'daily', '每天重复', '每月 喝水'],
-    ['每周 复盘', 'weekly', '每周重复', '复盘'],
-    ['每月 交租', 'monthly', '每月重复', '交租'],
-  ])('reads the repeat of %s', (text, rule, label, title) => {
+    // text, rule, labels of the tokens, title, day key
+    ['工作日 站会', 'weekdays', ['每个工作日'], '站会', undefined],
+    ['每个工作日站会', 'weekdays', ['每个工作日'], '站会', undefined],
+    ['每月 每天 喝水', 'daily', ['每天重复'], '每月 喝水', undefined],
+    ['每周 复盘', 'weekly', ['每周重复'], '复盘', undefined],
+    ['每月 交租', 'monthly', ['每月重复'], '交租', undefined],
+    ['每周一 9点 周会', 'weekly', ['每周一重复', '09:00 提醒'], '周会', '2025-03-17'],
+    ['每周三复盘', 'weekly', ['每周三重复'], '复盘', '2025-03-12'],
+    ['每周天 每天 打球', 'weekly', ['每周日重复'], '每天 打球', '2025-03-16'],
+  ])('reads the repeat of %s', (text, rule, labels, title, day) => {
     const result = parse(text);
+    expect(result.errors).toEqual([]);
     expect(result.repeatRule).toBe(rule);
-    expect(result.tokens.map((token) => token.label)).toEqual([label]);
+    expect(result.tokens.map((token) => token.label)).toEqual(labels);
     expect(result.title).toBe(title);
+    expect(result.dueDateKey).toBe(day);
+  });
+
+  it('reminds a weekly repeat on its day', () => {
+    expect(parse('每周一 9点 周会').remindAt).toBe('2025-03-17T09:00:00.000');
   });
 
   it('reads each tag name once and cuts long names at 16 characters', () => {

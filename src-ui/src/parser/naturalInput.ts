@@ -71,7 +71,7 @@ const patterns = {
   monthEnd: /下月底|下个月底|本月底|这个月底|月底/,
   relativeDays: new RegExp(`(${number})\\s*([天周])后`),
   weekend: /下周末|本周末|这周末|周末/,
-  weekday: /(下周|本周|这周|周)([一二三四五六日天])/,
+  weekday: /(每周|下周|本周|这周|周)([一二三四五六日天])/,
   dayWord: /后天早上|后天晚上|今天|明天|后天|大后天|今晚|今早|明早|明晚/,
   relativeReminder: new RegExp(`半小时后|(${number})\\s*(分钟|小时)后`),
   clockTime: new RegExp(
@@ -260,10 +260,18 @@ const weekdayRule: DayRule = (state) => {
   const match = patterns.weekday.exec(state.text);
   if (!match) return;
   const [, prefix, weekday = ''] = match;
+  const everyWeek = prefix === '每周';
   let date = addDays(startOfWeek(state.today), (weekdayIndex[weekday] ?? 0) + (prefix === '下周' ? 7 : 0));
   // A bare weekday means the coming one; 本周X and 这周X may name a day already past.
-  if (prefix === '周' && date < state.today) date = addDays(date, 7);
-  findDay(state, match, date);
+  if ((prefix === '周' || everyWeek) && date < state.today) date = addDays(date, 7);
+  if (!everyWeek) {
+    findDay(state, match, date);
+    return;
+  }
+  // 每周X: a weekly repeat that starts on the coming such day, one piece of text with one chip.
+  state.day = toDateKey(date);
+  state.repeatRule = 'weekly';
+  offerMatch(state, 'repeat', match, `每周${weekday === '天' ? '日' : weekday}重复`);
 };
 
 const dayWordRule: DayRule = (state) => {
@@ -345,6 +353,8 @@ function priorityRule(state: ParseState): void {
 }
 
 function repeatRule(state: ParseState): void {
+  // 每周X has set it already, with the day.
+  if (state.repeatRule) return;
   for (const { word, rule, label } of repeatPatterns) {
     const start = state.text.indexOf(word);
     if (start < 0) continue;

@@ -32,7 +32,7 @@ describe('quick-add form', () => {
     const form = formWith('明晚八点半打电话');
     expect(form.tokens.value.map((token) => token.label)).toEqual(['明晚', '20:30 提醒']);
     expect(form.previewSummary.value).toBe('明天 · 20:30 提醒');
-    expect(form.choiceSummary.value).toBe('明天 · 20:30提醒');
+    expect(form.choiceSummary.value).toBe('明天 · 20:30 提醒');
     expect(form.request()).toMatchObject({
       title: '打电话', dueDate: '2026-03-11T00:00:00', remindAt: '2026-03-11T20:30:00.000', priority: 0,
     });
@@ -44,6 +44,16 @@ describe('quick-add form', () => {
     expect(form.reminderMode.value).toBe('none');
     form.state.input = '后天十点打电话';
     expect(form.request()).toMatchObject({ dueDate: null, remindAt: null });
+  });
+
+  it('keeps the parsed day while the calendar is open, until a day is picked', () => {
+    const form = formWith('后天上午10点 体检');
+    form.chooseDue('custom');
+    expect(form.state.calendarOpen).toBe(true);
+    expect(form.request()).toMatchObject({ dueDate: '2026-03-12T00:00:00', remindAt: '2026-03-12T10:00:00.000' });
+    form.pickDay('2026-03-20');
+    expect(form.state.calendarOpen).toBe(false);
+    expect(form.request()).toMatchObject({ dueDate: '2026-03-20T00:00:00', remindAt: '2026-03-20T10:00:00.000' });
   });
 
   it('sends known tags by id without regard to case, unknown ones by name, none by name once touched', () => {

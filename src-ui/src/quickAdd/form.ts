@@ -134,7 +134,7 @@ export function createQuickAddForm(context: QuickAddContext) {
   const firstError = computed(() => parsed.value?.errors[0] ?? '');
 
   const choiceSummary = computed(() =>
-    dueLabel(dueMode.value, dueKey.value) + (hasReminder.value ? ` · ${reminderTime.value}提醒` : ''));
+    dueLabel(dueMode.value, dueKey.value) + (hasReminder.value ? ` · ${reminderTime.value} 提醒` : ''));
   const previewSummary = computed(() => [
     dueLabel(dueMode.value, dueKey.value),
     hasReminder.value ? `${reminderTime.value} 提醒` : '',
@@ -147,9 +147,11 @@ export function createQuickAddForm(context: QuickAddContext) {
   }
 
   function chooseDue(mode: DueMode): void {
+    state.calendarOpen = mode === 'custom';
+    // The calendar only offers days: the due day stays what it was until one is picked.
+    if (mode === 'custom') return;
     override('due');
     state.dueMode = mode;
-    state.calendarOpen = mode === 'custom';
     if (mode === 'today') state.dueKey = todayKey();
     if (mode === 'tomorrow') state.dueKey = tomorrowKey();
     if (mode === 'none') chooseReminder('none');

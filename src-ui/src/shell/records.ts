@@ -7,4 +7,6 @@ export interface StartupHealth {
   databaseStatus: DatabaseStatus;
   recoveredBackup: string | null;
   quarantinedDatabase: string | null;
+  /** The global shortcuts another program held when the program started, by name. */
+  unavailableShortcuts?: string[];
 }

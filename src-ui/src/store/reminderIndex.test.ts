@@ -14,15 +14,19 @@ afterEach(() => vi.useRealTimers());
 // The clock stands at 2025-03-12 10:00.
 const at = (hour: number) => `2025-03-12T${String(hour).padStart(2, '0')}:00:00.000`;
 
-/** Two to-dos with their own reminder (one fired), one named by advanced reminders, two without any. */
+/**
+ * Two to-dos with their own reminder (one fired), one marked fired without a time, one named by
+ * advanced reminders, two without any.
+ */
 function records() {
   const waiting = todoRecord({ id: 'waiting', title: '等待', remindAt: at(11), dueDate: '2025-03-12T00:00:00' });
   const fired = todoRecord({ id: 'fired', title: '已响', remindAt: at(9), reminderFired: true });
+  const firedBare = todoRecord({ id: 'fired-bare', title: '旧提醒', reminderFired: true });
   const advanced = todoRecord({ id: 'advanced', title: '高级' });
   const plain = todoRecord({ id: 'plain', title: '普通', dueDate: '2025-03-12T00:00:00' });
   const repeating = todoRecord({ id: 'repeating', title: '每天', dueDate: '2025-03-12T00:00:00', repeatRule: 'daily' });
   return {
-    todos: [waiting, fired, advanced, plain, repeating],
+    todos: [waiting, fired, firedBare, advanced, plain, repeating],
     advancedReminders: [
       reminderRecord({ todoId: 'advanced', remindAt: at(8), status: 'fired', firedAt: at(8) }),
       reminderRecord({ todoId: 'advanced', remindAt: at(12) }),
@@ -46,7 +50,9 @@ function expectInStep(store: AppStore): void {
   const members = [...store.todosWithReminders()];
   // Every to-do a reminder concerns is a member, and the members keep the stored order.
   const concerned = new Set(store.snapshot.advancedReminders.map((reminder) => reminder.todoId));
-  for (const todo of all) if (todo.remindAt !== null || concerned.has(todo.id)) expect(members).toContain(todo);
+  for (const todo of all) {
+    if (todo.remindAt !== null || todo.reminderFired || concerned.has(todo.id)) expect(members).toContain(todo);
+  }
   expect(members).toEqual(all.filter((todo) => members.includes(todo)));
   expect(store.pendingReminders.map((todo) => todo.id)).toEqual(pendingByScan(store));
   const advanced = toRaw(store.snapshot).advancedReminders;
@@ -105,7 +111,7 @@ describe('the index of to-dos with reminders', () => {
   it('takes in no to-do without a reminder, and re-reads no list for an edit of one', async () => {
     const store = await storeWith(records());
     const before = store.todosWithReminders();
-    expect([...before].map((todo) => todo.id)).toEqual(['waiting', 'fired', 'advanced']);
+    expect([...before].map((todo) => todo.id)).toEqual(['waiting', 'fired', 'fired-bare', 'advanced']);
     store.updateTodo(todoNamed(store, 'plain'), { title: '改名' });
     store.toggleTodo(todoNamed(store, 'waiting'));
     expect(store.todosWithReminders()).toBe(before);

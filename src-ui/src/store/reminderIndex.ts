@@ -1,5 +1,5 @@
-// The to-dos a reminder can concern: those with a reminder time of their own and those an
-// advanced reminder names, in stored order. The reminder centre and the reminder loop walk these
+// The to-dos a reminder can concern: those with a reminder of their own (a time, or one marked
+// fired) and those an advanced reminder names, in stored order. The reminder centre and the reminder loop walk these
 // instead of every to-do; the store's change tracker tells the index of each write, so an edit
 // re-reads one to-do and only a change of the lists themselves reads them all again.
 import { ref } from 'vue';
@@ -21,7 +21,8 @@ export function createReminderIndex(sources: () => ReminderSources) {
   let todosStale = true;
   let namedStale = true;
 
-  const qualifies = (todo: TodoRecord) => todo.remindAt !== null || named.has(todo.id);
+  const hasOwnReminder = (todo: TodoRecord) => todo.remindAt !== null || todo.reminderFired;
+  const qualifies = (todo: TodoRecord) => hasOwnReminder(todo) || named.has(todo.id);
 
   /** A to-do was written: a member is kept while it qualifies; a newcomer is put in its place by a new read. */
   function noteTodo(todo: TodoRecord): void {
@@ -29,7 +30,7 @@ export function createReminderIndex(sources: () => ReminderSources) {
     if (members.has(todo)) {
       if (!namedStale && !qualifies(todo)) members.delete(todo);
       revision.value += 1;
-    } else if (todo.remindAt !== null || (!namedStale && named.has(todo.id))) {
+    } else if (hasOwnReminder(todo) || (!namedStale && named.has(todo.id))) {
       todosStale = true;
       revision.value += 1;
     }

@@ -149,7 +149,7 @@ describe('snooze and dismiss', () => {
 });
 
 describe('pending reminders', () => {
-  it('lists each to-do with fired reminders once, and counts what it lists', async () => {
+  it('lists each to-do with fired reminders once, and counts every fired reminder', async () => {
     const both = todoRecord({ remindAt: '2025-03-12T09:00:00.000', reminderFired: true });
     const advancedOnly = todoRecord({ remindAt: null });
     const later = todoRecord({ remindAt: '2025-03-12T09:30:00.000', reminderFired: true });
@@ -162,7 +162,8 @@ describe('pending reminders', () => {
         reminderRecord({ todoId: later.id })],
     });
     expect(store.pendingReminders.map((todo) => todo.id)).toEqual([later.id, both.id, advancedOnly.id]);
-    expect(store.pendingReminderCount).toBe(5);
+    // The to-do marked fired without a time is not listed, but its reminder still waits.
+    expect(store.pendingReminderCount).toBe(6);
   });
 
   it('lists the reminders of a to-do that are not dismissed, by time', async () => {

@@ -86,13 +86,18 @@ export function useReminderActions(ctx: StoreContext) {
       .map((entry) => entry.todo);
   });
 
-  /** Fired reminders of the listed to-dos: each to-do's own one and its advanced ones. */
+  /**
+   * Fired reminders of live, open to-dos: each one's own (also one marked fired without a time,
+   * which the list leaves out) and its advanced ones.
+   */
   const pendingReminderCount = computed(() => {
     const fired = firedAdvancedCounts.value;
-    return pendingReminders.value.reduce(
-      (count, todo) => count + (hasFiredBasic(todo) ? 1 : 0) + (fired.get(todo.id) ?? 0),
-      0,
-    );
+    let count = 0;
+    for (const todo of ctx.todosWithReminders()) {
+      const entry = todoEntry(todo);
+      if (isLiveOpen(entry)) count += (entry.reminderFired ? 1 : 0) + (fired.get(entry.id) ?? 0);
+    }
+    return count;
   });
 
   function advancedRemindersForTodo(todoId: string): AdvancedReminder[] {

@@ -10,6 +10,7 @@ const Dialog = defineComponent({
     <section v-focus-trap="{ onEscape, initialFocus }" class="dialog">
       <template v-if="!empty">
         <button class="first">一</button>
+        <button tabindex="-1" class="roving">二</button>
         <button disabled>禁用</button>
         <input type="hidden" />
         <button hidden>隐藏</button>
@@ -51,7 +52,7 @@ describe('focusTrap', () => {
     expect(focusedClass()).toBe('name');
   });
 
-  it('wraps Tab and Shift+Tab around the visible, enabled elements', async () => {
+  it('wraps Tab and Shift+Tab around the visible, enabled elements in the tab order', async () => {
     mountOpenable({ onEscape: () => {} });
     await nextTick();
     expect(press('Tab', true).defaultPrevented).toBe(true);
@@ -127,5 +128,25 @@ describe('focusTrap', () => {
     await nextTick();
     await nextTick();
     expect(focusedClass()).toBe('fallback');
+  });
+
+  it('leaves the focus where the closing action put it', async () => {
+    const wrapper = mountOpenable({ onEscape: () => {} });
+    const host = wrapper.vm as unknown as { open: boolean };
+    host.open = false;
+    await nextTick();
+    wrapper.find<HTMLButtonElement>('.opener').element.focus();
+    host.open = true;
+    await nextTick();
+    await nextTick();
+    expect(focusedClass()).toBe('first');
+    const placed = document.createElement('button');
+    placed.className = 'placed';
+    document.body.append(placed);
+    host.open = false;
+    placed.focus();
+    await nextTick();
+    await nextTick();
+    expect(focusedClass()).toBe('placed');
   });
 });

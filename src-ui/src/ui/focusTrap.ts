@@ -29,8 +29,9 @@ interface Trap {
 
 const traps = new WeakMap<HTMLElement, Trap>();
 
+/** What Tab reaches in the container: a tab index below 0 (a roving tab list's others) is left out. */
 export function focusableElements(container: HTMLElement): HTMLElement[] {
-  return visibleMatches(container, focusableSelector);
+  return visibleMatches(container, focusableSelector).filter((element) => element.tabIndex >= 0);
 }
 
 function focusContainer(container: HTMLElement): void {
@@ -100,6 +101,8 @@ export const focusTrap: Directive<HTMLElement, FocusTrapOptions> = {
     container.removeEventListener('keydown', trap.onKeydown);
     if (trap.options.restoreFocus === false) return;
     void nextTick(() => {
+      // The closing action has put the focus somewhere already (a revealed row, the next view).
+      if (document.activeElement && document.activeElement !== document.body) return;
       const target = trap.returnTo?.isConnected
         ? trap.returnTo
         : document.querySelector<HTMLElement>('[data-overlay-return]');

@@ -26,3 +26,8 @@ export async function withFocusSetAside(element: HTMLElement, change: () => void
   await nextTick();
   if (element.isConnected && document.activeElement === document.body) element.focus({ preventScroll: true });
 }
+
+/** Gives the focus to the panel's home: the composer's input, when the board shows it. */
+export function focusHome(): void {
+  document.querySelector<HTMLElement>('[data-focus-home]')?.focus();
+}

@@ -7,3 +7,9 @@ export function keyOf(event: KeyboardEvent): string {
   if (event.key === 'Unidentified' && event.code === 'Tab') return 'Tab';
   return event.key;
 }
+
+/** The keys that open the focused item's menu: the Menu key and Shift+F10. */
+export function opensMenu(event: KeyboardEvent): boolean {
+  const key = keyOf(event);
+  return key === 'ContextMenu' || (key === 'F10' && event.shiftKey);
+}

@@ -87,6 +87,17 @@ describe('popup menu keys', () => {
     expect(focused()).toBe('e');
   });
 
+  it('takes the keys of a check box in the menu as of any item', () => {
+    const element = menu();
+    const box = Object.assign(document.createElement('input'), { type: 'checkbox' });
+    element.append(box);
+    box.focus();
+    const onEscape = vi.fn();
+    expect(handleMenuKeydown(key(box, 'Escape'), element, { onEscape })).toBe(true);
+    expect(onEscape).toHaveBeenCalledTimes(1);
+    expect(handleMenuKeydown(key(box, ' '), element, { onEscape })).toBe(false);
+  });
+
   it('does nothing in a menu without items', () => {
     const element = document.createElement('div');
     expect(handleMenuKeydown(key(element, 'ArrowDown'), element, { onEscape: () => {} })).toBe(false);

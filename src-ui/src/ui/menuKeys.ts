@@ -4,7 +4,9 @@ import { keyOf } from './keys';
 
 const menuItemSelector =
   "button:not([disabled]), [role='menuitem']:not([aria-disabled='true']), input:not([disabled]), select:not([disabled])";
-const textEntrySelector = "input, textarea, select, [contenteditable='true']";
+// Fields that take typed keys; a check box in a menu is an item like the others.
+const textEntrySelector =
+  "input:not([type='checkbox']):not([type='radio']), textarea, select, [contenteditable='true']";
 
 export interface MenuKeyOptions {
   onEscape: () => void;

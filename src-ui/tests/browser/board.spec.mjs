@@ -330,7 +330,7 @@ export const tests = {
     assert.equal(await status.innerText(), '提醒已删除');
 
     // Quiet hours: an emptied time keeps the stored one.
-    await dialog.getByRole('button', { name: '未开启' }).click();
+    await dialog.getByRole('switch', { name: '未开启' }).click();
     assert.equal(await status.innerText(), '勿扰时段已更新');
     await dialog.getByLabel('勿扰开始').fill('23:15');
     assert.equal(await status.innerText(), '勿扰时段已更新');
@@ -339,7 +339,7 @@ export const tests = {
     await page.waitForFunction(() => window.__fakeShell.saved?.settings.quietHoursStart === '23:15');
     const settings = await page.evaluate(() => window.__fakeShell.saved.settings);
     assert.equal(settings.quietHoursEnabled, true);
-    await dialog.getByRole('button', { name: '已开启' }).click();
+    await dialog.getByRole('switch', { name: '已开启' }).click();
     assert.equal(await status.innerText(), '勿扰时段已关闭');
     await dialog.getByRole('button', { name: '完成', exact: true }).click();
     assert.equal(await dialog.count(), 0);

@@ -129,12 +129,16 @@ export const tests = {
     }
   },
 
-  'a very long title takes a few lines in its row and stays whole in the tooltip and the editor': async (page, baseUrl) => {
+  'a very long title takes a few lines in its row and stays whole in the tooltip and the editor, a short one has no tooltip': async (page, baseUrl) => {
     const title = '很长的标题'.repeat(2_000);
     const item = todo({ title, dueDate: today });
-    await openAt480(page, baseUrl, snapshot({ todos: [item] }));
-    const row = page.locator('.todo-item');
+    await openAt480(page, baseUrl, snapshot({ todos: [item, todo({ title: '买菜', dueDate: today, sortOrder: 1 })] }));
+    const short = page.locator('.todo-item .todo-title', { hasText: '买菜' });
+    await short.hover();
+    assert.equal(await short.getAttribute('title'), null, 'a title in full view has no tooltip');
+    const row = page.locator('.todo-item').first();
     assert.ok((await box(row.locator('.todo-title'))).height <= 3 * 21, 'the title takes at most three lines');
+    await row.locator('.todo-title').hover();
     assert.equal(await row.locator('.todo-title').getAttribute('title'), title);
     await row.locator('.todo-title').dblclick();
     assert.equal(await row.locator('.title-editor').inputValue(), title);

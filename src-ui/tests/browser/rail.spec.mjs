@@ -20,6 +20,24 @@ export const tests = {
     assert.equal(await tabs.last().getAttribute('aria-current'), 'page');
   },
 
+  'on the smallest panel the note tabs scroll and "更多", "归档" and "+" stay in the window, uncovered': async (page, baseUrl) => {
+    await page.setViewportSize({ width: 360, height: 300 });
+    const notes = Array.from({ length: 9 }, (_, i) => note({ title: `n${i + 1}`, sortOrder: i + 1 }));
+    await openPanel(page, baseUrl, snapshot({ notes: [...notes, note({ title: '旧', sortOrder: 10, isArchived: true })] }));
+    for (const action of ['.notes-more-action', '.archive-action', '.rail-add']) {
+      const shown = await page.locator(action).evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        const middle = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+        return box.bottom <= innerHeight && element.contains(middle);
+      });
+      assert.ok(shown, `${action} in the window and on top`);
+    }
+    const last = page.locator('.note-tabs .category-tab').last();
+    await last.scrollIntoViewIfNeeded();
+    await last.click();
+    assert.equal(await last.getAttribute('aria-current'), 'page');
+  },
+
   'renames a board, refusing blanks and another board\'s name in other letter case': async (page, baseUrl) => {
     const notes = [note({ title: 'Plans', sortOrder: 1 }), note({ title: '读书', sortOrder: 2 })];
     await openPanel(page, baseUrl, snapshot({ notes }));

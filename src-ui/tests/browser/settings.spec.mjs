@@ -94,7 +94,7 @@ export const tests = {
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'feedback-title');
   },
 
-  'in the default window the dialog leaves 11 px each side, and an action\'s outcome shows where it is read': async (page, baseUrl) => {
+  'in the default window the dialog leaves 11 px each side, and an action\'s outcome shows where it is read, covering nothing': async (page, baseUrl) => {
     await page.setViewportSize({ width: 480, height: 680 });
     const backups = Array.from({ length: 8 }, (_, i) => ({
       name: `pinlet-2026121${i}-101010.db`, createdAt: `2026-12-1${i}T10:10:10+08:00`, sizeBytes: 4096, automatic: i % 2 === 0,
@@ -107,9 +107,20 @@ export const tests = {
     await page.getByRole('button', { name: '导出诊断报告' }).click();
     const status = page.locator('.data-status', { hasText: '诊断报告已导出：/data/exports/diagnostics.json' });
     await status.waitFor();
-    const [line, view] = await status.evaluate((element) =>
-      [element, element.closest('.settings-panel')].map((each) => each.getBoundingClientRect().toJSON()));
-    assert.ok(line.top >= view.top && line.bottom <= view.bottom, `the status line at ${line.top}-${line.bottom} of ${view.top}-${view.bottom}`);
+    // Scrolled into view, and lying over none of the cards: what shows at its middle is the line.
+    await page.waitForFunction(() => {
+      const line = document.querySelector('.data-status').getBoundingClientRect();
+      const view = document.querySelector('.settings-panel').getBoundingClientRect();
+      return line.top >= view.top && line.bottom <= view.bottom;
+    });
+    assert.ok(await status.evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      return element.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));
+    }), 'the status line covers nothing and is covered by nothing');
+    for (const card of await page.locator('.settings-panel .setting-card').all()) {
+      const [cardBox, lineBox] = [await card.boundingBox(), await status.boundingBox()];
+      assert.ok(cardBox.y + cardBox.height <= lineBox.y + 0.5 || cardBox.y >= lineBox.y + lineBox.height - 0.5, 'apart');
+    }
   },
 
   'removing a picture by keyboard hands the focus to the next remove button, then to the picker': async (page, baseUrl) => {

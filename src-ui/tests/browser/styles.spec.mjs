@@ -116,25 +116,40 @@ export const tests = {
     assert.equal(await style(page, '.style-probe .panel', 'display'), 'none');
     const rail = await box(page, '.style-probe .side-rail');
     assert.deepEqual([rail.x, rail.width, rail.height], [0, 56, 600]);
-    assert.equal(await style(page, '.style-probe .long-title', 'white-space'), 'nowrap');
     const tab = await box(page, '.style-probe .long-title');
     assert.ok(tab.height < 40, `one line, not ${tab.height}px`);
+    // The cut label stays centred right of the stripe, as a short one is.
+    const line = await page.evaluate(() => {
+      const range = document.createRange();
+      range.selectNodeContents(document.querySelector('.style-probe .long-title'));
+      const first = range.getClientRects()[0];
+      return { x: first.x, width: first.width };
+    });
+    const room = { x: tab.x + 3, width: tab.width - 3 };
+    assert.ok(Math.abs(line.x + line.width / 2 - (room.x + room.width / 2)) <= 3, JSON.stringify({ line, tab }));
   },
 
-  'the notice toast is centred over the panel column whatever the rail width': async (page, baseUrl) => {
+  'the notice toast is centred over the panel column whatever the rail width, and stands above the completion toast': async (page, baseUrl) => {
     await page.setViewportSize({ width: 480, height: 680 });
     await page.goto(baseUrl);
     await panelReady(page);
-    await mount(page, '<div class="notice-toast" role="status"><span>!</span><div><strong>提示</strong></div></div>');
-    // Measure the toast at rest, once its rise has ended.
-    await page.evaluate(() => Promise.all(document.querySelector('.style-probe .notice-toast').getAnimations()
-      .map((animation) => animation.finished)));
+    const notice = '<div class="notice-toast" role="status"><span>!</span><div><strong>提示</strong><p>一条较长的提醒内容</p></div></div>';
+    const done = '<div class="done-toast" role="status"><span>✓</span><div><strong>已完成</strong><p>写周报</p></div><button>撤销</button></div>';
+    await mount(page, `<div class="toast-stack">${notice}${done}</div>`);
+    // Measure the toasts at rest, once their rise has ended.
+    await page.evaluate(() => Promise.all([...document.querySelectorAll('.style-probe :is(.notice-toast, .done-toast)')]
+      .flatMap((toast) => toast.getAnimations()).map((animation) => animation.finished)));
+    const bottomOf = (toast) => Math.round(680 - toast.y - toast.height);
     for (const rail of [56, 120]) {
       await page.evaluate((width) => document.documentElement.style.setProperty('--rail-width', `${width}px`), rail);
-      const toast = await box(page, '.style-probe .notice-toast');
-      assert.ok(Math.abs(toast.x + toast.width / 2 - (rail + (480 - rail) / 2)) < 1, `rail ${rail}: ${JSON.stringify(toast)}`);
-      assert.equal(Math.round(680 - toast.y - toast.height), 18);
+      const shown = await box(page, '.style-probe .notice-toast');
+      const completion = await box(page, '.style-probe .done-toast');
+      assert.ok(Math.abs(shown.x + shown.width / 2 - (rail + (480 - rail) / 2)) < 1, `rail ${rail}: ${JSON.stringify(shown)}`);
+      assert.deepEqual([bottomOf(completion), Math.round(480 - completion.x - completion.width)], [12, 12]);
+      assert.ok(shown.y + shown.height + 8 <= completion.y + 0.5, `apart: ${JSON.stringify({ shown, completion })}`);
     }
+    await page.evaluate(() => document.querySelector('.style-probe .done-toast').remove());
+    assert.equal(bottomOf(await box(page, '.style-probe .notice-toast')), 18);
   },
 
   'with reduced motion nothing pulses, bobs or slides': async (page, baseUrl) => {

@@ -19,6 +19,9 @@
 
 #include "shell/app.hpp"
 
+// Last: its macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+
 namespace shell_fixture {
 shell::AssetTable assets();
 }
@@ -444,6 +447,21 @@ TEST_F(ShellApp, GlobalShortcutReceivesKeyPresses) {
     EXPECT_EQ(observed.shortcuts[0].second, shell::ShortcutState::Pressed);
     EXPECT_EQ(observed.shortcuts[1].second, shell::ShortcutState::Released);
   }
+  app->unregister_shortcut(show_main);
+}
+
+TEST_F(ShellApp, AGlobalShortcutAnotherProgramHoldsIsRefused) {
+  shell::Shortcut show_main{shell::Control | shell::Shift, XK_space};
+  gdk_display_sync(gdk_display_get_default());  // an earlier test's release of the keys has landed
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XGrabKey(other, XKeysymToKeycode(other, XK_space), ControlMask | ShiftMask, DefaultRootWindow(other), False,
+           GrabModeAsync, GrabModeAsync);
+  XSync(other, False);
+  EXPECT_FALSE(app->register_shortcut(show_main));
+  XCloseDisplay(other);
+  // Let go by the other program, the keys can be had.
+  EXPECT_TRUE(pump_until([&] { return app->register_shortcut(show_main).has_value(); }));
   app->unregister_shortcut(show_main);
 }
 

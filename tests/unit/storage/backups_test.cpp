@@ -5,6 +5,7 @@
 
 #include "storage/auto_backup.hpp"
 #include "storage/backups.hpp"
+#include "storage/file_io.hpp"
 #include "storage/first_run.hpp"
 #include "storage/load.hpp"
 #include "storage/save.hpp"
@@ -98,6 +99,38 @@ TEST_F(Backups, ResolveAcceptsOnlyABareExistingFileName) {
     ASSERT_FALSE(refused) << name;
     EXPECT_EQ(format_storage_error(refused.error()), "备份文件无效：" + name);
   }
+}
+
+// A backups folder that became a link while the program runs: nothing is written into it,
+// listed from it or removed from it.
+TEST_F(Backups, NothingGoesThroughALinkedBackupsFolder) {
+  const std::filesystem::path outside = temp.path() / "elsewhere";
+  std::filesystem::create_directories(outside);
+  write_bytes(outside / "pinlet-auto-20240101-000000-000.db", "someone else's");
+  std::filesystem::create_symlink(outside, backups());
+
+  auto made = create_backup(storage, true);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(format_storage_error(made.error()), "文件错误：“backups”是链接，不会经由它写入或删除");
+  EXPECT_TRUE(listed_names().empty());
+  EXPECT_FALSE(resolve_backup(temp.path(), "pinlet-auto-20240101-000000-000.db"));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(outside)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"pinlet-auto-20240101-000000-000.db"});
+}
+
+// The name of a file being written is easily guessed: a link planted there is replaced, and the
+// file it points to keeps its bytes.
+TEST(WriteWhole, ALinkAtThePartialNameIsNotFollowed) {
+  TempDir temp;
+  const std::filesystem::path target = temp.path() / "pinlet-20240101-000000-000.db";
+  write_bytes(temp.path() / "precious.txt", "precious");
+  std::filesystem::create_symlink(temp.path() / "precious.txt", target.string() + ".partial");
+  auto written = write_whole(target, [](const std::filesystem::path& partial) { return write_file(partial, "copy"); });
+  ASSERT_TRUE(written) << format_storage_error(written.error());
+  EXPECT_EQ(read_bytes(target), "copy");
+  EXPECT_EQ(read_bytes(temp.path() / "precious.txt"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target.string() + ".partial")));
 }
 
 TEST(AutoBackupRules, ScheduleRetentionAndDueTest) {

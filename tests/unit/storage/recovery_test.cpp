@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <random>
 #include <regex>
 
@@ -246,6 +247,146 @@ TEST_F(Recovery, StartRemovesWhatInterruptedBackupsAndImportsLeft) {
   for (const auto& file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
   for (const auto& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
   EXPECT_TRUE(std::filesystem::is_empty(data_dir / "restore-temp"));
+}
+
+// What another program keeps in a SQLite file: none of this program's tables.
+std::string foreign_database_bytes(const std::filesystem::path& file) {
+  exec_on(file, "CREATE TABLE photos (id INTEGER PRIMARY KEY, path TEXT); INSERT INTO photos(path) VALUES ('a.jpg');");
+  return read_bytes(file);
+}
+
+// Every entry under `folder`, with the bytes of each file: to show that nothing there changed.
+std::map<std::string, std::string> contents_under(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    contents[entry.path().lexically_relative(folder).string()] = entry.is_regular_file() ? read_bytes(entry.path()) : "";
+  }
+  return contents;
+}
+
+// What is not this program's own plain file under the database's names is damage: it is moved
+// aside as it is (a link as the link), never opened or followed, and the data comes back from the
+// database's own file or the newest sound backup.
+TEST_F(Recovery, WhatIsNotTheDatabasesOwnFileIsMovedAsideUntouched) {
+  const std::filesystem::path outside = temp.path() / "elsewhere";
+  const std::filesystem::path wal = database.string() + "-wal", shm = database.string() + "-shm";
+  const std::string own = sound("own");
+  // The -wal of another database, left as a killed run of it leaves its log.
+  const std::string other_log = [&] {
+    const std::filesystem::path other = temp.path() / "other";
+    {
+      Storage storage = open_or_fail(other);
+      AppSnapshot snapshot = small_snapshot();
+      snapshot.todos = {todo("x0", "another database's")};
+      EXPECT_TRUE(save_all(storage, snapshot));
+      sqlite3_db_config(storage.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    std::string bytes = read_bytes(database_path(other).string() + "-wal");
+    std::filesystem::remove_all(other);
+    return bytes;
+  }();
+  struct Case {
+    const char* name;
+    std::function<void()> layout;
+    std::string restored;  // the file put in place
+  };
+  const Case cases[] = {
+      {"pinlet.db a link to another program's database",
+       [&] {
+         foreign_database_bytes(outside / "photos.db");
+         std::filesystem::create_symlink(outside / "photos.db", database);
+       },
+       "pinlet-good.db"},
+      {"pinlet.db another program's database", [&] { foreign_database_bytes(database); }, "pinlet-good.db"},
+      {"pinlet.db a link to nothing", [&] { std::filesystem::create_symlink(outside / "missing.db", database); },
+       "pinlet-good.db"},
+      {"an empty pinlet.db beside a sound backup", [&] { write_bytes(database, ""); }, "pinlet-good.db"},
+      {"a -wal without pinlet.db", [&] { write_bytes(wal, other_log); }, "pinlet-good.db"},
+      {"a folder in place of the -shm",
+       [&] {
+         write_bytes(database, own);
+         std::filesystem::create_directory(shm);
+       },
+       "pinlet.db"},
+      {"a folder in place of the -journal",
+       [&] {
+         write_bytes(database, own);
+         std::filesystem::create_directory(database.string() + "-journal");
+       },
+       "pinlet.db"},
+      {"the -wal a link",
+       [&] {
+         write_bytes(database, own);
+         write_bytes(outside / "log", other_log);
+         std::filesystem::create_symlink(outside / "log", wal);
+       },
+       "pinlet.db"},
+      {"another database's -wal after a clean exit",
+       [&] {
+         write_bytes(database, own);
+         write_bytes(wal, other_log);
+       },
+       "pinlet.db"},
+  };
+  for (const Case& layout : cases) {
+    SCOPED_TRACE(layout.name);
+    std::filesystem::remove_all(data_dir);
+    std::filesystem::remove_all(outside);
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(backups_dir(data_dir));
+    put_backup("pinlet-good.db", sound("good"), std::chrono::hours(1));
+    layout.layout();
+    const auto outside_before = contents_under(outside);
+    auto types_in = [&](const std::filesystem::path& folder) {
+      std::vector<std::filesystem::file_type> types;
+      for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+        types.push_back(std::filesystem::symlink_status(folder / (database.filename().string() + std::string(suffix))).type());
+      }
+      return types;
+    };
+    const auto laid_out = types_in(data_dir);
+
+    CheckedStorage checked = check();
+    EXPECT_EQ(checked.health.database_status, DatabaseStatus::RestoredBackup);
+    EXPECT_EQ(checked.health.recovered_backup, layout.restored);
+    EXPECT_TRUE(restored_label(checked.storage).starts_with(layout.restored == "pinlet.db" ? "own" : "good"));
+    EXPECT_EQ(contents_under(outside), outside_before);
+    auto folders = quarantine_folders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(types_in(folders[0]), laid_out);  // each moved as it was
+  }
+}
+
+TEST_F(Recovery, AnEmptyDatabaseWithoutBackupsIsANewOne) {
+  write_bytes(database, "");
+  CheckedStorage checked = check();
+  EXPECT_EQ(checked.health.database_status, DatabaseStatus::Healthy);
+  EXPECT_TRUE(quarantine_folders().empty());
+  EXPECT_EQ(count_of(checked.storage, "SELECT COUNT(*) FROM sqlite_master WHERE name='todos'"), 1);
+}
+
+// A work folder that is a link is removed as the link; the folder it points to keeps every entry.
+TEST_F(Recovery, LinkedWorkFoldersGoAsLinksAndTheirTargetsStayWhole) {
+  const std::filesystem::path outside = temp.path() / "elsewhere";
+  std::filesystem::remove_all(backups_dir(data_dir));
+  for (const char* folder : {"backups", "exports", "restore-temp", "recovery"}) {
+    std::filesystem::create_directories(outside / folder);
+    write_bytes(outside / folder / "pinlet-20240101-000000-000.db.partial", "someone else's");
+    write_bytes(outside / folder / "photo.jpg", "someone else's");
+    std::filesystem::create_symlink(outside / folder, data_dir / folder);
+  }
+  const auto before = contents_under(outside);
+  write_bytes(database, random_bytes(8192, 3));
+
+  CheckedStorage checked = check();
+  EXPECT_EQ(checked.health.database_status, DatabaseStatus::ResetAfterCorruption);
+  EXPECT_EQ(contents_under(outside), before);
+  EXPECT_EQ(quarantine_folders().size(), 1u);
+  for (const char* folder : {"backups", "exports", "restore-temp"}) {
+    EXPECT_FALSE(std::filesystem::is_symlink(data_dir / folder)) << folder;
+  }
+  EXPECT_TRUE(create_backup(checked.storage, true));
+  EXPECT_EQ(contents_under(outside), before);
 }
 
 TEST(QuickCheck, ReportsTheAnswerOrTheLibrarysError) {

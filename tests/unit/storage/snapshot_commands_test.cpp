@@ -8,6 +8,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "diagnostics/event_log.hpp"
+#include "lib/shortcuts.hpp"
 #include "storage/backups.hpp"
 #include "storage/load.hpp"
 #include "storage/save.hpp"
@@ -275,7 +276,13 @@ TEST_F(SnapshotCommands, StartupHealthIsTheRecordOfSetup) {
             CommandOutcome(Json({{"previousExitUnclean", true},
                                  {"databaseStatus", "restored_backup"},
                                  {"recoveredBackup", "pinlet-auto-20240101-000000-000.db"},
-                                 {"quarantinedDatabase", (temp.path() / "recovery" / "corrupt-x").string()}})));
+                                 {"quarantinedDatabase", (temp.path() / "recovery" / "corrupt-x").string()},
+                                 {"unavailableShortcuts", Json::array()}})));
+}
+
+TEST_F(SnapshotCommands, StartupHealthNamesTheShortcutsThatCouldNotBeGrabbed) {
+  managed.manage(std::make_shared<UnavailableShortcuts>(UnavailableShortcuts{{"Ctrl + Shift + Space"}}));
+  EXPECT_EQ(answer_of("get_startup_health")->at("unavailableShortcuts"), Json({"Ctrl + Shift + Space"}));
 }
 
 // Changes are stored only onto what the page's last save left; anything written since makes
