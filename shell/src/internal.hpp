@@ -129,6 +129,8 @@ void forget_held_answers(Window& window);
 void refresh_compositing(Window& window);
 // Answers the page's confirm() and alert() with the shell's own dialogs, in the context's texts.
 void attach_script_dialogs(Window& window);
+// Keeps the web view's context menus to a text field's editing actions, in the context's texts.
+void attach_context_menu(Window& window);
 // Answers the page's file inputs with the shell's own chooser, in the context's texts.
 void attach_file_chooser(Window& window);
 // Serves the embedded assets under the app scheme.

@@ -539,6 +539,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
   apply_size_hints(window.impl());
   attach_bridge(window, content);
   attach_script_dialogs(window);
+  attach_context_menu(window);
   attach_file_chooser(window);
   g_object_unref(content);  // the view holds it
 

@@ -25,7 +25,6 @@ PROGRAM = BUILD / "src" / "pinlet"
 IDENTIFIER = "app.pinlet.panel"
 PANEL_TITLE = "待办"
 QUICK_ADD_TITLE = "快速添加待办"
-QUESTION_TITLE = "请确认"  # the program's confirmation dialog
 QUICK_ADD_SHORTCUT = "ctrl+shift+Return"
 SCREEN_WIDTH = int(os.environ.get("PINLET_TEST_SCREEN_WIDTH", "1280"))
 SCREEN_HEIGHT = int(os.environ.get("PINLET_TEST_SCREEN_HEIGHT", "800"))
@@ -41,6 +40,7 @@ COMPOSER = (282, 146)
 COMPOSER_LEFT = 71  # its border's left edge; when focused, a 3 px ring lies outside it
 MENU_BUTTON = (424, 27)  # the title bar's "···"
 MENU_FIRST_ITEM = (370, 108)  # the menu below it: "快速添加待办"
+TITLE_GROUND = (80, 2, 120, 3)  # a strip of the title bar's plain ground, above its texts
 # The quick-add window's input, from the window's top-left corner: its border's left edge and a
 # row through it; the input keeps this place whatever the window's height.
 QUICK_ADD_INPUT_LEFT = 26
@@ -632,24 +632,28 @@ class Program:
             return sum(a != b for a, b in zip(before, now)) > len(now) * share
         wait_until(changed, what=what)
 
-    def wait_for_question(self):
-        """The program's confirmation dialog over the panel once it holds the keyboard; its id."""
-        def asked():
-            return next((window for window in visible_windows(QUESTION_TITLE) if self.is_active(window)), None)
-        return wait_until(asked, what="the confirmation dialog")
+    def shade(self):
+        """The mean brightness of the title bar's plain ground. Every modal dialog tints the card,
+        so each one open over it lowers the shade."""
+        strip = self.pixels(box=TITLE_GROUND)
+        return sum(strip) / len(strip)
 
-    def wait_for_answer(self):
-        """Waits until the confirmation dialog has closed and the panel holds the keyboard again."""
-        wait_until(lambda: not visible_windows(QUESTION_TITLE) and self.is_active(),
-                   what="the question closed and the panel active again")
+    def wait_for_question(self, shade):
+        """Waits until the panel asks its confirmation question, the card darker than `shade`
+        (its shade before the question) by one more dialog's tint."""
+        wait_until(lambda: self.shade() < shade - 8, what="the confirmation dialog")
+
+    def wait_for_answer(self, shade):
+        """Waits until the confirmation dialog has gone: the card is back to `shade`."""
+        wait_until(lambda: self.shade() >= shade - 1 and self.is_active(), what="the question closed")
 
     def is_active(self, window=None):
         return active_window() == str(int(window or self.window))
 
-    def accept_question(self):
-        """Accepts the confirmation dialog (确定 is its default button) once it holds the keyboard:
-        keys pressed sooner would reach the page instead."""
-        self.wait_for_question()
+    def accept_question(self, shade):
+        """Accepts the confirmation dialog ("确定" holds the focus) once it shows: keys pressed
+        sooner would reach the page behind it. `shade` is the card's before the question."""
+        self.wait_for_question(shade)
         press("Return")
 
     def assert_running(self):

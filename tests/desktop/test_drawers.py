@@ -10,11 +10,11 @@ import sqlite3
 import subprocess
 import unittest
 
-from tests.desktop.harness import DesktopTest, clipboard, press, set_clipboard, wait_until, window_property
+from tests.desktop.harness import DesktopTest, clipboard, press, set_clipboard, visible_windows, wait_until
 
 # Points in the panel, from its top-left corner (measured at 480x680 in the browser preview).
 RAIL_ARCHIVE = (28, 120)  # the rail's "归档" below the to-do tab, with no note tab before it
-GUIDE_PRIMARY = (348, 472)  # inside the guide's "下一步", left of its text
+GUIDE_PRIMARY = (379, 499)  # inside the guide's "下一步", left of its text
 DRAWER_BODY = (64, 60, 400, 600)  # the panel right of the rail, below the title bar
 
 BRAND = (232, 115, 74)  # the default theme's primary colour
@@ -60,22 +60,24 @@ class Drawers(DesktopTest):
         press("Return")
         program.wait_for_redraw(before, box=DRAWER_BODY, what="the trash drawer")
         # The drawer opens with the focus in its search field; back past "×" to "清空".
+        shade = program.shade()
         press("shift+Tab", "shift+Tab", "Return")
-        question = program.wait_for_question()
-        self.assertEqual(window_property(question, "WM_TRANSIENT_FOR"), f"window id # {int(program.window):#x}")
-        self.assertIn("_NET_WM_STATE_MODAL", window_property(question, "_NET_WM_STATE"))
+        program.wait_for_question(shade)
+        # Asked in the panel itself, which keeps the keyboard: no window of its own.
+        self.assertTrue(program.is_active())
+        self.assertEqual(visible_windows("请确认"), [])
+        program.screenshot("trash-question")
         press("Escape")  # declined: nothing goes
-        program.wait_for_answer()
+        program.wait_for_answer(shade)
         self.assertEqual(self.account.query("SELECT COUNT(*) FROM todos WHERE deleted_at IS NOT NULL"), [(3,)])
         press("Return")  # "清空" kept the focus: asked again, and this time accepted
-        program.wait_for_question()
-        press("Return")
+        program.accept_question(shade)
 
         wait_until(lambda: self.account.query("SELECT COUNT(*) FROM todos WHERE deleted_at IS NOT NULL") == [(0,)],
                    what="the trashed rows gone from pinlet.db")
         self.assertEqual(self.titles(), ["事项 0"])
         self.assertEqual(self.account.quick_check(), [("ok",)])
-        program.wait_for_answer()
+        program.wait_for_answer(shade)
 
     def test_copying_an_archived_note_puts_its_content_on_the_x_clipboard(self):
         content = "会议纪要\n第二行 & <b>原样</b>"

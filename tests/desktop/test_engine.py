@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 from tests.desktop.engine import EngineTest
-from tests.desktop.harness import wait_until
+from tests.desktop.harness import COMPOSER, holds, press, search_windows, wait_until, window_property
 
 MENU_TRIGGER = "button[aria-label='打开应用菜单']"
 
@@ -121,6 +121,53 @@ class PageInEngine(EngineTest):
                 wait_until(lambda: "todo-item" in (page.focused() or {}).get("classes", []),
                            what=f"the row focused after {key}")
 
+    def engine_menus(self, program):
+        """The pop-up menus the program has mapped (the web view's tooltips are windows too)."""
+        return {window for window in search_windows("--onlyvisible", "--pid", str(program.process.pid))
+                if "POPUP_MENU" in window_property(window, "_NET_WM_WINDOW_TYPE")}
+
+    def test_no_engine_menu_shows_but_a_text_field_keeps_its_editing_actions(self):
+        page = self.start_page()
+        program = page.program
+        places = {
+            "the title bar": lambda: page.click(".title-copy", button=3),
+            "the list below the rows": lambda: program.click(300, 640, button=3),
+            "the rail's empty column": lambda: program.click(28, 640, button=3),
+            "a rail tab by Shift+F10": lambda: (page.read("document.querySelector('.category-tab').focus()"),
+                                                page.press("shift+F10")),
+        }
+        for place, right_click in places.items():
+            with self.subTest(place):
+                right_click()
+                holds(lambda: not self.engine_menus(program), 1.0, what=f"no menu at {place}")
+                page.press("Escape")
+
+        # A text field keeps a menu: its editing actions alone, in Chinese (seen on the screenshot).
+        program.click(*COMPOSER, button=3)
+        menu = wait_until(lambda: self.engine_menus(program), what="the field's editing menu")
+        program.screenshot("editing-menu")  # the menu lies over the panel
+        self.assertLess(program.geometry(next(iter(menu)))[3], 200, "five actions at most, no input method or emoji entries")
+        press("Escape")
+        wait_until(lambda: not self.engine_menus(program), what="the editing menu to close")
+
+    def test_a_dialog_lies_centred_on_the_card_and_the_rail_tabs_dim_with_it(self):
+        page = self.start_page()
+        program = page.program
+        self.open_settings(page)
+        card, dialog = page.rect(".panel"), page.find(".settings-dialog")
+        self.assertGreaterEqual(dialog["x"], card["x"])
+        self.assertLessEqual(dialog["x"] + dialog["width"], card["x"] + card["width"])
+        self.assertAlmostEqual(dialog["x"] + dialog["width"] / 2, card["x"] + card["width"] / 2, delta=1)
+        self.assertAlmostEqual(dialog["y"] + dialog["height"] / 2, card["y"] + card["height"] / 2, delta=1)
+        program.screenshot("settings-over-the-card")
+
+        tab = page.centre(".todo-tab-wrap .category-tab")
+        probe = (tab[0] - 4, tab[1] + 8, 8, 2)  # the tab's ground below its label
+        dimmed = program.pixels(box=probe)
+        page.press("Escape")
+        program.wait_for_redraw(dimmed, box=probe, what="the tab to brighten once the dialog has gone")
+        self.assertLess(sum(dimmed), sum(program.pixels(box=probe)) * 0.9, "the tab darkened behind the dialog")
+
     def test_the_reminder_badge_pulses_while_the_panel_is_seen_and_then_nothing_animates(self):
         self.become_returning()
         self.account.seed_todos_due_today(("交房租", None))
@@ -143,6 +190,7 @@ def has_glyph(character):
     """Whether an installed font draws the character (fontconfig, as the web view picks fonts)."""
     fonts = subprocess.run(["fc-list", f":charset={ord(character):x}", "family"], capture_output=True, text=True)
     return bool(fonts.stdout.strip())
+
 
 
 if __name__ == "__main__":

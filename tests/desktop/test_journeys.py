@@ -224,8 +224,9 @@ class Safety(DesktopTest):
         wait_until(lambda: "备份后的待办" in self.titles(), what="the quick-added to-do")
         program.focus()  # back to the settings, the focus still on "立即备份"
         tab(FIRST_RESTORE_FROM_BACKUP_NOW)
+        shade = program.shade()
         press("Return")
-        program.accept_question()
+        program.accept_question(shade)
         wait_until(lambda: self.titles() == ["备份前的待办"], what="the backup's data")
         self.assertEqual(len(list(backups.glob("*.db"))), 2, "a safety backup of the replaced data")
 
@@ -256,10 +257,11 @@ class Safety(DesktopTest):
             if mode == "replace":
                 press("Down")  # "替换全部", below "合并（当前优先）"
             tab(1)  # "导入 JSON"
+            shade = program.shade()
             press("Return")
             choose_file(program, carried)
             if mode == "replace":
-                program.accept_question()
+                program.accept_question(shade)
 
         def keyboard_back_on_import(program):
             """The keyboard is still on "导入 JSON": Return opens the chooser again once the page has

@@ -101,9 +101,10 @@ class SettingsDialog(DesktopTest):
         self.open_settings(program, "数据")
         self.tab_to_page_control("数据", 7)  # the "JSON 方式" select, after the actions, schedule and refresh
         press("Down")  # "合并（当前优先）" -> "替换全部"
+        shade = program.shade()
         press("Tab", "Return")  # "导入 JSON" opens the file chooser
         self.assertEqual(choose_file(program, source.name), "选择要导入的 JSON 文件")
-        program.accept_question()  # the panel takes the focus back for the replace question
+        program.accept_question(shade)  # the panel takes the focus back for the replace question
         wait_until(lambda: self.account.todos("id", "title") == [{"id": t["id"], "title": t["title"]}
                                                                  for t in exported["todos"]],
                    what="the stored to-dos to be the file's")
@@ -157,9 +158,10 @@ class SettingsDialog(DesktopTest):
 
         self.open_settings(program, "数据")
         self.tab_to_page_control("数据", 9)  # "恢复 .db 备份", after "导入 JSON"
+        shade = program.shade()
         press("Return")
         self.assertEqual(choose_file(program, source), "选择要恢复的 .db 备份")
-        program.accept_question()
+        program.accept_question(shade)
         wait_until(lambda: self.account.todos("id", "title") == [{"id": id, "title": title} for id, title in restored],
                    timeout=60, what="the stored to-dos to be the file's")
         (notes,) = self.account.query("SELECT notes FROM todos WHERE id = ?", restored[-1][0])[0]

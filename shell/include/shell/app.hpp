@@ -78,6 +78,16 @@ struct ScriptDialogTexts {
   std::string cancel;
 };
 
+// The texts of the editing actions that the shell keeps in a text field's context menu; the web
+// view's other menus never show. An action without a text is left out.
+struct EditingMenuTexts {
+  std::string cut;
+  std::string copy;
+  std::string paste;
+  std::string remove;
+  std::string select_all;
+};
+
 // One kind of file a page's file input asks for, known by the MIME types its accept attribute
 // names: the shell's chooser then says what to pick, shows only such files, and opens where
 // they are kept.
@@ -112,6 +122,7 @@ struct Context {
   std::optional<Icon> default_icon;
   PermissionList permissions;
   ScriptDialogTexts script_dialogs;
+  EditingMenuTexts editing_menu = {};  // none: no context menu at all
   FileChooserTexts file_chooser = {};  // none: the web view's own chooser
   bool call_timing = false;  // pages mark when each call began and left (Invocation::timing)
 };

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { noticeEvent } from '@/ui/events';
 import { installFakeShell, removeFakeShell, type FakeShell } from '@/testing/fakeShell';
 import type { AppSettings } from '@/types/snapshot';
+import { answerQuestions } from '@/testing/questions';
 import { confirmAction } from '@/ui/confirm';
 import { createDockController, type DockController, type DockMode } from './dockController';
 import { blockingOverlaySelector, hasBlockingOverlay } from './overlays';
@@ -104,8 +105,8 @@ afterEach(() => {
 });
 
 describe('overlay registry', () => {
-  it('blocks for the seven modal views only', () => {
-    expect(blockingOverlaySelector.split(',')).toHaveLength(7);
+  it('blocks for the eight modal views only', () => {
+    expect(blockingOverlaySelector.split(',')).toHaveLength(8);
     document.body.innerHTML = '<div class="search-drawer"></div><div class="popup"></div>';
     expect(hasBlockingOverlay()).toBe(false);
     document.body.innerHTML = '<section><div class="notes-editor-backdrop"></div></section>';
@@ -421,12 +422,9 @@ describe('failures and blocks', () => {
 
   it('suspends the watcher for each block and for an open question', async () => {
     await start({ ...stored.expanded }, dockedAt(480));
-    const confirm = vi.spyOn(window, 'confirm').mockImplementation(() => {
-      expect(policies().at(-1)).toMatchObject({ suspended: true });
-      return true;
-    });
+    const asked = answerQuestions([true], () => expect(policies().at(-1)).toMatchObject({ suspended: true }));
     expect(await confirmAction('删除？')).toBe(true);
-    expect(confirm).toHaveBeenCalledOnce();
+    expect(asked).toHaveLength(1);
     expect(policies().at(-1)).toMatchObject({ suspended: false });
 
     controller.setEditingBlocked(true);
@@ -453,7 +451,7 @@ describe('failures and blocks', () => {
     controller.dispose();
     shell.calls.length = 0;
     await pass(2000);
-    vi.spyOn(window, 'confirm').mockReturnValue(false);
+    answerQuestions([false]);
     await confirmAction('删除？');
     expect(shell.calls).toEqual([]);
   });

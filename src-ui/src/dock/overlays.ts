@@ -24,6 +24,7 @@ export const overlayRegistry: readonly OverlayEntry[] = [
   modal('note-rename', '.note-rename-backdrop'),
   modal('archive-detail', '.archive-detail-backdrop'),
   modal('todo-notes', '.notes-editor-backdrop'),
+  modal('confirm', '.confirm-backdrop'),
   drawer('archive', '.archive-drawer'),
   drawer('trash', '.trash-drawer'),
   drawer('search', '.search-drawer'),

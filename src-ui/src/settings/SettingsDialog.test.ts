@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { feedbackDraftKey } from '@/feedback/form';
 import { useAppStore } from '@/store/app';
 import { installFakeShell, removeFakeShell, type CommandHandler, type FakeShell } from '@/testing/fakeShell';
+import { answerQuestions } from '@/testing/questions';
 import { storedSnapshot, todoRecord } from '@/testing/records';
 import DataManagement from './DataManagement.vue';
 import FeedbackSettings from '@/feedback/FeedbackSettings.vue';
@@ -59,12 +60,12 @@ function sizedFile(name: string, size: number): File {
 
 describe('DataManagement', () => {
   it('refuses a database file over 32 MB without a command and sends one of exactly 32 MB', async () => {
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const asked = answerQuestions([true]);
     const imported = vi.fn(() => storedSnapshot({ todos: [todoRecord({ title: '导入' })] }));
     const { wrapper, shell, store } = await mountInShell(DataManagement, { import_database: imported });
     await choose(wrapper, 'input[accept=".db,application/x-sqlite3"]', [sizedFile('a.db', 33_554_433)]);
     expect(status(wrapper)).toBe('数据库文件不能超过 32 MB');
-    expect(window.confirm).not.toHaveBeenCalled();
+    expect(asked).toEqual([]);
 
     await choose(wrapper, 'input[accept=".db,application/x-sqlite3"]', [sizedFile('b.db', 33_554_432)]);
     expect(imported).toHaveBeenCalledTimes(1);
@@ -97,17 +98,16 @@ describe('DataManagement', () => {
   });
 
   it('imports the same JSON file twice, asks before replacing and refuses big or unreadable files', async () => {
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const asked = answerQuestions([false]);
     const { wrapper, shell } = await mountInShell(DataManagement, { import_snapshot: () => storedSnapshot() });
     const json = new File([JSON.stringify({ todos: [] })], 'data.json', { type: 'application/json' });
     await choose(wrapper, 'input[accept="application/json,.json"]', [json]);
     await choose(wrapper, 'input[accept="application/json,.json"]', [json]);
     expect(argsOf<{ merge: boolean }>(shell, 'import_snapshot').map((args) => args.merge)).toEqual([true, true]);
-    expect(confirm).not.toHaveBeenCalled();
+    expect(asked).toEqual([]);
     expect(status(wrapper)).toBe('数据合并完成；ID 冲突时保留了当前版本');
 
     await wrapper.find('.import-card select').setValue('replace');
-    confirm.mockReturnValue(false);
     await choose(wrapper, 'input[accept="application/json,.json"]', [json]);
     expect(calls(shell, 'import_snapshot')).toHaveLength(2);
     expect(status(wrapper)).toBe('数据合并完成；ID 冲突时保留了当前版本');
@@ -120,7 +120,7 @@ describe('DataManagement', () => {
   });
 
   it('saves pending edits before a restore, and refuses it while saving fails', async () => {
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    answerQuestions([true]);
     let saveError: string | null = null;
     const { wrapper, shell, store, saved } = await mountInShell(DataManagement, {
       list_backups: () => [{ name: 'pinlet-1.db', createdAt: '2026-01-02T03:04:05+08:00', sizeBytes: 1_536, automatic: true }],
@@ -152,7 +152,7 @@ describe('DataManagement', () => {
   });
 
   it('deletes a backup only when confirmed, then leaves the focus on the list', async () => {
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    const asked = answerQuestions([false, true]);
     let backups = [{ name: 'pinlet-1.db', createdAt: 'not a date', sizeBytes: 1_023, automatic: false }];
     const { wrapper, shell } = await mountInShell(DataManagement, {
       list_backups: () => backups,
@@ -162,11 +162,10 @@ describe('DataManagement', () => {
     (button(wrapper, '删除').element as HTMLButtonElement).focus();
     await button(wrapper, '删除').trigger('click');
     await flushPromises();
-    expect(confirm).toHaveBeenCalledWith('永久删除备份“pinlet-1.db”？此操作无法撤销。');
+    expect(asked).toEqual(['永久删除备份“pinlet-1.db”？此操作无法撤销。']);
     expect(calls(shell, 'delete_backup')).toHaveLength(0);
     expect(wrapper.find('.data-status').exists()).toBe(false);
 
-    confirm.mockReturnValue(true);
     await button(wrapper, '删除').trigger('click');
     await flushPromises();
     expect(argsOf(shell, 'delete_backup')).toEqual([{ name: 'pinlet-1.db' }]);

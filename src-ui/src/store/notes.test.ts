@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { categoryRecord, storedSnapshot, tagRecord, templateRecord, todoRecord } from '@/testing/records';
+import { answerQuestions } from '@/testing/questions';
 import { savesAfter, storeWith } from '@/testing/store';
 import type { CategoryRecord } from '@/types/snapshot';
 import type { TemplateInput } from './templates';
@@ -58,12 +59,11 @@ describe('note titles', () => {
 describe('deleting, archiving and restoring notes', () => {
   it('deletes a note only when confirmed, then shows the first note', async () => {
     const { store, notes, board } = await storeWithNotes(['a', 'b', 'c']);
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    const asked = answerQuestions([false, true]);
     store.activateCategory(notes[1]!.id);
     await store.deleteCategory(notes[1]!);
-    expect(confirm).toHaveBeenCalledWith('确定删除「b」？');
+    expect(asked).toEqual(['确定删除「b」？']);
     expect(railTitles(store)).toEqual(['1:a', '2:b', '3:c']);
-    confirm.mockReturnValue(true);
     await store.deleteCategory(notes[1]!);
     expect(railTitles(store)).toEqual(['1:a', '2:c']);
     expect(store.activeCategory?.title).toBe('a');

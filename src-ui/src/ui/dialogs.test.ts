@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { copyText } from './clipboard';
-import { confirmAction, installWatcherPause } from './confirm';
+import { answerQuestions } from '@/testing/questions';
+import { confirmAction, installWatcherPause, openQuestion } from './confirm';
 
 describe('copyText', () => {
   afterEach(() => vi.restoreAllMocks());
@@ -26,12 +27,25 @@ describe('confirmAction', () => {
       steps.push(`pause ${paused}`);
       if (paused) throw new Error('no watcher');
     });
-    vi.spyOn(window, 'confirm').mockImplementation(() => (steps.push('asked'), true));
+    const asked = answerQuestions([true], () => steps.push('asked'));
     expect(await confirmAction('清空回收站？')).toBe(true);
     expect(steps).toEqual(['pause true', 'asked', 'pause false']);
     uninstall();
     steps.length = 0;
     expect(await confirmAction('清空回收站？')).toBe(true);
     expect(steps).toEqual(['asked']);
+    expect(asked).toEqual(['清空回收站？', '清空回收站？']);
+    expect(openQuestion.value).toBeNull();
+  });
+
+  it('declines a question still open when the next one comes', async () => {
+    const first = confirmAction('删除备份？');
+    await Promise.resolve();
+    const second = confirmAction('恢复备份？');
+    expect(await first).toBe(false);
+    await Promise.resolve();
+    expect(openQuestion.value?.text).toBe('恢复备份？');
+    openQuestion.value?.answer(true);
+    expect(await second).toBe(true);
   });
 });

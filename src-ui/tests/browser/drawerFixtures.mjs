@@ -63,3 +63,17 @@ export async function savedWhen(page, ready) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+
+/**
+ * Answers the panel's confirmation dialog once it shows, by its buttons (true: "确定") or, with
+ * `key`, by that key; returns the question's text.
+ */
+export async function answerQuestion(page, confirmed, { key } = {}) {
+  const dialog = page.getByRole('dialog', { name: '请确认' });
+  await dialog.waitFor();
+  const text = (await dialog.locator('.confirm-text p').allInnerTexts()).join('\n');
+  if (key) await page.keyboard.press(key);
+  else await dialog.getByRole('button', { name: confirmed ? '确定' : '取消', exact: true }).click();
+  await dialog.waitFor({ state: 'detached' });
+  return text;
+}

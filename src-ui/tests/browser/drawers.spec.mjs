@@ -1,20 +1,10 @@
 // The search, undated, reminder, tag, trash, archive and note drawers, opened and used as a user would.
 import assert from 'node:assert/strict';
-import { note, openPanel, savedWhen, snapshot, tag, todo } from './drawerFixtures.mjs';
+import { answerQuestion, note, openPanel, savedWhen, snapshot, tag, todo } from './drawerFixtures.mjs';
 
 async function openFromMenu(page, item) {
   await page.getByRole('button', { name: '打开应用菜单' }).click();
   await page.getByRole('menu', { name: '应用菜单' }).getByRole('menuitem', { name: item }).click();
-}
-
-/** Answers the coming confirmation questions in turn (true accepts) and records them. */
-function answerQuestions(page, answers) {
-  const asked = [];
-  page.on('dialog', (dialog) => {
-    asked.push(dialog.message());
-    return answers[asked.length - 1] ? dialog.accept() : dialog.dismiss();
-  });
-  return asked;
 }
 
 const pad = (n) => String(n).padStart(2, '0');
@@ -81,10 +71,12 @@ export const tests = {
     assert.equal(await drawer.locator('.unplanned-selection-bar span').innerText(), '已选择 1 项');
     await drawer.getByRole('button', { name: '全选当前' }).click();
 
-    const asked = answerQuestions(page, [false, true]);
+    const asked = [];
     await remove.click();
+    asked.push(await answerQuestion(page, false, { key: 'Escape' }));
     assert.equal(await drawer.locator('.unplanned-batch-bar span').first().innerText(), '已选 3 项');
     await remove.click();
+    asked.push(await answerQuestion(page, true));
     const saved = await savedWhen(page, (s) => s.todos.filter((t) => t.deletedAt).length === 3);
     assert.deepEqual(asked, ['将 3 项待办移到回收站？', '将 3 项待办移到回收站？']);
     assert.deepEqual(saved.todos.filter((t) => !t.deletedAt).map((t) => t.title), ['修自行车']);
@@ -186,9 +178,11 @@ export const tests = {
     await drawer.locator('.trash-card').getByRole('button', { name: '恢复' }).click();
     await savedWhen(page, (s) => s.todos.find((t) => t.title === '旧票据').deletedAt === null);
 
-    const asked = answerQuestions(page, [false, true]);
+    const asked = [];
     await drawer.getByRole('button', { name: '清空' }).click();
+    asked.push(await answerQuestion(page, false));
     await drawer.getByRole('button', { name: '清空' }).click();
+    asked.push(await answerQuestion(page, true, { key: 'Enter' }));
     const saved = await savedWhen(page, (s) => s.todos.length === 2);
     assert.deepEqual(asked, Array(2).fill('永久删除回收站中的 2 项待办？此操作无法撤销。'));
     assert.deepEqual(saved.todos.map((t) => t.title).sort(), ['旧票据', '还在']);

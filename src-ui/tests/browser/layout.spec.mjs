@@ -60,16 +60,12 @@ export const tests = {
     await page.waitForFunction((before) => document.querySelectorAll('.todo-item').length === before - 1, count);
   },
 
-  'a dialog lies over the resize grips: a press beside the rail reaches the dialog': async (page, baseUrl) => {
+  "a dialog's backdrop lies over the resize grips: a press on one starts no resize": async (page, baseUrl) => {
     await openAt480(page, baseUrl, snapshot());
     await openMenuEntry(page, '设置');
-    const tab = page.locator('.settings-dialog').getByRole('tab', { name: '行为' });
-    const west = await box(page.locator('.resize-w'));
-    const tabBox = await box(tab);
-    const point = { x: west.x + west.width / 2, y: tabBox.y + tabBox.height / 2 };
-    assert.ok(inside(point, tabBox), 'the tab lies over the west grip');
-    await page.mouse.click(point.x, point.y);
-    assert.equal(await tab.getAttribute('aria-selected'), 'true');
+    const west = centre(await box(page.locator('.resize-w')));
+    await page.mouse.click(west.x, west.y);
+    await page.locator('.settings-dialog').waitFor({ state: 'detached' });
     assert.deepEqual(await shellCalls(page, 'window.start_resize_dragging'), []);
   },
 

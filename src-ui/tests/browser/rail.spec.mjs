@@ -1,7 +1,7 @@
 // The side rail, the system menu, the theme switcher and the first-run guide, driven by mouse and keys.
 import assert from 'node:assert/strict';
 import { deliverShellEvent, installFakeShell, shellCalls } from './fakeShell.mjs';
-import { note, openPanel, savedWhen, snapshot, todo } from './drawerFixtures.mjs';
+import { answerQuestion, note, openPanel, savedWhen, snapshot, todo } from './drawerFixtures.mjs';
 
 const texts = (locator) => locator.allInnerTexts().then((all) => all.map((text) => text.trim()));
 const focusedText = (page) => page.evaluate(() => document.activeElement?.textContent?.trim());
@@ -91,13 +91,10 @@ export const tests = {
     assert.equal(await page.locator('.archive-action').innerText(), '归档 1');
 
     const questions = [];
-    page.on('dialog', (dialog) => {
-      questions.push(dialog.message());
-      return questions.length === 1 ? dialog.dismiss() : dialog.accept();
-    });
-    for (let answer = 0; answer < 2; answer += 1) {
+    for (const confirmed of [false, true]) {
       await page.locator('.category-tab', { hasText: '乙' }).click({ button: 'right' });
       await menu.getByRole('menuitem', { name: '删除' }).click();
+      questions.push(await answerQuestion(page, confirmed));
     }
     await savedWhen(page, (s) => !s.categories.some((c) => c.title === '乙'));
     assert.deepEqual(questions, ['确定删除「乙」？', '确定删除「乙」？']);

@@ -4,6 +4,7 @@ import { mkdtemp, truncate, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { installFakeShell, shellCalls } from './fakeShell.mjs';
+import { answerQuestion } from './drawerFixtures.mjs';
 
 const snapshot = {
   schemaVersion: 8, todos: [], categories: [],
@@ -34,7 +35,6 @@ async function sizedFile(name, size) {
 
 const focusedText = (page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? '');
 
-const onlyOnce = (page, answer) => page.once('dialog', (dialog) => (answer ? dialog.accept() : dialog.dismiss()));
 
 export const tests = {
   'the dialog works by keyboard alone: opened from the menu, pages by arrows, Escape gives the focus back': async (page, baseUrl) => {
@@ -94,7 +94,7 @@ export const tests = {
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'feedback-title');
   },
 
-  'in the default window the dialog leaves 11 px each side, and an action\'s outcome shows where it is read, covering nothing': async (page, baseUrl) => {
+  'in the default window the dialog leaves 11 px each side of the card, and an action\'s outcome shows where it is read, covering nothing': async (page, baseUrl) => {
     await page.setViewportSize({ width: 480, height: 680 });
     const backups = Array.from({ length: 8 }, (_, i) => ({
       name: `pinlet-2026121${i}-101010.db`, createdAt: `2026-12-1${i}T10:10:10+08:00`, sizeBytes: 4096, automatic: i % 2 === 0,
@@ -102,7 +102,7 @@ export const tests = {
     await openSettings(page, baseUrl, {
       answers: { list_backups: { value: backups }, export_diagnostics: { value: '/data/exports/diagnostics.json' } },
     });
-    assert.equal(await page.locator('.settings-dialog').evaluate((dialog) => dialog.getBoundingClientRect().width), 458);
+    assert.equal(await page.locator('.settings-dialog').evaluate((dialog) => dialog.getBoundingClientRect().width), 480 - 56 - 22);
     await showPage(page, '数据');
     await page.getByRole('button', { name: '导出诊断报告' }).click();
     const status = page.locator('.data-status', { hasText: '诊断报告已导出：/data/exports/diagnostics.json' });
@@ -146,8 +146,8 @@ export const tests = {
     assert.equal(await page.locator('.data-status').textContent(), '数据库文件不能超过 32 MB');
     assert.deepEqual(await shellCalls(page, 'import_database'), []);
 
-    onlyOnce(page, true);
     await picker.setInputFiles(await sizedFile('fits.db', 33_554_432));
+    assert.equal(await answerQuestion(page, true), '恢复完整数据库会替换当前数据。\n恢复前会自动备份当前数据，是否继续？');
     await page.locator('.data-status', { hasText: '完整数据库恢复完成；原数据已自动备份' }).waitFor();
     const sent = await page.evaluate(() => window.__fakeShell.calls.find((c) => c.command === 'import_database').args.bytes.length);
     assert.equal(sent, 33_554_432);
