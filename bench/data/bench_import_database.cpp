@@ -117,7 +117,7 @@ void BM_ImportDatabase(benchmark::State& state) {
     call.responder = shell::Responder([&](commands::CommandOutcome outcome) { ok = outcome.has_value(); });
     const long before = current_rss_kib();
     reset_peak_rss();
-    commands::invoke_handler(std::move(call));
+    commands::dispatch(commands::program_commands(), std::move(call));
     added_mib = static_cast<double>(peak_rss_kib() - before) / 1024.0;
     if (!ok) state.SkipWithError("import failed");
   }

@@ -8,6 +8,7 @@
 
 #include "diagnostics/app_version.hpp"
 #include "diagnostics/event_log.hpp"
+#include "lib/entry.hpp"
 #include "lib/handlers.hpp"
 #include "lib/private_files.hpp"
 #include "lib/session.hpp"
@@ -110,11 +111,11 @@ std::vector<shell::TrayMenuItem> tray_menu_items() {
           {std::string(tray_menu::quit), "退出", true}};
 }
 
-SetupResult create_tray_icon(shell::App& app) {
-  auto registry = app.state().get<shell::TrayRegistry>();
+SetupResult create_tray_icon(shell::App& app, shell::ManagedState& state) {
+  auto registry = state.get<shell::TrayRegistry>();
   if (!registry) {
     registry = std::make_shared<shell::TrayRegistry>();
-    app.state().manage(registry);
+    state.manage(registry);
   }
   if (registry->find(main_tray_id)) return {};
   std::optional<shell::TrayImage> picture;
@@ -135,11 +136,11 @@ SetupResult create_tray_icon(shell::App& app) {
   });
 }
 
-SetupResult create_quick_add_window(shell::App& app) {
+SetupResult create_quick_add_window(shell::App& app, shell::ManagedState& state) {
   if (app.window(quick_add_label)) return {};
   auto created = app.create_window(quick_add_window_definition());
   if (!created) return std::unexpected(created.error());
-  app.state().manage(std::make_shared<QuickAddPage>());
+  state.manage(std::make_shared<QuickAddPage>());
   return {};
 }
 
@@ -225,7 +226,7 @@ shell::WindowDefinition quick_add_window_definition() {
   };
 }
 
-std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions& options) {
+std::expected<void, std::string> setup_app(shell::App& app, shell::ManagedState& state, const StartupOptions& options) {
   auto data_dir = prepare_data_dir(app);
   if (!data_dir) return std::unexpected(data_dir.error());
 
@@ -246,14 +247,14 @@ std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions
 
   auto storage_state =
       std::make_shared<storage::StorageState>(*data_dir, std::move(checked->health), std::move(checked->storage));
-  app.state().manage(storage_state);
+  state.manage(storage_state);
   if (read_at) serialise_for_first_load(app, std::move(storage_state), std::move(*snapshot), *read_at);
   auto flags = policy_flags(settings);
-  app.state().manage(flags);
+  state.manage(flags);
 
-  if (auto tray = create_tray_icon(app); !tray) return tray;
-  if (auto quick_add = create_quick_add_window(app); !quick_add) return quick_add;
-  register_shortcuts(app, *data_dir, options);
+  if (auto tray = create_tray_icon(app, state); !tray) return tray;
+  if (auto quick_add = create_quick_add_window(app, state); !quick_add) return quick_add;
+  register_shortcuts(app, state, *data_dir, options);
   close_storage_when_display_is_lost(app);
 
   shell::Window* main = app.window(main_label);
