@@ -1,6 +1,9 @@
 // import_database of a database file of about 30 MiB, end to end through the dispatcher as
 // the page sends it (the bytes as one binary value). Reports the time and the peak resident
 // memory the call adds, against the budget of four times the file's size.
+// import_snapshot of a JSON file of a million to-dos (about 17 MiB, under the size limit), its
+// text handed over as the shell hands it: refused for its count, with the time and the peak
+// memory that refusal takes, against the aim of 10 s and 150 MB.
 
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "commands/dispatcher.hpp"
+#include "shell/payload.hpp"
 #include "storage/backups.hpp"
 #include "storage/database.hpp"
 #include "storage/first_run.hpp"
@@ -61,6 +65,19 @@ std::vector<std::uint8_t> large_database(const fs::path& dir) {
   return bytes;
 }
 
+// A data folder of its own with the live storage under management, as the program runs it;
+// removed at the end.
+struct LiveData {
+  fs::path dir = temp_dir();
+  shell::ManagedState managed;
+
+  LiveData() {
+    auto live = storage::open_storage(dir);
+    managed.manage(std::make_shared<storage::StorageState>(dir, storage::StartupHealth{}, std::move(*live)));
+  }
+  ~LiveData() { fs::remove_all(dir); }
+};
+
 // Resets the kernel's high-water mark of resident memory, so that the next reading shows the
 // peak of what follows.
 void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -88,24 +105,19 @@ void BM_ImportDatabase(benchmark::State& state) {
     state.SkipWithError("could not build the database");
     return;
   }
-  const fs::path data_dir = temp_dir();
-  auto live = storage::open_storage(data_dir);
-  auto storage_state =
-      std::make_shared<storage::StorageState>(data_dir, storage::StartupHealth{}, std::move(*live));
-  shell::ManagedState managed;
-  managed.manage(storage_state);
+  const LiveData live;
 
   double added_mib = 0;
   for (auto _ : state) {
     shell::Invocation call;
     call.command = "import_database";
     call.payload = {{"bytes", shell::Json::binary(bytes)}};
-    call.state = &managed;
+    call.state = &live.managed;
     bool ok = false;
     call.responder = shell::Responder([&](commands::CommandOutcome outcome) { ok = outcome.has_value(); });
     const long before = current_rss_kib();
     reset_peak_rss();
-    commands::invoke_handler(std::move(call));
+    commands::dispatch(commands::program_commands(), std::move(call));
     added_mib = static_cast<double>(peak_rss_kib() - before) / 1024.0;
     if (!ok) state.SkipWithError("import failed");
   }
@@ -114,10 +126,49 @@ void BM_ImportDatabase(benchmark::State& state) {
   state.counters["peak_added_MiB"] = added_mib;
   state.counters["peak_per_file_size"] = added_mib / file_mib;
   fs::remove_all(source);
-  fs::remove_all(data_dir);
+}
+
+// The page's JSON of `count` to-dos that carry a title alone, as a small export file holds them.
+std::string many_todos_text(int count) {
+  std::string text = R"({"categories":[{"id":"board","title":"待办","kind":1}],"todos":[)";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text += R"({"title":")" + std::to_string(i) + R"("})";
+  }
+  return text + "]}";
+}
+
+void BM_ImportSnapshotOfAMillionToDos(benchmark::State& state) {
+  const LiveData live;
+  const std::string snapshot = many_todos_text(1'000'000);
+
+  double added_mib = 0;
+  bool refused = false;
+  for (auto _ : state) {
+    auto text = std::make_shared<const std::string>(R"({"command":"import_snapshot","args":{"snapshot":)" + snapshot +
+                                                    R"(,"merge":true}})");
+    shell::Invocation call;
+    call.command = "import_snapshot";
+    call.payload = {{"merge", true}};
+    call.argument_texts.call_text = text;
+    call.argument_texts.values.emplace("snapshot", std::string_view(*text).substr(text->find(snapshot), snapshot.size()));
+    call.argument_texts.max_depth = shell::max_argument_depth;
+    call.state = &live.managed;
+    call.responder = shell::Responder([&](commands::CommandOutcome outcome) {
+      refused = !outcome && outcome.error() == "导入数据无效：待办不能超过 10 万条";
+    });
+    const long before = current_rss_kib();
+    reset_peak_rss();
+    commands::invoke_handler(std::move(call));
+    added_mib = static_cast<double>(peak_rss_kib() - before) / 1024.0;
+  }
+  if (!refused) state.SkipWithError("the import was not refused for its count");
+  state.counters["json_MiB"] = static_cast<double>(snapshot.size()) / (1024.0 * 1024.0);
+  state.counters["peak_added_MiB"] = added_mib;
 }
 
 }  // namespace
 
 BENCHMARK(BM_ImportDatabase)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportSnapshotOfAMillionToDos)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

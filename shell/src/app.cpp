@@ -146,7 +146,8 @@ App::~App() {
   if (impl_->web_context) g_object_unref(impl_->web_context);
 }
 
-std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Handlers handlers, InstanceLock lock) {
+std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Handlers handlers, InstanceLock lock,
+                                                             ManagedState state) {
   // The web processes inherit it: composited layers painted on the CPU, not with GL. Set before
   // any thread starts, since the environment is not safe to change beside a reader.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
@@ -157,6 +158,7 @@ std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Han
   impl->context = std::move(context);
   impl->handlers = std::move(handlers);
   impl->lock = std::move(lock);
+  impl->state = std::move(state);
   impl->origin = app_origin();
   impl->pool = std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
   if (auto address = automation_address()) {
@@ -189,7 +191,7 @@ std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Han
 
 std::expected<int, std::string> App::run() {
   if (impl_->handlers.setup) {
-    auto ready = impl_->handlers.setup(*this);
+    auto ready = impl_->handlers.setup(*this, impl_->state);
     if (!ready) return std::unexpected(ready.error());
   }
   if (impl_->handlers.on_run_event) impl_->handlers.on_run_event(*this, RunEvent::Ready);
@@ -208,7 +210,7 @@ bool App::exit_requested() const { return impl_->exit_requested.load(); }
 
 const Context& App::context() const { return impl_->context; }
 
-ManagedState& App::state() { return impl_->state; }
+const ManagedState& App::state() const { return impl_->state; }
 
 Window* App::window(std::string_view label) const {
   auto found = std::ranges::find(impl_->windows, label, [](const auto& window) { return std::string_view(window->label()); });

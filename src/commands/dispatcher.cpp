@@ -56,14 +56,9 @@ bool dispatch(CommandTable table, shell::Invocation invocation) {
   return true;
 }
 
-bool invoke_handler(shell::Invocation invocation) { return dispatch(program_commands(), std::move(invocation)); }
-
-bool reads_argument_text(std::string_view command, std::string_view key) {
-  CommandTable table = program_commands();
+bool reads_argument_text(CommandTable table, std::string_view command, std::string_view key) {
   auto entry = std::ranges::find(table, command, &CommandEntry::name);
   return entry != table.end() && entry->body.reads_text(key);
 }
-
-bool invoke_shim(shell::Invocation invocation) { return invoke_handler(std::move(invocation)); }
 
 }  // namespace pinlet::commands

@@ -45,13 +45,8 @@ bool dispatch(CommandTable table, shell::Invocation invocation);
 // The program's commands (command_table.cpp).
 CommandTable program_commands();
 
-bool invoke_handler(shell::Invocation invocation);
-
-// Whether the program's command reads that argument from its JSON text (a whole snapshot,
-// read straight into records); the shell then leaves it unparsed.
-bool reads_argument_text(std::string_view command, std::string_view key);
-
-// What the shell registers as its invoke handler.
-bool invoke_shim(shell::Invocation invocation);
+// Whether the table's command reads that argument from its JSON text (a whole snapshot, read
+// straight into records); the shell then leaves it unparsed.
+bool reads_argument_text(CommandTable table, std::string_view command, std::string_view key);
 
 }  // namespace pinlet::commands

@@ -19,8 +19,22 @@ using storage::AppSnapshot;
 using storage::Storage;
 using storage::StorageError;
 
+// The size of an argument's JSON text as the page sent it (the file's text, as the page read
+// it), not of its records written out again with every default.
+std::size_t sent_bytes(const shell::Invocation& call, std::string_view key) {
+  if (auto text = shell::argument_text(call, key)) return text->size();
+  auto value = shell::raw_argument(call, key);
+  return value ? value->get().dump(-1, ' ', false, shell::Json::error_handler_t::replace).size() : 0;
+}
+
+std::optional<StorageError> too_many_todos(const AppSnapshot& snapshot) {
+  if (snapshot.todos.size() <= storage::rules::max_import_todos) return std::nullopt;
+  return StorageError::invalid_import(storage::too_many_todos_text());
+}
+
 // Every import from outside: repaired, checked, a manual backup, then the one save.
 CommandResult<shell::JsonText> store_import(const Storage& storage, AppSnapshot candidate) {
+  if (auto too_many = too_many_todos(candidate)) return refused(*too_many);
   auto normalized = storage::normalize_snapshot(std::move(candidate));
   if (!normalized) return refused(normalized.error());
   if (auto valid = storage::validate_snapshot(*normalized); !valid) return refused(valid.error());
@@ -30,16 +44,19 @@ CommandResult<shell::JsonText> store_import(const Storage& storage, AppSnapshot 
 
 }  // namespace
 
-CommandResult<shell::JsonText> import_snapshot(AppSnapshot snapshot, bool merge, StorageStatePtr state) {
+CommandResult<shell::JsonText> import_snapshot(AppSnapshot snapshot, bool merge, const shell::Invocation& call,
+                                               StorageStatePtr state) {
   return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
     // The same bound as a database file, before the merge and the rules make copies of it.
-    if (storage::serialize_app_snapshot(snapshot).size() > storage::rules::max_import_bytes) {
+    if (sent_bytes(call, "snapshot") > storage::rules::max_import_bytes) {
       return refused(StorageError::invalid_import("导入数据不能超过 32 MB"));
     }
     if (snapshot.schema_version > storage::rules::current_schema_version) {
       return refused(StorageError::invalid_import(storage::newer_version_text(snapshot.schema_version)));
     }
     if (snapshot.categories.empty()) return refused(StorageError::invalid_import("缺少分类数据"));
+    // Before the merge reads and copies the stored data: the incoming to-dos alone may be too many.
+    if (auto too_many = too_many_todos(snapshot)) return refused(*too_many);
     if (!merge) return store_import(storage, std::move(snapshot));
 
     // The merge takes records by id, so a repeated incoming id would silently drop one.

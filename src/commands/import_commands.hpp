@@ -11,7 +11,8 @@
 
 namespace pinlet::commands {
 
-CommandResult<shell::JsonText> import_snapshot(storage::AppSnapshot snapshot, bool merge, StorageStatePtr state);
+CommandResult<shell::JsonText> import_snapshot(storage::AppSnapshot snapshot, bool merge, const shell::Invocation& call,
+                                               StorageStatePtr state);
 CommandResult<shell::JsonText> import_database(std::vector<std::uint8_t> bytes, StorageStatePtr state);
 CommandResult<shell::JsonText> import_legacy_data(std::string path, StorageStatePtr state);
 

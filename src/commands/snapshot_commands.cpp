@@ -11,13 +11,18 @@
 #include "commands/storage_access.hpp"
 #include "diagnostics/event_log.hpp"
 #include "lib/shortcuts.hpp"
+#include "shell/payload.hpp"
 #include "storage/load.hpp"
 #include "storage/save.hpp"
+#include "storage/save_limits.hpp"
 #include "storage/snapshot_validator.hpp"
 
 namespace pinlet::commands {
 
 namespace {
+
+// What storage hands the page nests no deeper than a save of it may.
+static_assert(storage::rules::max_snapshot_depth == static_cast<std::size_t>(shell::max_argument_depth));
 
 using Clock = shell::CallTiming::Clock;
 
@@ -79,19 +84,23 @@ CommandResult<std::string> page_save(storage::StorageState& state, const shell::
 CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state) {
   std::optional<std::string> kept;
   storage::StorageResult<storage::AppSnapshot> snapshot;
-  std::int64_t revision = 0;
+  std::string revision = "null";
   {
     auto storage = storage::lock_storage(*state);
     if (!storage) return std::unexpected(storage.error());
     kept = storage::take_first_load_text(**storage);
-    if (!kept) snapshot = storage::load_all(**storage);
+    if (!kept) snapshot = storage::load_for_page(**storage);
     if (!kept && !snapshot) return std::unexpected(storage::format_storage_error(snapshot.error()));
     // What was read is a base for the page's changes too: its repairs need not come back whole.
-    revision = sqlite3_total_changes64((*storage)->db());
-    (*storage)->page_save_changes = revision;
+    // The first-run snapshot of an empty database is stored by no one yet, so it is no base.
+    if (auto empty = storage::database_is_empty(**storage); empty && !*empty) {
+      const auto changes = sqlite3_total_changes64((*storage)->db());
+      (*storage)->page_save_changes = changes;
+      revision = '"' + std::to_string(changes) + '"';
+    }
   }  // the reply is built without holding the lock
   std::string text = kept ? std::move(*kept) : snapshot_reply(*snapshot).text;
-  text.insert(text.size() - 1, std::string(kRevisionKey) + '"' + std::to_string(revision) + '"');
+  text.insert(text.size() - 1, std::string(kRevisionKey) + revision);
   return shell::JsonText{std::move(text)};
 }
 

@@ -12,7 +12,8 @@
 namespace pinlet::commands {
 
 // The stored snapshot (under the storage lock), its records in field order, with one key more:
-// `storedRevision` names what was read, as a save's answer does, for `save_snapshot_changes`.
+// `storedRevision` names what was read, as a save's answer does, for `save_snapshot_changes`;
+// null for the first-run snapshot, which nothing stored yet.
 CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state);
 
 // Stores the snapshot as the whole data set; a failure is logged as "storage.save_failed". A

@@ -12,7 +12,6 @@
 #include <optional>
 #include <utility>
 #include <variant>
-#include <vector>
 
 #include "lib/app_config.hpp"
 #include "lib/autostart.hpp"
@@ -33,7 +32,7 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 // A quit signal is noted from the first moment, and acted on once the program runs: before
 // setup has finished there is nothing to end cleanly yet. Lives as long as the process.
 struct QuitSignals {
-  std::function<void(shell::App&)> on_quit;
+  QuitSignalHandler on_quit;
   shell::App* running = nullptr;
   bool pending = false;
 };
@@ -57,27 +56,12 @@ void quit_signals_reach(QuitSignals& signals, shell::App& app) {
   if (std::exchange(signals.pending, false)) signals.on_quit(app);
 }
 
-shell::Handlers shell_handlers(ProgramHandlers handlers, const StartupOptions& options, QuitSignals& signals) {
-  StartupShortcuts shortcuts = options.shortcuts();
-  return shell::Handlers{
-      .on_second_instance = std::move(handlers.on_second_instance),
-      .on_global_shortcut =
-          [shortcut_handler = std::move(handlers.on_global_shortcut), shortcuts](
-              shell::App& app, const shell::Shortcut& shortcut, shell::ShortcutState state) {
-            if (shortcut_handler) shortcut_handler(shortcuts, app, shortcut, state);
-          },
-      .on_window_event = std::move(handlers.on_window_event),
-      .setup = [setup = std::move(handlers.setup), options](shell::App& app) -> std::expected<void, std::string> {
-        if (!setup) return {};
-        return setup(app, options);
-      },
-      .invoke = std::move(handlers.invoke),
-      .reads_argument_text = std::move(handlers.reads_argument_text),
-      .on_run_event =
-          [on_run_event = std::move(handlers.on_run_event), &signals](shell::App& app, shell::RunEvent event) {
-            if (on_run_event) on_run_event(app, event);
-            if (event == shell::RunEvent::Ready) quit_signals_reach(signals, app);
-          },
+// The loop's Ready is the moment a noted quit signal can be acted on.
+void hand_quit_signals_over_when_ready(shell::Handlers& handlers, QuitSignals& signals) {
+  handlers.on_run_event = [on_run_event = std::move(handlers.on_run_event), &signals](shell::App& app,
+                                                                                     shell::RunEvent event) {
+    if (on_run_event) on_run_event(app, event);
+    if (event == shell::RunEvent::Ready) quit_signals_reach(signals, app);
   };
 }
 
@@ -107,8 +91,7 @@ void keep_freed_memory_for_reuse() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
-}  // namespace
-
+// Builds the configuration on a new thread with an 8 MiB stack and waits for it.
 std::expected<shell::Context, std::string> build_context_on_large_stack() {
   struct Job {
     std::optional<std::expected<shell::Context, std::string>> result;
@@ -130,13 +113,14 @@ std::expected<shell::Context, std::string> build_context_on_large_stack() {
   return std::move(*job.result);
 }
 
-void run_app(int argc, char** argv, ProgramHandlers handlers) {
-  QuitSignals quit_signals{.on_quit = std::move(handlers.on_quit_signal)};
+}  // namespace
+
+void run_app(shell::Handlers handlers, QuitSignalHandler on_quit_signal) {
+  QuitSignals quit_signals{.on_quit = std::move(on_quit_signal)};
   catch_quit_signals(quit_signals);
+  hand_quit_signals_over_when_ready(handlers, quit_signals);
   keep_new_files_private();
   keep_freed_memory_for_reuse();
-  std::vector<std::string_view> arguments(argv, argv + argc);
-  StartupOptions options = scan_command_line(arguments);
 
   auto context = build_context_on_large_stack();
   if (!context) fail(context.error());
@@ -153,16 +137,14 @@ void run_app(int argc, char** argv, ProgramHandlers handlers) {
     fail(std::string(setup_failed) + std::string(no_session) + recorded.error());
   }
 
-  auto app = shell::App::build(std::move(*context), shell_handlers(std::move(handlers), options, quit_signals),
-                               std::move(instance));
+  shell::ManagedState state;
+  state.manage(std::make_shared<AutostartRegistration>(std::move(*autostart)));
+  auto app = shell::App::build(std::move(*context), std::move(handlers), std::move(instance), std::move(state));
   if (!app) fail(std::string(build_failed) + ": " + app.error());
-  (*app)->state().manage(std::make_shared<AutostartRegistration>(std::move(*autostart)));
 
   auto code = (*app)->run();
   if (!code) fail(std::string(setup_failed) + code.error());
   std::exit(*code);
 }
-
-int program_main(int argc, char** argv, ProgramHandlers handlers) { run_app(argc, argv, std::move(handlers)); }
 
 }  // namespace pinlet

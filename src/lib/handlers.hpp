@@ -4,7 +4,8 @@
 
 #include <string_view>
 
-#include "lib/entry.hpp"
+#include "lib/startup_options.hpp"
+#include "shell/app.hpp"
 #include "notify_icon/tray_event.hpp"
 
 namespace pinlet {

@@ -28,8 +28,10 @@ mode_t session_umask() { return started_with(); }
 
 void make_folders_private(std::initializer_list<std::filesystem::path> folders) {
   for (const auto& folder : folders) {
+    // The folder itself may be reached through a link (a data folder moved elsewhere); what
+    // lies below it is never followed.
     std::error_code failure;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, failure))) continue;
+    if (!std::filesystem::is_directory(std::filesystem::status(folder, failure))) continue;
     make_private(folder);
     std::filesystem::recursive_directory_iterator entries(
         folder, std::filesystem::directory_options::skip_permission_denied, failure);

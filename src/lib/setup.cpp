@@ -7,6 +7,7 @@
 
 #include "diagnostics/app_version.hpp"
 #include "diagnostics/event_log.hpp"
+#include "lib/entry.hpp"
 #include "lib/handlers.hpp"
 #include "lib/private_files.hpp"
 #include "lib/session.hpp"
@@ -61,27 +62,34 @@ std::expected<storage::CheckedStorage, std::string> open_checked_storage(const s
 }
 
 // Only into an empty database that never took an import: the first folder that yields data wins.
-SetupResult import_legacy_on_first_run(const storage::Storage& storage, const shell::App& app) {
+// Files that fail to import must not keep the program from starting: they stay as they are, the
+// start goes on without them, and the answer is why (for the page's notice).
+std::expected<std::optional<std::string>, std::string> import_legacy_on_first_run(const storage::Storage& storage,
+                                                                                  const shell::App& app) {
   auto empty = storage::database_is_empty(storage);
   if (!empty) return failed(legacy_failed, storage_text(empty.error()));
-  if (!*empty) return {};
+  if (!*empty) return std::nullopt;
   auto imported_before = storage::get_meta(storage, storage::meta_key::legacy_imported);
   if (!imported_before) return failed(legacy_failed, storage_text(imported_before.error()));
-  if (*imported_before) return {};
+  if (*imported_before) return std::nullopt;
   auto program = shell::executable_path();
-  if (!program) return {};
+  if (!program) return std::nullopt;
   for (const auto& folder : legacy_data_candidates(*program, app.context().identifier)) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) continue;
     auto imported = storage::import_legacy_dir(storage, folder);
-    if (!imported) return failed(legacy_failed, storage_text(imported.error()));
+    if (!imported) {
+      const std::string why = storage_text(imported.error());
+      diagnostics::log_event(storage.data_dir, "storage.legacy_import_failed", {{"error", why}});
+      return why;
+    }
     if (*imported) break;
   }
-  return {};
+  return std::nullopt;
 }
 
 std::expected<storage::AppSnapshot, std::string> load_snapshot(const storage::Storage& storage) {
-  auto snapshot = storage::load_all(storage);
+  auto snapshot = storage::load_for_page(storage);
   if (!snapshot) return failed(no_snapshot, storage_text(snapshot.error()));
   return std::move(*snapshot);
 }
@@ -102,11 +110,11 @@ std::vector<shell::TrayMenuItem> tray_menu_items() {
           {std::string(tray_menu::quit), "退出", true}};
 }
 
-SetupResult create_tray_icon(shell::App& app) {
-  auto registry = app.state().get<shell::TrayRegistry>();
+SetupResult create_tray_icon(shell::App& app, shell::ManagedState& state) {
+  auto registry = state.get<shell::TrayRegistry>();
   if (!registry) {
     registry = std::make_shared<shell::TrayRegistry>();
-    app.state().manage(registry);
+    state.manage(registry);
   }
   if (registry->find(main_tray_id)) return {};
   std::optional<shell::TrayImage> picture;
@@ -127,11 +135,11 @@ SetupResult create_tray_icon(shell::App& app) {
   });
 }
 
-SetupResult create_quick_add_window(shell::App& app) {
+SetupResult create_quick_add_window(shell::App& app, shell::ManagedState& state) {
   if (app.window(quick_add_label)) return {};
   auto created = app.create_window(quick_add_window_definition());
   if (!created) return std::unexpected(created.error());
-  app.state().manage(std::make_shared<QuickAddPage>());
+  state.manage(std::make_shared<QuickAddPage>());
   return {};
 }
 
@@ -217,7 +225,7 @@ shell::WindowDefinition quick_add_window_definition() {
   };
 }
 
-std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions& options) {
+std::expected<void, std::string> setup_app(shell::App& app, shell::ManagedState& state, const StartupOptions& options) {
   auto data_dir = prepare_data_dir(app);
   if (!data_dir) return std::unexpected(data_dir.error());
 
@@ -228,7 +236,9 @@ std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions
 
   auto checked = open_checked_storage(*data_dir, *previous_exit_unclean);
   if (!checked) return std::unexpected(checked.error());
-  if (auto imported = import_legacy_on_first_run(checked->storage, app); !imported) return imported;
+  auto legacy = import_legacy_on_first_run(checked->storage, app);
+  if (!legacy) return std::unexpected(legacy.error());
+  checked->health.legacy_import_failure = std::move(*legacy);
   auto snapshot = load_snapshot(checked->storage);
   if (!snapshot) return std::unexpected(snapshot.error());
   const WindowSettings settings = read_window_settings(snapshot->settings, options.launchedByAutostart);
@@ -236,14 +246,14 @@ std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions
 
   auto storage_state =
       std::make_shared<storage::StorageState>(*data_dir, std::move(checked->health), std::move(checked->storage));
-  app.state().manage(storage_state);
+  state.manage(storage_state);
   if (read_at) serialise_for_first_load(app, std::move(storage_state), std::move(*snapshot), *read_at);
   auto flags = policy_flags(settings);
-  app.state().manage(flags);
+  state.manage(flags);
 
-  if (auto tray = create_tray_icon(app); !tray) return tray;
-  if (auto quick_add = create_quick_add_window(app); !quick_add) return quick_add;
-  register_shortcuts(app, *data_dir, options);
+  if (auto tray = create_tray_icon(app, state); !tray) return tray;
+  if (auto quick_add = create_quick_add_window(app, state); !quick_add) return quick_add;
+  register_shortcuts(app, state, *data_dir, options);
   close_storage_when_display_is_lost(app);
 
   shell::Window* main = app.window(main_label);

@@ -22,6 +22,7 @@ std::vector<std::filesystem::path> legacy_data_candidates(const std::filesystem:
 // The quick-add window, created hidden.
 shell::WindowDefinition quick_add_window_definition();
 
-std::expected<void, std::string> setup_app(shell::App& app, const StartupOptions& options);
+// Fills `state` with the storage, the window policy flags, the tray and the quick-add page.
+std::expected<void, std::string> setup_app(shell::App& app, shell::ManagedState& state, const StartupOptions& options);
 
 }  // namespace pinlet

@@ -8,7 +8,8 @@
 
 namespace pinlet {
 
-void register_shortcuts(shell::App& app, const std::filesystem::path& data_dir, const StartupOptions& options) {
+void register_shortcuts(shell::App& app, shell::ManagedState& state, const std::filesystem::path& data_dir,
+                        const StartupOptions& options) {
   const std::pair<shell::Shortcut, std::string_view> shortcuts[] = {
       {options.showMainShortcut, "Ctrl + Shift + Space"},
       {options.quickAddShortcut, "Ctrl + Shift + Enter"},
@@ -20,7 +21,7 @@ void register_shortcuts(shell::App& app, const std::filesystem::path& data_dir, 
     diagnostics::log_event(data_dir, "app.shortcut_unavailable", {{"error", registered.error()}, {"shortcut", name}});
     unavailable->names.emplace_back(name);
   }
-  app.state().manage(std::move(unavailable));
+  state.manage(std::move(unavailable));
 }
 
 }  // namespace pinlet

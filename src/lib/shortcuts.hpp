@@ -18,6 +18,7 @@ struct UnavailableShortcuts {
 
 // Grabs the show-panel shortcut, then the quick-add one. A refused grab (another program holds
 // the keys) is logged and kept in the managed UnavailableShortcuts; setup goes on.
-void register_shortcuts(shell::App& app, const std::filesystem::path& data_dir, const StartupOptions& options);
+void register_shortcuts(shell::App& app, shell::ManagedState& state, const std::filesystem::path& data_dir,
+                        const StartupOptions& options);
 
 }  // namespace pinlet

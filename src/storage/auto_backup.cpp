@@ -37,7 +37,7 @@ bool auto_backup_due(const std::optional<std::string>& last_auto_backup, std::ch
                      Clock::time_point now) {
   if (!last_auto_backup) return true;
   auto last = parse_rfc3339(*last_auto_backup);
-  return !last || *last > now || now - *last >= interval;
+  return !last || now - *last >= interval;
 }
 
 StorageResult<void> prune_automatic_backups(const std::filesystem::path& data_dir, std::size_t keep) {
@@ -60,7 +60,11 @@ StorageResult<void> run_automatic_backup(const Storage& storage, const nlohmann:
   if (!interval) return {};
   auto last = get_meta(storage, meta_key::last_auto_backup);
   if (!last) return std::unexpected(last.error());
-  if (!auto_backup_due(*last, *interval, Clock::now())) return {};
+  const auto now = Clock::now();
+  if (auto stamp = *last ? parse_rfc3339(**last) : std::nullopt; stamp && *stamp > now) {
+    return set_meta(storage, meta_key::last_auto_backup, format_rfc3339(now));
+  }
+  if (!auto_backup_due(*last, *interval, now)) return {};
   if (auto backup = create_backup(storage, true); !backup) return std::unexpected(backup.error());
   return in_order([&] { return set_meta(storage, meta_key::last_auto_backup, format_rfc3339(Clock::now())); },
                   [&] { return prune_automatic_backups(storage.data_dir, backup_retention(settings)); });

@@ -23,6 +23,9 @@ struct BackupFinisher {
 StorageError io_error(const std::error_code& failure) { return StorageError::io(failure.message()); }
 
 StorageResult<void> copy_pages(sqlite3* source, const std::filesystem::path& target) {
+  // The library names every failure to create a file "unable to open database file"; making
+  // the file first gives the system's reason (a read-only folder, a full disk).
+  if (auto created = write_file(target, {}); !created) return created;
   auto destination = open_connection(target);
   if (!destination) return std::unexpected(destination.error());
   std::unique_ptr<sqlite3_backup, BackupFinisher> backup(

@@ -99,6 +99,12 @@ StorageResult<void> sync_to_disk(const std::filesystem::path& file_or_folder) {
 StorageResult<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  // The copy takes the source's mode, which may let others read it; ours are the user's alone.
+  if (!error) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(to, perms::owner_read | perms::owner_write, std::filesystem::perm_options::replace,
+                                 error);
+  }
   if (error) return std::unexpected(io_error(error));
   return {};
 }

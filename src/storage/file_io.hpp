@@ -39,7 +39,7 @@ StorageResult<void> rename_file(const std::filesystem::path& from, const std::fi
 // Waits until the file's content, or a folder's entries (a rename in it), are on disk.
 StorageResult<void> sync_to_disk(const std::filesystem::path& file_or_folder);
 
-// Copies one file, replacing a file of the target's name.
+// Copies one file, replacing a file of the target's name; the copy is for the user alone (0600).
 StorageResult<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Removes a folder with everything in it, or a file, on every path of the caller: as a guard

@@ -1,6 +1,8 @@
 #include "storage/legacy_import.hpp"
 
+#include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "storage/backups.hpp"
@@ -10,6 +12,7 @@
 #include "storage/path_text.hpp"
 #include "storage/record_json.hpp"
 #include "storage/save.hpp"
+#include "storage/save_limits.hpp"
 #include "storage/time_stamps.hpp"
 
 namespace pinlet::storage {
@@ -63,6 +66,28 @@ void scrub_record(nlohmann::json& record, std::span<const NumberField> number_fi
   }
 }
 
+// The parser's refusal in the user's words: the depth it passed, or that it is no JSON.
+std::string json_refusal_text(std::string_view parser_error) {
+  if (parser_error.starts_with("JSON nested deeper than")) return "层级嵌套超过 128 层";
+  return "不是有效的 JSON（" + std::string(parser_error) + "）";
+}
+
+// A failure of one file, named by it: the notice at start-up says which file it was.
+StorageError in_file(std::string_view name, StorageError error) {
+  error.detail = std::string(name) + "：" + error.detail;
+  return error;
+}
+
+// The list file whose records the snapshot reader refuses first (it reads keys in order).
+std::string_view refused_list_file(const nlohmann::json& document) {
+  for (const auto& [key, records] : document.items()) {
+    if (!deserialize_app_snapshot(nlohmann::json{{key, records}})) {
+      return std::ranges::find(list_files, key, &LegacyFile::snapshot_key)->name;
+    }
+  }
+  return {};
+}
+
 // Reads the four list files as one snapshot document, so that their records follow exactly
 // the snapshot reader's rules. An absent file leaves its list empty.
 StorageResult<AppSnapshot> read_list_files(const fs::path& folder) {
@@ -75,8 +100,26 @@ StorageResult<AppSnapshot> read_list_files(const fs::path& folder) {
     document[file.snapshot_key] = std::move(**value);
   }
   auto lists = deserialize_app_snapshot(document);
-  if (!lists) return std::unexpected(StorageError::json(lists.error()));
+  if (!lists) {
+    return std::unexpected(in_file(refused_list_file(document), StorageError::json("内容格式不正确（" + lists.error() + "）")));
+  }
   return std::move(*lists);
+}
+
+// The database keeps tag names unique regardless of ASCII case: two that differ only so would
+// fail the save, so they are refused before anything is copied or written.
+StorageResult<void> check_tag_names(const std::vector<TagRecord>& tags) {
+  std::unordered_map<std::string, const std::string*> seen;
+  for (const TagRecord& tag : tags) {
+    std::string folded = tag.name;
+    std::ranges::transform(folded, folded.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    auto [earlier, added] = seen.emplace(std::move(folded), &tag.name);
+    if (!added) {
+      return std::unexpected(in_file(tags_file.name, StorageError::invalid_import("标签“" + *earlier->second + "”与“" +
+                                                                                  tag.name + "”只有大小写不同")));
+    }
+  }
+  return {};
 }
 
 // A to-do may only name tags that come with it: anything else would fail the save.
@@ -99,13 +142,14 @@ StorageResult<void> copy_legacy_files(const fs::path& folder, const fs::path& ba
 
 StorageResult<std::optional<nlohmann::json>> read_legacy_json(const fs::path& file) {
   if (!file_exists(file)) return std::optional<nlohmann::json>();
+  const std::string name = path_text(file.filename());
   auto bytes = read_file(file);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return std::unexpected(in_file(name, bytes.error()));
   std::string_view text = *bytes;
   if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
-  if (!is_valid_utf8(text)) return std::unexpected(StorageError::io("stream did not contain valid UTF-8"));
+  if (!is_valid_utf8(text)) return std::unexpected(in_file(name, StorageError::io("不是 UTF-8 文本")));
   auto value = parse_json_text(text);
-  if (!value) return std::unexpected(StorageError::json(value.error()));
+  if (!value) return std::unexpected(in_file(name, StorageError::json(json_refusal_text(value.error()))));
   return std::optional(std::move(*value));
 }
 
@@ -134,11 +178,13 @@ StorageResult<std::optional<AppSnapshot>> read_legacy_dir(const fs::path& folder
   if (!settings) return std::unexpected(settings.error());
   snapshot.settings = settings->value_or(nlohmann::json::object());
 
+  if (auto names = check_tag_names(snapshot.tags); !names) return std::unexpected(names.error());
   if (snapshot.categories.empty()) snapshot.categories = default_boards;
   for (auto& category : snapshot.categories) {
     if (category.created_at.empty()) category.created_at = category.updated_at.empty() ? imported_at : category.updated_at;
   }
   keep_imported_tags(snapshot);
+  if (auto beyond = beyond_save_limits(snapshot)) return std::unexpected(StorageError::json(std::move(*beyond)));
   snapshot.migration = {.imported_legacy_data = true, .legacy_source = path_text(folder), .imported_at = imported_at};
   return std::optional(std::move(snapshot));
 }

@@ -10,6 +10,7 @@
 #include "storage/first_run.hpp"
 #include "storage/metadata.hpp"
 #include "storage/record_json.hpp"
+#include "storage/save_limits.hpp"
 #include "storage/tables.hpp"
 
 namespace pinlet::storage {
@@ -293,6 +294,12 @@ StorageResult<AppSnapshot> load_all(const Storage& storage) {
   if (!migration) return std::unexpected(migration.error());
   snapshot.migration = std::move(*migration);
   snapshot.schema_version = kSchemaVersion;
+  return snapshot;
+}
+
+StorageResult<AppSnapshot> load_for_page(const Storage& storage) {
+  auto snapshot = load_all(storage);
+  if (snapshot) fit_save_limits(*snapshot);
   return snapshot;
 }
 

@@ -14,6 +14,10 @@ StorageResult<bool> database_is_empty(const Storage& storage);
 // fail with Json.
 StorageResult<AppSnapshot> load_all(const Storage& storage);
 
+// `load_all` for the page, with every value brought within what a save carries back
+// (`fit_save_limits`): data stored before those limits held must not fail every save.
+StorageResult<AppSnapshot> load_for_page(const Storage& storage);
+
 StorageResult<WriteMark> write_mark(const Storage& storage);
 
 // Keeps `text`, the snapshot as read at `read_at`, for the page's first load; dropped when that

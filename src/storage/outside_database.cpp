@@ -4,6 +4,7 @@
 #include "storage/file_io.hpp"
 #include "storage/first_run.hpp"
 #include "storage/load.hpp"
+#include "storage/save_limits.hpp"
 #include "storage/snapshot_rules.hpp"
 #include "storage/sqlite.hpp"
 
@@ -98,7 +99,10 @@ StorageResult<void> check_database(const fs::path& file, const Deadline& deadlin
 StorageResult<AppSnapshot> migrate_and_load(const fs::path& working_dir, const Deadline& deadline) {
   auto storage = open_storage(working_dir, [&](sqlite3* db) { return distrust(db, deadline); });
   if (!storage) return std::unexpected(storage.error());
-  return load_all(*storage);
+  auto snapshot = load_all(*storage);
+  if (!snapshot) return snapshot;
+  if (auto beyond = beyond_save_limits(*snapshot)) return std::unexpected(invalid(std::move(*beyond)));
+  return snapshot;
 }
 
 StorageResult<AppSnapshot> check_and_load_copy(const fs::path& working_dir, const fs::path& file,

@@ -277,7 +277,8 @@ nlohmann::ordered_json startup_health_json(const StartupHealth& health) {
   return {{"previousExitUnclean", health.previous_exit_unclean},
           {"databaseStatus", database_status_text(health.database_status)},
           {"recoveredBackup", optional_text(health.recovered_backup)},
-          {"quarantinedDatabase", optional_text(health.quarantined_database)}};
+          {"quarantinedDatabase", optional_text(health.quarantined_database)},
+          {"legacyImportFailure", optional_text(health.legacy_import_failure)}};
 }
 
 nlohmann::json startup_check_log_context(const StartupHealth& health) {

@@ -23,9 +23,10 @@ struct StartupHealth {
   DatabaseStatus database_status = DatabaseStatus::Healthy;
   std::optional<std::string> recovered_backup;      // file name of the file copied in place
   std::optional<std::string> quarantined_database;  // full path of the quarantine folder
+  std::optional<std::string> legacy_import_failure; // why the previous version's files stayed out
 };
 
-// {previousExitUnclean, databaseStatus, recoveredBackup, quarantinedDatabase}
+// {previousExitUnclean, databaseStatus, recoveredBackup, quarantinedDatabase, legacyImportFailure}
 nlohmann::ordered_json startup_health_json(const StartupHealth& health);
 
 // The context of the "storage.startup_check" log line: the status and two booleans.

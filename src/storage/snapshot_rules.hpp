@@ -45,8 +45,11 @@ inline constexpr std::size_t reminders_per_todo = 20;
 
 inline constexpr std::int64_t current_schema_version = 8;
 
-// The largest import, as a database file or as the compact JSON text of a snapshot.
+// The largest import, as a database file or as the JSON text of a snapshot.
 inline constexpr std::size_t max_import_bytes = 32 * 1024 * 1024;
+// The most to-dos an import may leave, trashed ones included: the panel works with every to-do
+// in memory, and a million would take it a minute and hundreds of megabytes to take in.
+inline constexpr std::size_t max_import_todos = 100'000;
 
 }  // namespace pinlet::storage::rules
 
@@ -54,6 +57,9 @@ namespace pinlet::storage {
 
 // The refusal of data written by a later version.
 std::string newer_version_text(std::int64_t version);
+
+// The refusal of an import that would leave more than max_import_todos to-dos.
+std::string too_many_todos_text();
 
 // "HH:MM" with a two-byte hour up to 23 and a two-byte minute up to 59 ("+9:30" passes).
 bool is_valid_time_of_day(std::string_view text);

@@ -199,7 +199,7 @@ class FirstStart(ProgramTest):
         self.assertEqual(self.server.wait_for(kind="loaded")["keys"], [*SNAPSHOT_KEYS, "storedRevision"])
         health = self.value_of("main", "get_startup_health")
         self.assertEqual(health["keys"], ["previousExitUnclean", "databaseStatus", "recoveredBackup",
-                                          "quarantinedDatabase"])
+                                          "quarantinedDatabase", "legacyImportFailure", "unavailableShortcuts"])
         self.assertEqual(health["value"]["databaseStatus"], "healthy")
 
         # set_desktop_layer showed the panel, 480 x 680 by default.

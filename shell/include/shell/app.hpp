@@ -214,8 +214,9 @@ struct Handlers {
   std::function<void(App&)> on_second_instance;
   std::function<void(App&, const Shortcut&, ShortcutState)> on_global_shortcut;
   std::function<void(App&, WindowEvent&)> on_window_event;
-  // Runs once on the main thread after the configured windows exist; an error ends run().
-  std::function<std::expected<void, std::string>(App&)> setup;
+  // Runs once on the main thread after the configured windows exist, before anything reads the
+  // state, and fills it: the last moment it can change. An error ends run().
+  std::function<std::expected<void, std::string>(App&, ManagedState&)> setup;
   // Program commands (names without a dot); false means not handled.
   std::function<bool(Invocation)> invoke;
   // The arguments (command, key) that the program reads from their JSON text itself: the
@@ -230,9 +231,10 @@ void run_on_main_thread(std::function<void()> work);
 class App {
  public:
   // Initialises GTK and the web context and creates the configured windows. The instance
-  // lock must come from claim_single_instance(context.identifier).
+  // lock must come from claim_single_instance(context.identifier); `state` holds what is known
+  // before the App exists, and setup adds the rest.
   static std::expected<std::unique_ptr<App>, std::string> build(Context context, Handlers handlers,
-                                                                InstanceLock lock);
+                                                                InstanceLock lock, ManagedState state = {});
   App(const App&) = delete;
   App& operator=(const App&) = delete;
   ~App();
@@ -245,7 +247,7 @@ class App {
   bool exit_requested() const;
 
   const Context& context() const;
-  ManagedState& state();
+  const ManagedState& state() const;
 
   Window* window(std::string_view label) const;
   std::vector<Window*> windows() const;

@@ -71,8 +71,11 @@ class Responder {
   std::shared_ptr<State> state_;
 };
 
-// Values the program hands to the shell once at setup and that commands read for the rest of
-// the run. Filled before the first invocation and not changed afterwards, so reads need no lock.
+// Values the program hands to the shell, one per type, that commands and handlers read for the
+// rest of the run. Only what builds the App and its setup hook hold it writable; everything
+// after sees it through a const view (App::state(), Invocation::state). Worker threads reach
+// it only in the tasks of page calls, which come after setup and pass the pool's locked queue,
+// so they see it whole without a lock. The values guard what they share themselves.
 class ManagedState {
  public:
   template <class T>

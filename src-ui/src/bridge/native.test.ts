@@ -26,6 +26,7 @@ describe('bridge in browser preview', () => {
   it('answers the fixed healthy start and does nothing for window commands', async () => {
     expect(await getStartupHealth()).toEqual({
       previousExitUnclean: false, databaseStatus: 'healthy', recoveredBackup: null, quarantinedDatabase: null,
+      legacyImportFailure: null,
     });
     expect(await setDesktopLayer(true)).toBe(false);
     expect(await showSystemNotification('t', 'b')).toBe(false);

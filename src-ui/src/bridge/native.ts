@@ -19,6 +19,7 @@ const healthyStartup: StartupHealth = {
   databaseStatus: 'healthy',
   recoveredBackup: null,
   quarantinedDatabase: null,
+  legacyImportFailure: null,
 };
 
 export function isNativeHost(): boolean {

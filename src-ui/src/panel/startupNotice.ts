@@ -33,6 +33,9 @@ function dataNotice(health: StartupHealth | null, editsInterrupted: boolean): St
       message: '检测到数据库异常且没有可用备份，原文件已隔离保留，并已创建新的数据存储。 ',
     };
   }
+  if (health?.legacyImportFailure) {
+    return { title: '旧版数据未能导入', message: `${health.legacyImportFailure}。原文件保持不变。` };
+  }
   if (editsInterrupted) {
     return { title: '最近的修改可能未保存', message: '页面上次意外结束时，最后的修改还没有写入存储，请检查最近的改动。' };
   }

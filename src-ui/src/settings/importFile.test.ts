@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { importErrorText, maxImportNesting, readImportJson } from './importFile';
+import { importErrorText, maxImportNesting, maxImportTodos, readImportJson } from './importFile';
 
 const nested = (depth: number, inner = '1') => `${'['.repeat(depth)}${inner}${']'.repeat(depth)}`;
 
@@ -10,6 +10,8 @@ describe('readImportJson', () => {
     ['10,000 levels', nested(10_000), { error: '导入文件格式不正确：层级嵌套超过 126 层' }],
     ['brackets and escaped quotes inside strings', `{"a":"\\"${'['.repeat(500)}","b":[1]}`, { value: { a: `"${'['.repeat(500)}`, b: [1] } }],
     ['text that is no JSON', '{"todos": [', { error: '无法读取该 JSON 文件，请确认它由待办导出' }],
+    ['to-dos at the limit', `{"todos":[${'{},'.repeat(maxImportTodos - 1)}{}]}`, { value: { todos: Array.from({ length: maxImportTodos }, () => ({})) } }],
+    ['one to-do more', `{"todos":[${'{},'.repeat(maxImportTodos)}{}]}`, { error: '导入数据无效：待办不能超过 10 万条' }],
   ])('%s', (_, text, expected) => {
     expect(readImportJson(text)).toEqual(expected);
   });

@@ -36,18 +36,32 @@ export function nestsDeeperThan(text: string, limit: number): boolean {
   return false;
 }
 
+/** The most to-dos an import may bring, as the native side counts them (it refuses more too). */
+export const maxImportTodos = 100_000;
+const tooManyTodosText = `导入数据无效：待办不能超过 ${maxImportTodos / 10_000} 万条`;
+
 export type ImportFileRead = { value: unknown } | { error: string };
 
-/** The file's JSON value, or the status text that refuses it. */
+function todoCount(value: unknown): number {
+  const todos = typeof value === 'object' && value !== null ? (value as { todos?: unknown }).todos : undefined;
+  return Array.isArray(todos) ? todos.length : 0;
+}
+
+/**
+ * The file's JSON value, or the status text that refuses it. Too many to-dos are refused here,
+ * before the file's records cross to the native side.
+ */
 export function readImportJson(text: string): ImportFileRead {
   if (nestsDeeperThan(text, maxImportNesting)) {
     return { error: `${badFormatText}：层级嵌套超过 ${maxImportNesting} 层` };
   }
+  let value: unknown;
   try {
-    return { value: JSON.parse(text) as unknown };
+    value = JSON.parse(text) as unknown;
   } catch {
     return { error: unreadableJsonText };
   }
+  return todoCount(value) > maxImportTodos ? { error: tooManyTodosText } : { value };
 }
 
 const kindNames: Record<string, string> = {

@@ -7,6 +7,8 @@ export interface StartupHealth {
   databaseStatus: DatabaseStatus;
   recoveredBackup: string | null;
   quarantinedDatabase: string | null;
+  /** Why the previous version's data files were not imported at this start; null: nothing failed. */
+  legacyImportFailure: string | null;
   /** The global shortcuts another program held when the program started, by name. */
   unavailableShortcuts?: string[];
 }

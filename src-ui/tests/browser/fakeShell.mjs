@@ -17,7 +17,7 @@ import ts from 'typescript';
 
 const defaultAnswers = {
   get_startup_health: { value: { previousExitUnclean: false, databaseStatus: 'healthy', recoveredBackup: null,
-    quarantinedDatabase: null } },
+    quarantinedDatabase: null, legacyImportFailure: null } },
   set_desktop_layer: { value: true },
   configure_window_policy: { value: null },
   hide_main: { value: null },

@@ -89,7 +89,7 @@ export const tests = {
 
   'a start-up notice shows and goes by itself, a page notice on a click, and the panel shows itself': async (page, baseUrl) => {
     await openPanel(page, baseUrl, {
-      answers: { get_startup_health: { value: { previousExitUnclean: true, databaseStatus: 'healthy', recoveredBackup: null, quarantinedDatabase: null } } },
+      answers: { get_startup_health: { value: { previousExitUnclean: true, databaseStatus: 'healthy', recoveredBackup: null, quarantinedDatabase: null, legacyImportFailure: null } } },
     });
     const notice = page.locator('.notice-toast');
     await notice.filter({ hasText: '已完成安全检查' }).waitFor();

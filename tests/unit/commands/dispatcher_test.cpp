@@ -279,7 +279,7 @@ TEST(Dispatcher, TaskCommandsAnswerFromTheirTaskIndependently) {
 TEST(Dispatcher, ProgramTableHandsUnknownNamesToTheShell) {
   Harness harness;
   Call made = harness.call("no_such_command");
-  EXPECT_FALSE(invoke_shim(made.invocation));
+  EXPECT_FALSE(dispatch(program_commands(), made.invocation));
   EXPECT_TRUE(made.answers->empty());
 }
 

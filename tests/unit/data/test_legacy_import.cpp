@@ -77,6 +77,9 @@ TEST_F(LegacyImport, ImportsTheFolderAndRecordsIt) {
   ASSERT_FALSE(copies.empty());
   EXPECT_EQ(entry_count(copies), 4u);
   EXPECT_FALSE(fs::exists(copies / "notes.json"));
+  for (const auto& copy : fs::directory_iterator(copies)) {
+    EXPECT_EQ(copy.status().permissions(), fs::perms::owner_read | fs::perms::owner_write) << copy.path();
+  }
 }
 
 TEST_F(LegacyImport, SettingsAloneOrNoBoardsGiveTheDefaultBoards) {
@@ -97,23 +100,51 @@ TEST_F(LegacyImport, SettingsAloneOrNoBoardsGiveTheDefaultBoards) {
 }
 
 TEST_F(LegacyImport, BadFilesFailWithoutWriting) {
-  const std::pair<std::string, StorageError::Kind> cases[] = {
-      {R"([{"id":"a","priority":1.5}])", StorageError::Kind::Json},
-      {R"({"id":"a"})", StorageError::Kind::Json},
-      {"[{", StorageError::Kind::Json},
-      {"[\"\xff\"]", StorageError::Kind::Io},
+  // The start-up notice shows these texts: each names its file and says what is wrong.
+  const std::tuple<std::string, StorageError::Kind, std::string> cases[] = {
+      {R"([{"id":"a","priority":1.5}])", StorageError::Kind::Json,
+       "todos.json：内容格式不正确（invalid type: floating point `1.5`, expected i64）"},
+      {R"({"id":"a"})", StorageError::Kind::Json, "todos.json：内容格式不正确（invalid type: map, expected a sequence）"},
+      {"[{", StorageError::Kind::Json, "todos.json：不是有效的 JSON（"},
+      {std::string(129, '[') + std::string(129, ']'), StorageError::Kind::Json, "todos.json：层级嵌套超过 128 层"},
+      {"[\"\xff\"]", StorageError::Kind::Io, "todos.json：不是 UTF-8 文本"},
   };
-  for (const auto& [text, kind] : cases) {
+  for (const auto& [text, kind, detail] : cases) {
     write("todos.json", text);
     auto imported = import_folder();
     ASSERT_FALSE(imported) << text;
     EXPECT_EQ(imported.error().kind, kind) << text << ": " << imported.error().detail;
+    EXPECT_TRUE(imported.error().detail.starts_with(detail)) << imported.error().detail;
   }
   fs::remove(legacy_.path() / "todos.json");
   fs::create_directory(legacy_.path() / "todos.json");
   auto folder_as_file = import_folder();
   ASSERT_FALSE(folder_as_file);
   EXPECT_EQ(folder_as_file.error().kind, StorageError::Kind::Io);
+  EXPECT_TRUE(*database_is_empty(storage_));
+}
+
+// The database keeps tag names unique without regard to ASCII case: such a pair would fail the
+// save, so the folder is refused before anything is copied.
+TEST_F(LegacyImport, TagNamesEqualButForAsciiCaseAreRefusedBeforeAnythingIsCopied) {
+  write("todos.json", "[]");
+  write("tags.json", R"([{"id":"a","name":"Work"},{"id":"b","name":"Ärger"},{"id":"c","name":"work"}])");
+  auto refused = import_folder();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(format_storage_error(refused.error()), "导入数据无效：tags.json：标签“Work”与“work”只有大小写不同");
+  EXPECT_TRUE(legacy_backup_folder().empty());
+  EXPECT_TRUE(*database_is_empty(storage_));
+
+  write("tags.json", R"([{"id":"a","name":"Ärger"},{"id":"b","name":"ärger"}])");  // only A-Z fold
+  EXPECT_TRUE(import_folder().value_or(false));
+}
+
+TEST_F(LegacyImport, SettingsNestedDeeperThanASaveTakesAreRefused) {
+  write("settings.json", "{\"deep\":" + std::string(125, '[') + std::string(125, ']') + "}");
+  auto refused = import_folder();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(format_storage_error(refused.error()), "数据格式错误：设置的嵌套层级超过 125 层");
+  EXPECT_TRUE(legacy_backup_folder().empty());
   EXPECT_TRUE(*database_is_empty(storage_));
 }
 

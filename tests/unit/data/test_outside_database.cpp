@@ -117,6 +117,43 @@ TEST_F(OutsideDatabase, BackupOfALiveDatabaseComesBackWhole) {
   EXPECT_EQ(result->schema_version, 8);
 }
 
+// A value that a save from the page could not carry back would fail every save after a restore.
+TEST_F(OutsideDatabase, ValuesBeyondWhatASaveCarriesAreRefused) {
+  const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  const std::pair<std::string, std::string> cases[] = {
+      {"UPDATE app_settings SET json = '" + nested(126) + "'", "备份文件无效：设置的嵌套层级超过 125 层"},
+      {"UPDATE todos SET sort_order = 9223372036854775807",
+       "备份文件无效：数值 9223372036854775807 超出可保存的范围（sortOrder）"},
+      {"UPDATE todos SET priority = -9007199254740992", "备份文件无效：数值 -9007199254740992 超出可保存的范围（priority）"},
+      {"UPDATE categories SET float_width = 9e999", "备份文件无效：数值不是有限数（floatWidth）"},
+  };
+  TempDir other;
+  Storage live = pinlet::testing::open_or_fail(other.path());
+  AppSnapshot snapshot = default_snapshot();
+  snapshot.todos.resize(1);
+  snapshot.todos[0].id = "todo-1";
+  snapshot.todos[0].category_id = snapshot.categories[0].id;
+  ASSERT_TRUE(save_all(live, snapshot));
+  auto sound = create_backup(live, false);
+  ASSERT_TRUE(sound);
+  for (const auto& [damage, shown] : cases) {
+    const fs::path file = outside_.path() / "outside.db";
+    fs::copy_file(*sound, file, fs::copy_options::overwrite_existing);
+    auto connection = sqlite::open(file);
+    ASSERT_TRUE(connection && sqlite::execute(connection->get(), damage)) << damage;
+    connection->reset();
+    expect_refusal(file, shown);
+  }
+  // At the limits themselves the file passes.
+  const fs::path file = outside_.path() / "outside.db";
+  fs::copy_file(*sound, file, fs::copy_options::overwrite_existing);
+  auto connection = sqlite::open(file);
+  ASSERT_TRUE(sqlite::execute(connection->get(), "UPDATE app_settings SET json = '" + nested(125) +
+                                                     "'; UPDATE todos SET sort_order = 9007199254740991"));
+  connection->reset();
+  EXPECT_TRUE(validate(file));
+}
+
 // Statements on the file stop at the time limit, whichever connection runs them.
 TEST_F(OutsideDatabase, FileThatTakesTooLongIsInterrupted) {
   const fs::path file = database_with(std::string(old_todos) + "CREATE TABLE app_settings(id INTEGER PRIMARY KEY, json TEXT);");

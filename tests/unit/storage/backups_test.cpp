@@ -157,7 +157,7 @@ TEST(AutoBackupRules, ScheduleRetentionAndDueTest) {
   EXPECT_TRUE(auto_backup_due("yesterday", day, now));
   EXPECT_TRUE(auto_backup_due(format_rfc3339(now - day), day, now));
   EXPECT_FALSE(auto_backup_due(format_rfc3339(now - 60s), day, now));
-  EXPECT_TRUE(auto_backup_due(format_rfc3339(now + 1h), day, now));  // clock was set ahead
+  EXPECT_FALSE(auto_backup_due(format_rfc3339(now + 1h), day, now));  // the save counts it as now
   // The zone of the stored text does not matter.
   auto stamp = format_rfc3339(now - 2h);
   EXPECT_FALSE(auto_backup_due(stamp, 3h, now));
@@ -201,6 +201,16 @@ TEST_F(AutoBackup, DailyBackupRunsWhenDueOnly) {
   ASSERT_TRUE(set_meta(storage, "last_auto_backup", format_rfc3339(Clock::now() - 25h)));
   ASSERT_TRUE(save_all(storage, daily()));
   EXPECT_EQ(automatic_count(), 2u);
+
+  // A stamp ahead of the clock restarts the interval now, with no backup at once.
+  ASSERT_TRUE(set_meta(storage, "last_auto_backup", "2099-01-01T00:00:00+00:00"));
+  const auto before = Clock::now();
+  ASSERT_TRUE(save_all(storage, daily()));
+  EXPECT_EQ(automatic_count(), 2u);
+  auto restarted = parse_rfc3339(meta_of(storage, "last_auto_backup").value_or(""));
+  ASSERT_TRUE(restarted);
+  EXPECT_GE(*restarted, std::chrono::floor<std::chrono::seconds>(before));
+  EXPECT_LE(*restarted, Clock::now());
 
   AppSnapshot off = small_snapshot();
   ASSERT_TRUE(set_meta(storage, "last_auto_backup", "not a time"));

@@ -147,6 +147,39 @@ TEST_F(LoadSave, SettingsRowForms) {
   EXPECT_TRUE(format_storage_error(loaded.error()).starts_with("数据格式错误："));
 }
 
+// Values stored before the limits held (or by hand) reach the page within them, so that its save
+// of them is taken; the stored rows stay as they are until that save.
+TEST_F(LoadSave, TheLoadForThePageBringsEveryValueWithinWhatASaveCarries) {
+  save_or_fail(storage, full_snapshot());
+  const std::string deep = std::string(128, '[') + std::string(128, ']');
+  ASSERT_TRUE(execute_sql(storage, "UPDATE app_settings SET json='{\"deep\":" + deep.substr(1, deep.size() - 2) +
+                                       ",\"themeId\":\"mint\"}';"
+                                       "UPDATE todos SET sort_order=9223372036854775807, priority=-9223372036854775807-1;"
+                                       "UPDATE categories SET float_width=9e999, float_left=-9e999 WHERE id='c2';"));
+  AppSnapshot page = load_for_page(storage).value();
+  const AppSnapshot stored = load_or_fail(storage);
+
+  auto depth = [](const nlohmann::json& value) {
+    std::size_t levels = 0;
+    for (const nlohmann::json* at = &value; at && at->is_structured(); at = at->empty() ? nullptr : &*at->begin()) {
+      ++levels;
+    }
+    return levels;
+  };
+  EXPECT_EQ(depth(stored.settings), 128u);
+  EXPECT_EQ(depth(page.settings), 125u);
+  EXPECT_EQ(page.settings["themeId"], "mint");
+  EXPECT_EQ(page.todos[0].sort_order, 9007199254740991);
+  EXPECT_EQ(page.todos[0].priority, -9007199254740991);
+  EXPECT_EQ(page.categories[1].float_width, 300.0);
+  EXPECT_EQ(page.categories[1].float_left, std::nullopt);
+  EXPECT_EQ(page.categories[1].float_height, stored.categories[1].float_height);
+
+  // What the page was handed, stored, comes back as it was.
+  save_or_fail(storage, page);
+  EXPECT_EQ(load_for_page(storage).value(), page);
+}
+
 TEST_F(LoadSave, NullSettingsAreStoredAsNull) {
   AppSnapshot snapshot = small_snapshot();
   snapshot.settings = nullptr;

@@ -78,7 +78,7 @@ class Recovery : public ::testing::Test {
 TEST_F(Recovery, SoundOrMissingDatabaseIsHealthy) {
   CheckedStorage missing = check();
   EXPECT_EQ(startup_health_json(missing.health).dump(),
-            R"({"previousExitUnclean":false,"databaseStatus":"healthy","recoveredBackup":null,"quarantinedDatabase":null})");
+            R"({"previousExitUnclean":false,"databaseStatus":"healthy","recoveredBackup":null,"quarantinedDatabase":null,"legacyImportFailure":null})");
   EXPECT_EQ(startup_check_log_context(missing.health).dump(),
             R"({"quarantinedDatabase":false,"recoveredBackup":false,"status":"healthy"})");
   ASSERT_TRUE(save_all(missing.storage, small_snapshot()));

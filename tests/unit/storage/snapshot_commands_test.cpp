@@ -49,7 +49,7 @@ class SnapshotCommands : public ::testing::Test {
     call.state = &managed;
     call.spawn = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
     call.responder = shell::Responder([answer](CommandOutcome outcome) { answer->set_value(std::move(outcome)); });
-    EXPECT_TRUE(invoke_handler(std::move(call)));
+    EXPECT_TRUE(dispatch(program_commands(), std::move(call)));
     return answer->get_future();
   }
 
@@ -125,6 +125,15 @@ TEST_F(SnapshotCommands, OnlyTheFirstLoadAnswersTheTextKeptAtStart) {
   EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
   keep_for_first_load(read_at_start);  // after the first load: not kept
   EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
+}
+
+// The first-run snapshot is stored by nobody: its changes alone would leave out what the page
+// did not change (the first-run note), so the page's first save must send it whole.
+TEST_F(SnapshotCommands, TheFirstRunSnapshotOfAnEmptyDatabaseIsNoBaseForChanges) {
+  CommandOutcome loaded = answer_of("load_snapshot");
+  ASSERT_TRUE(loaded && loaded->contains("storedRevision"));
+  EXPECT_TRUE(loaded->at("storedRevision").is_null());
+  EXPECT_EQ(snapshot_of(loaded)->at("notes").size(), 1u);
 }
 
 TEST_F(SnapshotCommands, AWriteAfterTheStartUpReadingMakesTheFirstLoadReadTheDatabase) {
@@ -277,6 +286,7 @@ TEST_F(SnapshotCommands, StartupHealthIsTheRecordOfSetup) {
                                  {"databaseStatus", "restored_backup"},
                                  {"recoveredBackup", "pinlet-auto-20240101-000000-000.db"},
                                  {"quarantinedDatabase", (temp.path() / "recovery" / "corrupt-x").string()},
+                                 {"legacyImportFailure", nullptr},
                                  {"unavailableShortcuts", Json::array()}})));
 }
 
