@@ -159,7 +159,7 @@ void BM_ImportSnapshotOfAMillionToDos(benchmark::State& state) {
     });
     const long before = current_rss_kib();
     reset_peak_rss();
-    commands::invoke_handler(std::move(call));
+    commands::dispatch(commands::program_commands(), std::move(call));
     added_mib = static_cast<double>(peak_rss_kib() - before) / 1024.0;
   }
   if (!refused) state.SkipWithError("the import was not refused for its count");

@@ -7,6 +7,7 @@ every message between its client and the X server and prints each request: the r
 lines it prints during the quiet time.
 Usage: bench_rest.py BUILD_DIR (a release build); runs itself under the test desktop."""
 
+import contextlib
 import datetime
 import os
 import re
@@ -131,7 +132,7 @@ def bare_window(build, workdir):
 
 def store_fired_reminder(database):
     today = datetime.date.today().isoformat()
-    with sqlite3.connect(database) as db:
+    with contextlib.closing(sqlite3.connect(database)) as db, db:
         (category,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
         db.execute("INSERT INTO todos (id, title, is_done, created_at, due_date, remind_at, reminder_fired, notes,"
                    " sort_order, priority, category_id) VALUES (?, '提醒', 0, ?, ?, ?, 1, '', -1, 0, ?)",
@@ -150,7 +151,7 @@ def program_in_state(build, data_dir, workdir, state):
             store_fired_reminder(account.database_path)
         xdotool("mousemove", *pointer)
         trace = workdir / "program.xtrace"
-        with sqlite3.connect(f"file:{account.database_path}?mode=ro", uri=True) as db:
+        with contextlib.closing(sqlite3.connect(f"file:{account.database_path}?mode=ro", uri=True)) as db, db:
             version = lambda: db.execute("PRAGMA data_version").fetchone()[0]
             before = version()
             tracer = traced([str(build / "src" / "pinlet"), *args], account.env, trace)

@@ -187,12 +187,12 @@ void serialise_for_first_load(shell::App& app, std::shared_ptr<storage::StorageS
   });
 }
 
-SetupResult start_window_watcher(shell::App& app, shell::Window& main,
+SetupResult start_window_watcher(shell::App& app, shell::ManagedState& state, shell::Window& main,
                                  std::shared_ptr<const platform::WindowPolicyFlags> flags) {
   auto native = native_window(main);
   if (!native) return std::unexpected(native.error());
   auto emit_collapsed = [&app] { static_cast<void>(app.emit_to(main_label, events::native_window_collapsed)); };
-  app.state().manage(platform::WindowWatcher::start(std::move(flags), std::move(*native), std::move(emit_collapsed)));
+  state.manage(platform::WindowWatcher::start(std::move(flags), std::move(*native), std::move(emit_collapsed)));
   return {};
 }
 
@@ -259,7 +259,7 @@ std::expected<void, std::string> setup_app(shell::App& app, shell::ManagedState&
   shell::Window* main = app.window(main_label);
   if (!main) return {};
   if (auto placed = place_main_window(*main, settings, *flags); !placed) return placed;
-  return start_window_watcher(app, *main, flags);
+  return start_window_watcher(app, state, *main, flags);
 }
 
 }  // namespace pinlet

@@ -3,6 +3,7 @@ select or check box that the sheet leaves to the engine in the toolkit's own loo
 a black arrow), where Chromium draws its own: every control of the views is the sheet's, the
 selects carry the sheet's arrow, and the quiet-hours switch is a switch with its small knob."""
 
+import contextlib
 import sqlite3
 import unittest
 
@@ -28,7 +29,7 @@ class Controls(EngineTest):
     def start_with_todo(self):
         self.become_returning()
         self.account.seed_todos_due_today(("写周报", None))
-        with sqlite3.connect(self.account.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
             db.execute("INSERT INTO tags VALUES (?, '工作', '#E8734A', 0)", ("a" * 32,))
         program = self.start()
         program.wait_for_panel()

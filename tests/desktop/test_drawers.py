@@ -6,6 +6,7 @@ clipboard; and the guide that shows once, ends with Escape and stays gone after 
 Keys do the work wherever the panel has them. The few clicks go to points of the panel's fixed
 480x680 layout, measured once in the browser preview of the page."""
 
+import contextlib
 import sqlite3
 import subprocess
 import unittest
@@ -37,7 +38,7 @@ class Drawers(DesktopTest):
     def start_seeded(self, seed):
         """Someone past the first run whose pinlet.db `seed(db)` filled; the panel focused."""
         self.become_returning()
-        with sqlite3.connect(self.account.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
             seed(db)
         program = self.start()
         program.wait_for_panel()

@@ -58,7 +58,7 @@ class PageInEngine(EngineTest):
 
     def test_a_note_tab_is_reordered_by_dragging_it_onto_another(self):
         self.become_returning()
-        with sqlite3.connect(self.account.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
             db.execute("DELETE FROM categories WHERE kind = 0")
             db.executemany(
                 "INSERT INTO categories (id, title, kind, sort_order, content, created_at, updated_at, is_floating,"

@@ -1,6 +1,7 @@
 """A person's stories across the panel, on the real program: each a short walk with its checks at
 the end, read from pinlet.db, the notification service and the screen."""
 
+import contextlib
 import datetime
 import json
 import shutil
@@ -175,7 +176,7 @@ class DaysNotesAndTemplates(DesktopTest):
     def test_rows_reordered_by_drag_and_a_template_used_for_a_to_do(self):
         self.become_returning()
         self.account.seed_todos_due_today(*((title, None) for title in ["买菜", "写周报", "跑步"]))
-        with sqlite3.connect(self.account.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
             db.execute("INSERT INTO todo_templates (id, name, title, notes, priority, tag_ids_json, steps_json,"
                        " due_offset_days, created_at, updated_at, sort_order) VALUES (?, '每周复盘', '本周复盘',"
                        " '周五下班前', 2, '[]', ?, 1, '2026-12-01T09:00:00.000', '2026-12-01T09:00:00.000', 0)",
@@ -279,7 +280,7 @@ class Safety(DesktopTest):
         # same name: the stored to-do wins the clash of ids, the other joins, its tag folded in.
         self.new_account()  # the exporting account stays until the test ends
         self.become_returning()
-        with sqlite3.connect(self.account.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
             (board,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
             db.execute("INSERT INTO todos (id, title, is_done, created_at, reminder_fired, notes, sort_order, priority,"
                        " category_id) VALUES (?, '改过名的待办', 0, '2026-12-01T09:00:00.000', 0, '', 0, 0, ?)",
@@ -309,7 +310,7 @@ class Safety(DesktopTest):
         self.assertEqual({t["title"]: t["id"] for t in self.account.todos("title", "id")}, exported_ids)
         self.assertEqual(tag_links(), [("导出的待办", "搬家"), ("第二件", "搬家")])
         (safety,) = (self.account.data_dir / "backups").glob("*.db")
-        with sqlite3.connect(f"file:{safety}?mode=ro", uri=True) as db:
+        with contextlib.closing(sqlite3.connect(f"file:{safety}?mode=ro", uri=True)) as db, db:
             self.assertEqual(db.execute("SELECT title FROM todos").fetchall(), [("被替换的待办",)])
         keyboard_back_on_import(program)
 

@@ -3,6 +3,7 @@ where a reminder's toast lies takes the click that moves the to-do to the trash;
 the rail lands on the settings dialog, not on the resize grip under it; and a row keeps its facts
 whole, its hidden count shown, and a very long title to three lines."""
 
+import contextlib
 import datetime
 import sqlite3
 import unittest
@@ -26,7 +27,7 @@ class Layout(EngineTest):
         self.become_returning()
         self.account.seed_todos_due_today(*[(f"事项 {n + 1}", None) for n in range(count)])
         if change:
-            with sqlite3.connect(self.account.database_path) as db:
+            with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
                 change(db)
         program = self.start()
         program.wait_for_panel()

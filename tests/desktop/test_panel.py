@@ -3,6 +3,7 @@ line typed after the show-panel shortcut becomes a stored to-do, a reminder due 
 has no focus reaches the notification service, and a termination right after typing keeps the
 last line."""
 
+import contextlib
 import datetime
 import html
 import re
@@ -48,7 +49,7 @@ class Panel(DesktopTest):
         self.start_returning().stop()
         title = "买 A&B <牛奶>"
         self.account.seed_todos(1, title="提醒")
-        with sqlite3.connect(self.account.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
             db.execute("UPDATE todos SET title = ?, remind_at = ?, due_date = ?", (
                 title, local_stamp(datetime.datetime.now() - datetime.timedelta(minutes=1)),
                 f"{datetime.date.today().isoformat()}T00:00:00"))

@@ -144,10 +144,10 @@ class SettingsDialog(DesktopTest):
         program.add_todo("draft to replace")
         wait_until(lambda: self.titles() == ["draft to replace"], what="the typed to-do to be stored")
         source = self.account.home / "large.db"
-        with sqlite3.connect(self.account.database_path) as live, sqlite3.connect(source) as copy:
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as live, contextlib.closing(sqlite3.connect(source)) as copy, live, copy:
             live.backup(copy)
         restored = [(f"{n:032x}", f"恢复 {n}") for n in range(2_500)]
-        with sqlite3.connect(source) as copy:
+        with contextlib.closing(sqlite3.connect(source)) as copy, copy:
             (category,) = copy.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
             copy.execute("DELETE FROM todos")
             copy.executemany(

@@ -3,6 +3,7 @@ written under build/, with the panel's surface and the active tab's brand colour
 from the screen, so that each theme shows its own palette; and the panel drawn opaque, never
 black, on a desktop without a compositing manager."""
 
+import contextlib
 import json
 import os
 import signal
@@ -88,7 +89,7 @@ class ThemeScreenshots(DesktopTest):
         wait_until(self.account.settings, what="the first save")
         self.stop(first)
         self.account.seed_todos(3, title="整理")
-        with sqlite3.connect(self.account.database_path) as db:  # due today, so that the board lists them
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:  # due today, so that the board lists them
             db.execute("UPDATE todos SET due_date = ?", (date.today().isoformat() + "T00:00:00",))
         SCREENSHOTS.mkdir(parents=True, exist_ok=True)
 
@@ -98,7 +99,7 @@ class ThemeScreenshots(DesktopTest):
 
     def store_theme(self, theme_id):
         """Stores the theme as the panel's choice, past the first-run guide."""
-        with sqlite3.connect(self.account.database_path) as db:
+        with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
             (text,) = db.execute("SELECT json FROM app_settings WHERE id = 1").fetchone()
             settings = dict(json.loads(text), themeId=theme_id, onboardingCompleted=True)
             db.execute("UPDATE app_settings SET json = ? WHERE id = 1", (json.dumps(settings),))
