@@ -58,8 +58,8 @@ export const tests = {
     }
     await page.locator('#settings-panel-data .data-management').waitFor();
 
-    // Past the later tabs to the page's first action; pressing it keeps the focus there.
-    for (let i = 0; i < 3; i += 1) await page.keyboard.press('Tab');
+    // Tab leaves the tabs for the page's first action; pressing it keeps the focus there.
+    await page.keyboard.press('Tab');
     assert.equal(await focusedText(page), '立即备份');
     await page.keyboard.press('Enter');
     await page.locator('.data-status', { hasText: '备份完成：/data/backups/manual-20261216-010203.db' }).waitFor();
