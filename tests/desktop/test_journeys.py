@@ -29,13 +29,14 @@ RAIL_ADD_NOTE = (28, 198)
 NOTE_TEXT = (260, 300)
 NOTE_TEXT_LEFT_EDGE = (60, 300, 20, 1)
 
-# Tab stops of the settings' "数据" page, counted from its tab in the page's order: the tabs
-# "反馈" and "关于", "立即备份", "导出通用 JSON", two more buttons, the backup schedule, "刷新",
-# then each listed backup's "恢复" / "导出" / "删除", the JSON import mode and "导入 JSON".
-BACKUP_NOW = 3
-EXPORT_JSON = 4
+# Tab stops of the settings' "数据" page, counted from its tab in the page's order (the other
+# tabs are reached by arrows, not Tab): "立即备份", "导出通用 JSON", two more buttons, the backup
+# schedule, "刷新", then each listed backup's "恢复" / "导出" / "删除", the JSON import mode and
+# "导入 JSON".
+BACKUP_NOW = 1
+EXPORT_JSON = 2
 FIRST_RESTORE_FROM_BACKUP_NOW = 6
-IMPORT_MODE_WITHOUT_BACKUPS = 9
+IMPORT_MODE_WITHOUT_BACKUPS = 7
 
 
 def day_key(day):

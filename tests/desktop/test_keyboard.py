@@ -142,9 +142,10 @@ class Keyboard(EngineTest):
 
         notes = lambda: self.account.query("SELECT count(*) FROM categories WHERE kind = 0")[0][0]
         before = notes()
-        page.press("Delete")
         program = page.program
-        program.accept_question()
+        shade = program.shade()
+        page.press("Delete")
+        program.accept_question(shade)
         wait_until(lambda: notes() == before - 1, what="the note deleted from pinlet.db")
 
     def test_finishing_the_first_run_guide_puts_the_focus_in_the_composer(self):

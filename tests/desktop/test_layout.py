@@ -61,17 +61,13 @@ class Layout(EngineTest):
         wait_until(lambda: self.account.query("SELECT COUNT(*) FROM todos WHERE deleted_at IS NOT NULL") == [(1,)],
                    what="a to-do moved to the trash in pinlet.db")
 
-    def test_a_press_beside_the_rail_reaches_the_dialog_over_the_grip(self):
-        program, page = self.start_seeded(1)
+    def test_a_dialog_stands_clear_of_the_grip_beside_the_rail(self):
+        """A dialog lies on the card alone, so a press on the resize grip beside the rail is never
+        a press meant for the dialog."""
+        _, page = self.start_seeded(1)
         self.open_settings(page)
-        grip, tab = page.find(".resize-w"), page.find("[role='tab']", "行为")
-        point = (round(grip["x"] + grip["width"] / 2), centre(tab)[1])
-        self.assertTrue(inside(point, tab), (point, tab))
-        before = program.geometry()
-        program.click(*point)
-        wait_until(lambda: page.read("return document.querySelector('#settings-tab-behavior')"
-                                     ".getAttribute('aria-selected')") == "true", what="the behaviour page")
-        self.assertEqual(program.geometry(), before)
+        grip, dialog = page.find(".resize-w"), page.find(".settings-dialog")
+        self.assertGreaterEqual(dialog["x"], grip["x"] + grip["width"], (grip, dialog))
 
     def test_a_row_keeps_its_facts_whole_and_a_long_title_to_three_lines(self):
         steps = '[{"id":"%s","title":"带电脑","isDone":false},{"id":"%s","title":"订会议室","isDone":false}]' % (
@@ -94,6 +90,7 @@ class Layout(EngineTest):
         self.assertRegex(facts["text"], r"^今天 · 提醒 \d+/\d+ 23:50 · ↻ 每天$")
         title = page.read("""
             const title = document.querySelectorAll('.todo-item')[1].querySelector('.todo-title');
+            title.dispatchEvent(new MouseEvent('mouseenter'));  // a cut title offers its tooltip then
             return {height: title.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(title).lineHeight),
                     tooltip: title.getAttribute('title').length};""")
         self.assertLessEqual(title["height"], 3 * title["lineHeight"] + 1)

@@ -77,9 +77,10 @@ class HostileFiles(DesktopTest):  # a page the driver runs opens no file chooser
         press("Tab")  # "恢复 .db 备份"
         for path, refusal in databases:
             with self.subTest(path.name):
+                shade = program.shade()
                 open_file_chooser(program)
                 choose_file(program, path)
-                program.accept_question()
+                program.accept_question(shade)
                 self.wait_for_text(refusal)
                 self.assertEqual(self.titles(), ["保留"])
                 self.assertEqual(self.backups(), [], "no safety backup for a refused file")

@@ -30,8 +30,9 @@ class SettingsDialog(DesktopTest):
             program.wait_for_redraw(before, box=DIALOG_BODY, what=f"the page {page}")
 
     def tab_to_page_control(self, page, steps):
-        """From the page's tab, the focus moves past the later tabs to the page's `steps`-th control."""
-        press(*["Tab"] * (len(TABS) - 1 - TABS.index(page) + steps))
+        """From the page's tab, the focus moves to the page's `steps`-th control: the other tabs are
+        reached by arrows, not Tab."""
+        press(*["Tab"] * steps)
 
     def screen_text(self):
         """The dialog's text as a person selecting all of it would copy it. Waits for this copy to
