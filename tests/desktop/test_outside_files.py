@@ -150,6 +150,8 @@ class PreviousVersionFiles(EngineTest):
                 self.assertEqual(self.account.query("SELECT value FROM app_meta WHERE key = 'legacy_imported'"), [])
                 self.assertEqual(list(self.account.data_dir.glob("legacy-backup-*")), [])
 
+                program.focus()
+                press("Escape")  # the first-run guide, which holds the focus, ends
                 program.add_todo("照常")
                 wait_until(lambda: self.titles() == ["照常"], what="the first edit to be stored")
 
@@ -174,7 +176,7 @@ class FirstRun(EngineTest):
         self.assertEqual(len(notes), 1)
         quit_from_tray()
         self.assert_clean_exit(program)
-        program = self.start_panel()
+        program = self.start_ready()  # past the first-run guide, which holds the focus
         program.add_todo("重启后")
         wait_until(lambda: self.titles() == ["重启后"], what="the edit after the restart")
         self.assertEqual(self.account.query("SELECT id, title, content FROM legacy_notes"), notes)
