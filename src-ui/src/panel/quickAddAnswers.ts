@@ -41,7 +41,7 @@ function remindAtOf(value: unknown): string | null | undefined {
 }
 
 /** The id a payload answers to, or null when it carries none (nobody could read the answer). */
-export function requestIdOf(payload: unknown): string | null {
+function requestIdOf(payload: unknown): string | null {
   const id = (payload as { requestId?: unknown } | null)?.requestId;
   return isText(id) && id !== '' ? id : null;
 }

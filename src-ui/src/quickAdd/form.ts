@@ -47,7 +47,7 @@ export function clampTimePart(typed: string, max: number): number {
   return Number.isFinite(value) ? Math.min(Math.max(value, 0), max) : 0;
 }
 
-export function dueLabel(mode: DueMode, key: string | null): string {
+function dueLabel(mode: DueMode, key: string | null): string {
   if (mode === 'none') return '待安排';
   if (mode === 'today') return '今天';
   if (mode === 'tomorrow') return '明天';

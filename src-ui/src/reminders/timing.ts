@@ -30,7 +30,7 @@ export interface DueReminder {
 }
 
 /** Minutes since midnight of a valid "HH:MM". */
-export function minutesOfDay(text: string): number {
+function minutesOfDay(text: string): number {
   return Number(text.slice(0, 2)) * 60 + Number(text.slice(3, 5));
 }
 
