@@ -62,14 +62,13 @@ constexpr Field<Record, Value> field(std::string_view key, Value Record::*member
   return {key, member, column};
 }
 
-// A record's description: the name in error texts, the table of a stored record, the default a
-// read starts from, and the fields in key order, which is also their table's column order.
+// A record's description: the table of a stored record, the default a read starts from, and the
+// fields in key order, which is also their table's column order.
 template <class Record>
 struct Schema {};
 
 template <>
 struct Schema<TodoStep> {
-  static constexpr std::string_view name = "struct TodoStep";
   static TodoStep make_default() { return {}; }
   static constexpr auto fields = std::tuple{
       field("id", &TodoStep::id),
@@ -80,7 +79,6 @@ struct Schema<TodoStep> {
 
 template <>
 struct Schema<TodoRecord> {
-  static constexpr std::string_view name = "struct TodoRecord";
   static constexpr std::string_view table = "todos";
   static TodoRecord make_default() { return default_todo_record(); }
   static constexpr auto fields = std::tuple{
@@ -107,7 +105,6 @@ struct Schema<TodoRecord> {
 
 template <>
 struct Schema<CategoryRecord> {
-  static constexpr std::string_view name = "struct CategoryRecord";
   static constexpr std::string_view table = "categories";
   static CategoryRecord make_default() { return default_category_record(); }
   static constexpr auto fields = std::tuple{
@@ -132,7 +129,6 @@ struct Schema<CategoryRecord> {
 
 template <>
 struct Schema<NoteRecord> {
-  static constexpr std::string_view name = "struct NoteRecord";
   static constexpr std::string_view table = "legacy_notes";
   static NoteRecord make_default() { return default_note_record(); }
   static constexpr auto fields = std::tuple{
@@ -147,7 +143,6 @@ struct Schema<NoteRecord> {
 
 template <>
 struct Schema<TagRecord> {
-  static constexpr std::string_view name = "struct TagRecord";
   static constexpr std::string_view table = "tags";
   static TagRecord make_default() { return default_tag_record(); }
   static constexpr auto fields = std::tuple{
@@ -160,7 +155,6 @@ struct Schema<TagRecord> {
 
 template <>
 struct Schema<TodoTemplate> {
-  static constexpr std::string_view name = "struct TodoTemplate";
   static constexpr std::string_view table = "todo_templates";
   static TodoTemplate make_default() { return default_todo_template(); }
   static constexpr auto fields = std::tuple{
@@ -180,7 +174,6 @@ struct Schema<TodoTemplate> {
 
 template <>
 struct Schema<QuickAddPreset> {
-  static constexpr std::string_view name = "struct QuickAddPreset";
   static constexpr std::string_view table = "quick_add_presets";
   static QuickAddPreset make_default() { return default_quick_add_preset(); }
   static constexpr auto fields = std::tuple{
@@ -199,7 +192,6 @@ struct Schema<QuickAddPreset> {
 
 template <>
 struct Schema<SavedFilter> {
-  static constexpr std::string_view name = "struct SavedFilter";
   static constexpr std::string_view table = "saved_filters";
   static SavedFilter make_default() { return default_saved_filter(); }
   static constexpr auto fields = std::tuple{
@@ -218,7 +210,6 @@ struct Schema<SavedFilter> {
 
 template <>
 struct Schema<AdvancedReminder> {
-  static constexpr std::string_view name = "struct AdvancedReminder";
   static constexpr std::string_view table = "advanced_reminders";
   static AdvancedReminder make_default() { return default_advanced_reminder(); }
   static constexpr auto fields = std::tuple{
@@ -240,7 +231,6 @@ struct Schema<AdvancedReminder> {
 
 template <>
 struct Schema<MigrationInfo> {
-  static constexpr std::string_view name = "struct MigrationInfo";
   static MigrationInfo make_default() { return {}; }
   static constexpr auto fields = std::tuple{
       field("importedLegacyData", &MigrationInfo::imported_legacy_data),
@@ -251,7 +241,6 @@ struct Schema<MigrationInfo> {
 
 template <>
 struct Schema<AppSnapshot> {
-  static constexpr std::string_view name = "struct AppSnapshot";
   static AppSnapshot make_default() { return {}; }
   static constexpr auto fields = std::tuple{
       field("schemaVersion", &AppSnapshot::schema_version),
