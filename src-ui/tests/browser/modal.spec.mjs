@@ -93,6 +93,13 @@ export const tests = {
   'the first-run guide is not closed by a click beside it, only by its own buttons and Escape': async (page, baseUrl) => {
     await openAt(page, baseUrl, [480, 680], snapshot({ settings: { onboardingCompleted: false } }));
     const card = page.locator('.onboarding-card');
+    // Its button holds the focus unasked, ringed; clicked, it keeps the focus and drops the ring.
+    const primary = card.locator('footer .primary');
+    const ringed = () => primary.evaluate((button) => button === document.activeElement && button.matches(':focus-visible'));
+    assert.equal(await ringed(), true);
+    await primary.click();
+    assert.equal(await primary.evaluate((button) => button === document.activeElement), true);
+    assert.equal(await ringed(), false);
     await page.mouse.click(70, 40);
     assert.equal(await card.isVisible(), true);
     await page.keyboard.press('Escape');
