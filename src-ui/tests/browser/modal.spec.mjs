@@ -106,6 +106,19 @@ export const tests = {
     await card.waitFor({ state: 'detached' });
   },
 
+  'in the smallest panel the first-run guide keeps its buttons in view on every step': async (page, baseUrl) => {
+    await openAt(page, baseUrl, [360, 300], snapshot({ settings: { onboardingCompleted: false } }));
+    const card = page.locator('.onboarding-card');
+    for (const label of ['下一步', '下一步', '开始使用']) {
+      const button = card.locator('footer .primary');
+      assert.equal(await button.innerText(), label);
+      const [shown, pressed] = [await box(card), await box(button)];
+      assert.ok(pressed.y + pressed.height <= shown.y + shown.height - 4, `"${label}" inside the card`);
+      await button.click();
+    }
+    await card.waitFor({ state: 'detached' });
+  },
+
   "a confirmation is the panel's own dialog: Escape declines and the focus returns": async (page, baseUrl) => {
     await openAt(page, baseUrl, [480, 680], snapshot({ todos: [todo({ title: '旧票据', deletedAt: '2025-03-01T09:00:00.000' })] }));
     await page.getByRole('button', { name: '打开应用菜单' }).click();
