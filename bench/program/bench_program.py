@@ -30,6 +30,20 @@ ORIGINAL = {"script": (295_179, 86_177), "stylesheet": (120_599, 16_178)}
 ORIGINAL_SERVED_TOTAL = 1_309_888
 
 
+def under_test_desktop(script, build):
+    """Runs `script` again, with the same arguments, under the test desktop when there is no
+    display; there, the harness starts the program of `build`, not the debug build it defaults to."""
+    if not os.environ.get("DISPLAY"):
+        desktop = str(ROOT / "scripts" / "test-desktop")
+        os.execv(desktop, [desktop, sys.executable, script, *sys.argv[1:]])
+    os.environ["PINLET_BUILD_DIR"] = str(build)
+
+
+def release_build():
+    """The build the first argument names, the release build when none."""
+    return Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "release").resolve()
+
+
 def process_tree(root_pid):
     """The process and all its descendants, by pid."""
     children = {}
@@ -227,12 +241,8 @@ def edit_to_commit(build):
 
 
 def main():
-    build = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "release").resolve()
-    if not os.environ.get("DISPLAY"):
-        os.execv(str(ROOT / "scripts" / "test-desktop"), [str(ROOT / "scripts" / "test-desktop"), sys.executable,
-                                                           __file__, str(build)])
-    # The harness starts the program of this build, not the debug build it defaults to.
-    os.environ["PINLET_BUILD_DIR"] = str(build)
+    build = release_build()
+    under_test_desktop(__file__, build)
     page_sizes(build)
     start_up_and_memory(build)
     edit_to_commit(build)

@@ -12,7 +12,6 @@ Usage: bench_quick_add.py BUILD_DIR [OTHER_BUILD_DIR] (release builds; with two,
 alternate and each is reported); runs itself under the test desktop."""
 
 import ctypes
-import os
 import shutil
 import statistics
 import sys
@@ -118,11 +117,8 @@ def measure(build, data_dir, show):
 
 def main():
     builds = [Path(arg).resolve() for arg in sys.argv[1:3]] or [ROOT / "build" / "release"]
-    if not os.environ.get("DISPLAY"):
-        script = str(ROOT / "scripts" / "test-desktop")
-        os.execv(script, [script, sys.executable, __file__, *map(str, builds)])
-    os.environ["PINLET_BUILD_DIR"] = str(builds[0])
-    from bench_program import seeded_data_dir
+    from bench_program import seeded_data_dir, under_test_desktop
+    under_test_desktop(__file__, builds[0])
     for todos in STORED_TODOS:
         data_dir = seeded_data_dir(builds[0] / "src" / "pinlet", todos) if todos else None
         for way, show in (("in-process X", show_in_process), ("xdotool throughout", show_with_xdotool)):

@@ -24,7 +24,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT))
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from bench_program import process_tree, seeded_data_dir  # noqa: E402
+from bench_program import process_tree, release_build, seeded_data_dir, under_test_desktop  # noqa: E402
 
 TODOS = 1000
 SETTLE_S = 5.0  # after the state is reached: start-up work and any pulse of a new badge are over
@@ -172,11 +172,8 @@ def verdict(ok):
 
 
 def main():
-    build = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "release").resolve()
-    if not os.environ.get("DISPLAY"):
-        os.execv(str(ROOT / "scripts" / "test-desktop"), [str(ROOT / "scripts" / "test-desktop"), sys.executable,
-                                                           __file__, str(build)])
-    os.environ["PINLET_BUILD_DIR"] = str(build)
+    build = release_build()
+    under_test_desktop(__file__, build)
     workdir = Path(tempfile.mkdtemp(prefix="pinlet-bench-rest-"))
     data_dir = seeded_data_dir(build / "src" / "pinlet", TODOS)
     missed = []

@@ -14,7 +14,6 @@ to-dos, and each aim met or missed. Usage: bench_scale.py [--sizes=N,N,...] [--s
 side-by-side comparison; a shorter run measures only some sizes, the empty account and the
 largest among them); runs itself under the test desktop."""
 
-import os
 import shutil
 import statistics
 import sys
@@ -128,11 +127,8 @@ def main():
     named, builds = options(sys.argv[1:])
     SIZES = tuple(int(size) for size in named.get("sizes", ",".join(map(str, SIZES))).split(","))
     STARTS = int(named.get("starts", STARTS))
-    if not os.environ.get("DISPLAY"):
-        os.execv(str(ROOT / "scripts" / "test-desktop"), [str(ROOT / "scripts" / "test-desktop"), sys.executable,
-                                                           __file__, *sys.argv[1:]])
-    os.environ["PINLET_BUILD_DIR"] = str(builds[0])
-    from bench_program import seeded_data_dir
+    from bench_program import seeded_data_dir, under_test_desktop
+    under_test_desktop(__file__, builds[0])
     programs = [build / "src" / "pinlet" for build in builds]
     data_dirs = {size: seeded_data_dir(programs[0], size) for size in SIZES}
     figures = {(program, size): Figures() for program in programs for size in SIZES}

@@ -5,7 +5,6 @@ Usage: memory_breakdown.py [--todos=N] BUILD_DIR [TOP] (a release build; N store
 default); runs itself under the test desktop. Extra environment for the program (a lever to try)
 can be given as NAME=VALUE arguments."""
 
-import os
 import shutil
 import subprocess
 import sys
@@ -13,7 +12,7 @@ import time
 from collections import defaultdict
 from pathlib import Path
 
-from bench_program import QUICK_ADD_LOAD_S, ROOT, process_tree, seeded_data_dir
+from bench_program import QUICK_ADD_LOAD_S, ROOT, process_tree, seeded_data_dir, under_test_desktop
 
 SETTLE_S = 1.0
 LOAD_ATTEMPTS = 3
@@ -139,10 +138,7 @@ def main():
     todos = int(named.get("todos", 1000))
     build = Path(positional[0] if positional else ROOT / "build" / "release").resolve()
     top = int(positional[1]) if len(positional) > 1 else 8
-    if not os.environ.get("DISPLAY"):
-        os.execv(str(ROOT / "scripts" / "test-desktop"),
-                 [str(ROOT / "scripts" / "test-desktop"), sys.executable, __file__, *args])
-    os.environ["PINLET_BUILD_DIR"] = str(build)
+    under_test_desktop(__file__, build)
     report("bare window", floor_snapshot(build), top)
     report(f"program, both windows, {todos:,} to-dos" + (f" with {extra_env}" if extra_env else ""),
            program_snapshot(build, extra_env, todos), top)

@@ -308,11 +308,13 @@ GdkPixbuf* pixbuf_of(const Icon& icon) {
 }
 
 WebKitWebView* make_web_view(App::Impl& app, WebKitUserContentManager* content) {
-  // Each view gets its own web process: a page blocked in a built-in dialog must not stop the
-  // others. They share the context, hence the storage and the network process.
+  // Every view shares the first one's web process, as well as the context (the storage and the
+  // network process): a second process would double the engine's memory for a small page. The
+  // pages ask their questions in their own markup, so none blocks the process for the others.
+  WebKitWebView* related = app.windows.empty() ? nullptr : app.windows.front()->impl().view;
   const gboolean driven = app.automated;
   GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
-                                                     "user-content-manager", content,
+                                                     "related-view", related, "user-content-manager", content,
                                                      "is-controlled-by-automation", driven, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, !g_strcmp0(g_getenv("PINLET_DEVTOOLS"), "1"));

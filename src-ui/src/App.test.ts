@@ -1,6 +1,6 @@
 import { flushPromises, mount } from '@vue/test-utils';
 import { createPinia } from 'pinia';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import App from './App.vue';
 import { useAppStore } from './store/app';
 import { installFakeShell, removeFakeShell } from './testing/fakeShell';

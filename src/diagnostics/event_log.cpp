@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "storage/file_io.hpp"
 #include "storage/first_run.hpp"
 
 namespace pinlet::diagnostics {
@@ -34,7 +35,7 @@ bool rotate(const std::filesystem::path& folder) {
 }
 
 void append_line(const std::filesystem::path& file, const std::string& line) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   // One write: the whole line or, on a short write, what the system took.
   [[maybe_unused]] auto written = ::write(fd, line.data(), line.size());
@@ -56,9 +57,8 @@ void log_event(const std::filesystem::path& data_dir, std::string_view event, co
 
   std::lock_guard lock(log_mutex);
   std::filesystem::path folder = logs_dir(data_dir);
+  if (!storage::create_folders(folder)) return;  // a link in the folder's place is not written through
   std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (failure) return;
   std::filesystem::path current = folder / "pinlet.log";
   std::uintmax_t size = std::filesystem::file_size(current, failure);
   if (!failure && size >= kLogRotateBytes && !rotate(folder)) return;

@@ -37,8 +37,14 @@ StorageResult<std::string> read_file(const std::filesystem::path& path) {
 }
 
 StorageResult<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return std::unexpected(io_error(errno));
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return std::unexpected(io_error(errno));
+  File file(::fdopen(descriptor, "wb"));
+  if (!file) {
+    const int failure = errno;
+    ::close(descriptor);
+    return std::unexpected(io_error(failure));
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::unexpected(io_error(errno));
   if (std::fclose(file.release()) != 0) return std::unexpected(io_error(errno));
   return {};

@@ -12,7 +12,8 @@ namespace pinlet::storage {
 
 StorageResult<std::string> read_file(const std::filesystem::path& file);
 
-// Creates or replaces the file with exactly these bytes.
+// Creates or replaces the file with exactly these bytes. A link in its place is refused rather
+// than written through, and a file it creates is the user's alone (0600).
 StorageResult<void> write_file(const std::filesystem::path& file, std::string_view bytes);
 
 // The folder and its missing parents. A folder of the program's own is never reached through a

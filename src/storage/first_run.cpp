@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "storage/record_json.hpp"
+#include "storage/snapshot_limits.hpp"
 
 namespace pinlet::storage {
 
@@ -115,7 +116,7 @@ AppSnapshot default_snapshot() {
   note_board.sort_order = 1;
 
   AppSnapshot snapshot;
-  snapshot.schema_version = 8;
+  snapshot.schema_version = rules::current_schema_version;
   snapshot.notes.push_back(default_note_record());
   snapshot.settings = {
       {"activeCategoryId", todo_board.id}, {"backupRetention", 10},

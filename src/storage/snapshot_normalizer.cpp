@@ -21,8 +21,9 @@ void keep_in_range(std::optional<std::int64_t>& value, rules::Range range) {
   if (value && !range.contains(*value)) value.reset();
 }
 
-void replace_unless_allowed(std::string& value, std::span<const std::string_view> allowed, std::string_view replacement) {
-  if (!rules::is_allowed(allowed, value)) value = replacement;
+template <std::size_t N>
+void replace_unless_allowed(std::string& value, const rules::Choices<N>& choices) {
+  if (!choices.allows(value)) value = choices.fallback.value();
 }
 
 void normalize_template(TodoTemplate& item, const IdSet& tags) {
@@ -37,9 +38,7 @@ void normalize_preset(QuickAddPreset& preset, const IdSet& tags) {
   keep_in_range(preset.due_offset_days, rules::due_offset_days);
   if (preset.reminder_time && !is_valid_time_of_day(*preset.reminder_time)) preset.reminder_time.reset();
   if (!preset.due_offset_days) preset.reminder_time.reset();
-  if (preset.repeat_rule && !rules::is_allowed(rules::preset_repeat_rules, *preset.repeat_rule)) {
-    preset.repeat_rule.reset();
-  }
+  if (preset.repeat_rule && !rules::repeat_rules.allows(*preset.repeat_rule)) preset.repeat_rule.reset();
 }
 
 void normalize_filter(SavedFilter& filter, const IdSet& tags) {
@@ -48,9 +47,9 @@ void normalize_filter(SavedFilter& filter, const IdSet& tags) {
   std::ranges::sort(filter.priorities);
   const auto repeated = std::ranges::unique(filter.priorities);
   filter.priorities.erase(repeated.begin(), repeated.end());
-  replace_unless_allowed(filter.scope, rules::filter_scopes, "today");
-  replace_unless_allowed(filter.list_filter, rules::filter_list_filters, "open");
-  replace_unless_allowed(filter.reminder, rules::filter_reminders, "all");
+  replace_unless_allowed(filter.scope, rules::filter_scopes);
+  replace_unless_allowed(filter.list_filter, rules::filter_list_filters);
+  replace_unless_allowed(filter.reminder, rules::filter_reminders);
 }
 
 void normalize_reminder(AdvancedReminder& reminder) {
@@ -58,8 +57,8 @@ void normalize_reminder(AdvancedReminder& reminder) {
   keep_in_range(reminder.offset_minutes, rules::offset_minutes);
   keep_in_range(reminder.repeat_interval_minutes, rules::repeat_interval_minutes);
   reminder.repeat_remaining = rules::repeat_remaining.clamp(reminder.repeat_remaining);
-  replace_unless_allowed(reminder.kind, rules::reminder_kinds, "custom");
-  replace_unless_allowed(reminder.status, rules::reminder_statuses, "scheduled");
+  replace_unless_allowed(reminder.kind, rules::reminder_kinds);
+  replace_unless_allowed(reminder.status, rules::reminder_statuses);
   if (reminder.status == "scheduled") {
     reminder.fired_at.reset();
     reminder.dismissed_at.reset();

@@ -1,49 +1,15 @@
 #pragma once
-// The value sets and ranges that imported records must keep; shared by the import normaliser
-// (which repairs) and the import validator (which refuses).
+// What imported records must keep, shared by the import normaliser (which repairs) and the import
+// validator (which refuses): the limits the page keeps too (generated), and the import's own.
 
-#include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "storage/snapshot_limits.hpp"
+
 namespace pinlet::storage::rules {
-
-inline constexpr std::array<std::string_view, 4> preset_repeat_rules{"daily", "weekdays", "weekly", "monthly"};
-inline constexpr std::array<std::string_view, 3> filter_scopes{"today", "week", "month"};
-inline constexpr std::array<std::string_view, 4> filter_list_filters{"open", "today", "overdue", "undated"};
-inline constexpr std::array<std::string_view, 3> filter_reminders{"all", "with", "without"};
-inline constexpr std::array<std::string_view, 3> reminder_kinds{"advance", "follow_up", "custom"};
-inline constexpr std::array<std::string_view, 3> reminder_statuses{"scheduled", "fired", "dismissed"};
-
-inline bool is_allowed(std::span<const std::string_view> allowed, std::string_view value) {
-  return std::ranges::find(allowed, value) != allowed.end();
-}
-
-struct Range {
-  std::int64_t min;
-  std::int64_t max;
-  bool contains(std::int64_t value) const { return value >= min && value <= max; }
-  std::int64_t clamp(std::int64_t value) const { return std::clamp(value, min, max); }
-};
-
-inline constexpr Range priority{0, 3};
-inline constexpr Range due_offset_days{0, 365};
-inline constexpr Range offset_minutes{1, 525'600};
-inline constexpr Range repeat_interval_minutes{5, 10'080};
-inline constexpr Range repeat_remaining{0, 12};
-
-inline constexpr std::size_t max_name_length = 30;
-inline constexpr std::size_t max_template_title_length = 120;
-inline constexpr std::size_t max_template_notes_length = 2'000;
-inline constexpr std::size_t max_reminder_label_length = 60;
-inline constexpr std::size_t max_quick_add_presets = 12;
-inline constexpr std::size_t max_saved_filters = 20;
-inline constexpr std::size_t reminders_per_todo = 20;
-
-inline constexpr std::int64_t current_schema_version = 8;
 
 // The largest import, as a database file or as the JSON text of a snapshot.
 inline constexpr std::size_t max_import_bytes = 32 * 1024 * 1024;

@@ -66,15 +66,15 @@ bool is_valid_preset(const QuickAddPreset& p) {
 }
 
 bool is_valid_filter(const SavedFilter& f) {
-  return is_valid_name(f.name) && rules::is_allowed(rules::filter_scopes, f.scope) &&
-         rules::is_allowed(rules::filter_list_filters, f.list_filter) &&
-         rules::is_allowed(rules::filter_reminders, f.reminder) &&
+  return is_valid_name(f.name) && rules::filter_scopes.allows(f.scope) &&
+         rules::filter_list_filters.allows(f.list_filter) &&
+         rules::filter_reminders.allows(f.reminder) &&
          std::ranges::all_of(f.priorities, [](std::int64_t p) { return rules::priority.contains(p); });
 }
 
 bool is_valid_reminder(const AdvancedReminder& r, const std::unordered_set<std::string_view>& todos) {
   return todos.contains(r.todo_id) && is_valid_date_time(r.remind_at) &&
-         rules::is_allowed(rules::reminder_kinds, r.kind) && rules::is_allowed(rules::reminder_statuses, r.status) &&
+         rules::reminder_kinds.allows(r.kind) && rules::reminder_statuses.allows(r.status) &&
          scalar_count(r.label) <= rules::max_reminder_label_length &&
          r.repeat_remaining <= rules::repeat_remaining.max &&
          (!r.repeat_interval_minutes || rules::repeat_interval_minutes.contains(*r.repeat_interval_minutes));
@@ -104,15 +104,19 @@ StorageResult<void> validate_snapshot(const AppSnapshot& s) {
   }
   if (!std::ranges::all_of(s.templates, is_valid_template)) return refuse("待办模板名称或内容无效");
   if (!std::ranges::all_of(s.quick_add_presets, is_valid_preset)) return refuse("快速添加预设内容无效");
-  if (s.quick_add_presets.size() > rules::max_quick_add_presets) return refuse("快速添加预设不能超过 12 个");
+  if (s.quick_add_presets.size() > rules::max_quick_add_presets) {
+    return refuse("快速添加预设不能超过 " + std::to_string(rules::max_quick_add_presets) + " 个");
+  }
   if (!std::ranges::all_of(s.saved_filters, is_valid_filter)) return refuse("筛选方案内容无效");
-  if (s.saved_filters.size() > rules::max_saved_filters) return refuse("筛选方案不能超过 20 个");
+  if (s.saved_filters.size() > rules::max_saved_filters) {
+    return refuse("筛选方案不能超过 " + std::to_string(rules::max_saved_filters) + " 个");
+  }
 
   const auto todos = ids_of(s.todos);
   if (!std::ranges::all_of(s.advanced_reminders, [&](const AdvancedReminder& r) { return is_valid_reminder(r, todos); })) {
     return refuse("高级提醒内容无效");
   }
-  const std::size_t reminder_limit = rules::reminders_per_todo * std::max<std::size_t>(s.todos.size(), 1);
+  const std::size_t reminder_limit = rules::max_reminders_per_todo * std::max<std::size_t>(s.todos.size(), 1);
   if (s.advanced_reminders.size() > reminder_limit) return refuse("高级提醒数量异常");
   return {};
 }

@@ -142,10 +142,9 @@ class Keyboard(EngineTest):
 
         notes = lambda: self.account.query("SELECT count(*) FROM categories WHERE kind = 0")[0][0]
         before = notes()
-        program = page.program
-        shade = program.shade()
         page.press("Delete")
-        program.accept_question(shade)
+        page.wait_for_focus_in(".confirm-dialog footer .primary")  # "确定" holds the focus
+        page.press("Return")
         wait_until(lambda: notes() == before - 1, what="the note deleted from pinlet.db")
 
     def test_finishing_the_first_run_guide_puts_the_focus_in_the_composer(self):

@@ -70,7 +70,7 @@ class HostileFiles(DesktopTest):  # a page the driver runs opens no file chooser
         ]
 
         self.open_settings(program, "数据")
-        self.tab_to_page_control("数据", 8)  # "导入 JSON", after the actions, schedule, refresh and mode
+        self.tab_to_page_control(8)  # "导入 JSON", after the actions, schedule, refresh and mode
         open_file_chooser(program)
         choose_file(program, many)
         self.wait_for_text("导入数据无效：待办不能超过 10 万条")

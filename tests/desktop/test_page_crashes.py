@@ -1,6 +1,6 @@
-"""The program when the web process drawing one of its windows crashes (aborted with SIGABRT, as an
-unlucky user's machine might): a crash now and then costs nothing stored and the window works
-again; a page that keeps crashing is left alone with a message, and the program still quits."""
+"""The program when the web process drawing its windows crashes (aborted with SIGABRT, as an
+unlucky user's machine might): a crash now and then costs nothing stored and both windows work
+again; pages that keep crashing are left alone with a message, and the program still quits."""
 
 import datetime
 import os
@@ -29,31 +29,27 @@ def web_processes(parent):
     return [pid for _, pid in sorted(found)]
 
 
-class WindowProcesses:
-    """Which web process draws which window: the panel's page loads first, the quick-add page once
-    the panel shows; a window's page that loads again after a crash gets the next new process."""
+class WebProcess:
+    """The one web process that draws both windows: the panel's page loads first and the quick-add
+    page joins it; when it crashes, both pages load again in a new one."""
 
     def __init__(self, program):
         self.parent = program.process.pid
-        def both():
-            found = web_processes(self.parent)
-            return found if len(found) == 2 else None
-        main, quick_add = wait_until(both, what="the two windows' web processes")
-        self.of = {"main": main, "quick-add": quick_add}
+        self.pid = wait_until(lambda: next(iter(web_processes(self.parent)), None), what="the web process")
 
-    def crash(self, label):
-        crashed = self.of[label]
+    def crash(self):
+        crashed = self.pid
         os.kill(crashed, signal.SIGABRT)
-        wait_until(lambda: crashed not in web_processes(self.parent), what=f"the {label} web process to end")
+        wait_until(lambda: crashed not in web_processes(self.parent), what="the web process to end")
 
     def new_process(self):
-        return next((pid for pid in web_processes(self.parent) if pid not in self.of.values()), None)
+        return next((pid for pid in web_processes(self.parent) if pid != self.pid), None)
 
-    def wait_for_reload(self, label):
-        """Waits for the window's new web process to be under way: WebKit ends the whole program
-        when one dies in its first moments, before it has reported to the program at all."""
-        pid = self.of[label] = wait_until(self.new_process, what=f"the {label} page to load again")
-        wait_until(lambda: threads(pid) >= 4, what=f"the {label} web process to start its threads")
+    def wait_for_reload(self):
+        """Waits for the new web process to be under way: WebKit ends the whole program when one
+        dies in its first moments, before it has reported to the program at all."""
+        pid = self.pid = wait_until(self.new_process, what="the pages to load again")
+        wait_until(lambda: threads(pid) >= 4, what="the new web process to start its threads")
 
 
 def threads(pid):
@@ -68,34 +64,41 @@ class PageCrashes(DesktopTest):
     def setUp(self):
         super().setUp()
         self.program = self.start_returning()
-        self.processes = WindowProcesses(self.program)
+        self.process = WebProcess(self.program)
 
     def crashes_logged(self):
-        return [line["context"] for line in self.account.log() if line["event"] == "app.page_crashed"]
+        crashes = [line["context"] for line in self.account.log() if line["event"] == "app.page_crashed"]
+        return sorted(crashes, key=lambda crash: crash["window"])
 
-    def test_a_crashed_panel_loads_again_with_everything_stored(self):
+    def test_both_pages_load_again_after_a_crash_with_everything_stored(self):
         self.program.add_todo("崩溃之前")
         wait_until(lambda: self.titles() == ["崩溃之前"], what="the first to-do stored")
-        self.processes.crash("main")
-        self.processes.wait_for_reload("main")
+        self.process.crash()
+        self.process.wait_for_reload()
         # The view keeps the crashed page's last frame until the new page commits: keys typed
         # before then would reach no page.
         wait_until(lambda: not self.program.composer_focused(), interval=0.01, what="the crashed page's frame to go")
 
         self.program.add_todo("崩溃之后")
         wait_until(lambda: sorted(self.titles()) == sorted(["崩溃之前", "崩溃之后"]), what="the to-do typed after the crash")
-        self.assertEqual(self.crashes_logged(), [{"window": "main", "reason": "crashed", "reloading": True}])
+        open_quick_add()
+        type_text("快速添加")
+        press("Return")
+        wait_until(lambda: "快速添加" in self.titles(), what="the to-do added in the quick-add window")
+        self.assertEqual(self.crashes_logged(), [{"window": label, "reason": "crashed", "reloading": True}
+                                                 for label in ("main", "quick-add")])
+        self.assertEqual(web_processes(self.program.process.pid), [self.process.pid])
         self.assertEqual(visible_windows(MESSAGE_TITLE), [])
 
-    def test_a_panel_that_keeps_crashing_is_left_with_a_message_and_the_tray_still_quits(self):
+    def test_pages_that_keep_crashing_are_left_with_a_message_and_the_tray_still_quits(self):
         for _ in range(2):
-            self.processes.crash("main")
-            self.processes.wait_for_reload("main")
-        self.processes.crash("main")
+            self.process.crash()
+            self.process.wait_for_reload()
+        self.process.crash()
 
         wait_until(lambda: visible_windows(MESSAGE_TITLE), what="the message that the page stopped")
-        holds(lambda: self.processes.new_process() is None, 2, what="no new web process for the stopped page")
-        self.assertEqual([crash["reloading"] for crash in self.crashes_logged()], [True, True, False])
+        holds(lambda: self.process.new_process() is None, 2, what="no new web process for the stopped pages")
+        self.assertEqual([crash["reloading"] for crash in self.crashes_logged()], [True, True, False] * 2)
         self.program.screenshot("page-stopped-message", visible_windows(MESSAGE_TITLE)[0])
 
         quit_from_tray()
@@ -109,7 +112,7 @@ class PageCrashes(DesktopTest):
 
         # Pressed while the page is still loading again, the shortcut shows the window once it can
         # take the keys typed into it at once.
-        self.processes.crash("quick-add")
+        self.process.crash()
         show_quick_add()
         type_text("明天 交电费")
         press("Return")
@@ -118,9 +121,9 @@ class PageCrashes(DesktopTest):
         wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), what="the quick-add window to hide")
 
         # Showing while its page crashes, it hides and comes back with the page.
+        self.process.wait_for_reload()
         open_quick_add()
-        self.processes.wait_for_reload("quick-add")
-        self.processes.crash("quick-add")
+        self.process.crash()
         wait_until(lambda: not visible_windows(QUICK_ADD_TITLE), what="the window to hide without a page")
         wait_until(lambda: visible_windows(QUICK_ADD_TITLE), what="the window back with the page")
         open_quick_add()

@@ -29,7 +29,7 @@ class SettingsDialog(DesktopTest):
             press(*["Down"] * TABS.index(page))
             program.wait_for_redraw(before, box=DIALOG_BODY, what=f"the page {page}")
 
-    def tab_to_page_control(self, page, steps):
+    def tab_to_page_control(self, steps):
         """From the page's tab, the focus moves to the page's `steps`-th control: the other tabs are
         reached by arrows, not Tab."""
         press(*["Tab"] * steps)
@@ -48,7 +48,7 @@ class SettingsDialog(DesktopTest):
     def test_backing_up_now_stores_a_file_and_lists_it(self):
         program = self.start_ready()
         self.open_settings(program, "数据")
-        self.tab_to_page_control("数据", 1)  # "立即备份"
+        self.tab_to_page_control(1)  # "立即备份"
         press("Return")
         (name,) = wait_until(self.backups, what="the backup file")
         text = wait_until(lambda: (t := self.screen_text()) and "备份完成：" in t and t, what="the status line",
@@ -77,7 +77,7 @@ class SettingsDialog(DesktopTest):
                 filler.write(b"x" * 4096)
                 filler.flush()
         self.open_settings(program, "数据")
-        self.tab_to_page_control("数据", 2)  # "导出通用 JSON"
+        self.tab_to_page_control(2)  # "导出通用 JSON"
         press("Return")
         self.assertIn("文件错误：No space left on device", self.wait_for_text("文件错误："))
         self.assertEqual([p.name for p in exports.iterdir()], ["filler"])
@@ -100,7 +100,7 @@ class SettingsDialog(DesktopTest):
         source.write_text(json.dumps(exported, ensure_ascii=False))
 
         self.open_settings(program, "数据")
-        self.tab_to_page_control("数据", 7)  # the "JSON 方式" select, after the actions, schedule and refresh
+        self.tab_to_page_control(7)  # the "JSON 方式" select, after the actions, schedule and refresh
         press("Down")  # "合并（当前优先）" -> "替换全部"
         shade = program.shade()
         press("Tab", "Return")  # "导入 JSON" opens the file chooser
@@ -128,7 +128,7 @@ class SettingsDialog(DesktopTest):
              "数据合并完成；ID 冲突时保留了当前版本"),
         ]
         self.open_settings(program, "数据")
-        self.tab_to_page_control("数据", 8)  # "导入 JSON", after the actions, schedule, refresh and mode
+        self.tab_to_page_control(8)  # "导入 JSON", after the actions, schedule, refresh and mode
         for name, text, status in files:
             source = self.account.home / name
             source.write_text(text)
@@ -158,7 +158,7 @@ class SettingsDialog(DesktopTest):
         self.assertGreater(source.stat().st_size, 29 * 1024 * 1024)  # the limit is 32 MiB
 
         self.open_settings(program, "数据")
-        self.tab_to_page_control("数据", 9)  # "恢复 .db 备份", after "导入 JSON"
+        self.tab_to_page_control(9)  # "恢复 .db 备份", after "导入 JSON"
         shade = program.shade()
         press("Return")
         self.assertEqual(choose_file(program, source), "选择要恢复的 .db 备份")
@@ -173,7 +173,7 @@ class SettingsDialog(DesktopTest):
         program = self.start_ready()
         entry = self.account.home / ".config" / "autostart" / "app.pinlet.panel.desktop"
         self.open_settings(program)
-        self.tab_to_page_control("通用", 1)  # "开机自动启动"
+        self.tab_to_page_control(1)  # "开机自动启动"
         press("space")
         wait_until(entry.exists, what="the autostart entry")
         self.assertIn("--pinlet-autostart", next(line for line in entry.read_text().splitlines()

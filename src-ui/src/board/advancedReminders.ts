@@ -22,17 +22,21 @@ export function customAdvanceMinutes(amount: number | string, unit: AdvanceUnit)
   return Math.max(1, (Number.isNaN(whole) ? 0 : whole) * unitMinutes[unit]);
 }
 
-function limited(value: number | string, fallback: number, min: number, max: number): number {
+/** What the dialog's number fields take: narrower than what a stored reminder may hold. */
+export const followUpIntervalRange = { min: 5, max: 1440 } as const;
+export const followUpCountRange = { min: 1, max: 6 } as const;
+
+function limited(value: number | string, fallback: number, range: { min: number; max: number }): number {
   const whole = wholeNumber(value);
-  return Math.min(max, Math.max(min, Number.isNaN(whole) || whole === 0 ? fallback : whole));
+  return Math.min(range.max, Math.max(range.min, Number.isNaN(whole) || whole === 0 ? fallback : whole));
 }
 
-/** Minutes between follow-ups: 30 when empty or 0, within 5..1440. */
+/** Minutes between follow-ups: 30 when empty or 0, within followUpIntervalRange. */
 export function followUpInterval(value: number | string): number {
-  return limited(value, 30, 5, 1440);
+  return limited(value, 30, followUpIntervalRange);
 }
 
-/** How many follow-ups at most: 1 when empty or 0, within 1..6. */
+/** How many follow-ups at most: 1 when empty or 0, within followUpCountRange. */
 export function followUpCount(value: number | string): number {
-  return limited(value, 1, 1, 6);
+  return limited(value, 1, followUpCountRange);
 }

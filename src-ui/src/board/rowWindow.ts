@@ -1,7 +1,7 @@
 // A windowed list: of a long list only the rows near the viewport (and a few pinned ones) are in
 // the page; runs of the others stand as spaces of their height, so the scroll bar and positions
 // stay true. A row's height is measured once it has been shown, and estimated before.
-import { computed, onBeforeUnmount, ref, watch, type Ref } from 'vue';
+import { onBeforeUnmount, ref, watch, type Ref } from 'vue';
 
 export type WindowSlot = { kind: 'row'; index: number } | { kind: 'space'; key: string; height: number };
 

@@ -2,8 +2,8 @@
 import type { AppSettings, AppSnapshot, CategoryRecord, MigrationInfo, TodoRecord } from '@/types/snapshot';
 import { defaultThemeId } from '@/theme/themes';
 import { newId, nowTimestamp } from '@/utils/date';
+import { currentSchemaVersion } from './snapshotRules';
 
-export const currentSchemaVersion = 8;
 export const todoBoardKind = 1;
 export const noteBoardKind = 0;
 export const todoBoardTitle = '待办';

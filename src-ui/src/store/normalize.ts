@@ -10,34 +10,14 @@ import { normalizeThemeId } from '@/theme/themes';
 import { isReadableTime, isValidTimeOfDay, newId, nowTimestamp } from '@/utils/date';
 import { inListOrder } from '@/utils/order';
 import { cutText } from '@/utils/text';
+import { createCategory, createDefaultSnapshot, noteBoardKind, todoBoardKind, todoBoardTitle } from './defaults';
 import {
-  createCategory, createDefaultSnapshot, currentSchemaVersion, noteBoardKind, todoBoardKind, todoBoardTitle,
-} from './defaults';
+  counts, currentSchemaVersion, filterListFilters, filterReminders, filterScopes, lengths, ranges, reminderKinds,
+  reminderStatuses, repeatRules, type Choices, type Range,
+} from './snapshotRules';
 import { tagColorOf } from './tags';
 
 export const invalidSnapshotText = '读取数据失败：数据格式无效';
-
-export const limits = {
-  templates: 50,
-  templateName: 30,
-  templateTitle: 120,
-  templateNotes: 2_000,
-  templateSteps: 12,
-  stepTitle: 120,
-  presets: 12,
-  presetName: 30,
-  savedFilters: 20,
-  filterName: 30,
-  remindersPerTodo: 20,
-  reminderLabel: 60,
-} as const;
-
-const repeatRules = ['daily', 'weekdays', 'weekly', 'monthly'] as const;
-const filterScopes = ['today', 'week', 'month'] as const;
-const filterListFilters = ['open', 'today', 'overdue', 'undated'] as const;
-const filterReminders = ['all', 'with', 'without'] as const;
-const reminderKinds = ['advance', 'follow_up', 'custom'] as const;
-const reminderStatuses = ['scheduled', 'fired', 'dismissed'] as const;
 
 type Loose = Record<string, unknown>;
 /** A record as storage may hand it over: any field may be missing or damaged. */
@@ -63,21 +43,38 @@ function isNonBlank(value: unknown): value is string {
   return typeof value === 'string' && value.trim() !== '';
 }
 
-function oneOf<T extends string>(allowed: readonly T[], value: unknown, fallback: T): T {
-  return allowed.includes(value as T) ? (value as T) : fallback;
+function oneOf<T extends string>(choices: Choices<T>, value: unknown): T {
+  return choices.values.includes(value as T) ? (value as T) : choices.fallback;
 }
 
 /** Cut to a whole number and clamped; anything not finite takes the fallback first. */
-export function clampInteger(value: unknown, min: number, max: number, fallback: number): number {
+function clampInteger(value: unknown, range: Range, fallback: number): number {
   const whole = Math.trunc(Number(value));
   if (!Number.isFinite(whole)) return fallback;
-  return Math.min(max, Math.max(min, whole));
+  return Math.min(range.max, Math.max(range.min, whole));
 }
 
-export function optionalInteger(value: unknown, min: number, max: number): number | null {
+/** As clampInteger, but null for a missing value or one not finite. */
+export function optionalInteger(value: unknown, range: Range): number | null {
   if (isMissing(value)) return null;
-  const whole = Math.trunc(Number(value));
-  return Number.isFinite(whole) ? Math.min(max, Math.max(min, whole)) : null;
+  const whole = clampInteger(value, range, NaN);
+  return Number.isNaN(whole) ? null : whole;
+}
+
+/** A priority within its range; anything unreadable is none (0). */
+export function priorityOf(value: unknown): number {
+  return clampInteger(value, ranges.priority, 0);
+}
+
+type ReminderNumbers = Pick<AdvancedReminder, 'offsetMinutes' | 'repeatIntervalMinutes' | 'repeatRemaining'>;
+
+/** A reminder's numbers within their ranges; a missing advance or interval stays null, missing repeats none. */
+export function reminderNumbersOf(reminder: { [K in keyof ReminderNumbers]?: unknown }): ReminderNumbers {
+  return {
+    offsetMinutes: optionalInteger(reminder.offsetMinutes, ranges.offsetMinutes),
+    repeatIntervalMinutes: optionalInteger(reminder.repeatIntervalMinutes, ranges.repeatIntervalMinutes),
+    repeatRemaining: clampInteger(reminder.repeatRemaining, ranges.repeatRemaining, 0),
+  };
 }
 
 export function knownTagIds(value: unknown, tags: ReadonlySet<string>): string[] {
@@ -156,7 +153,7 @@ function normalizeTodo(todo: TodoRecord, tags: ReadonlySet<string>): boolean {
 function normalizeTemplateStep(step: Stored<TodoStep>): TodoStep {
   return {
     id: textOf(step.id) || newId(),
-    title: cutText(textOf(step.title).trim(), limits.stepTitle),
+    title: cutText(textOf(step.title).trim(), lengths.stepTitle),
     isDone: false,
   };
 }
@@ -164,19 +161,19 @@ function normalizeTemplateStep(step: Stored<TodoStep>): TodoStep {
 function normalizeTemplates(list: Stored<TodoTemplate>[], tags: ReadonlySet<string>, now: string): TodoTemplate[] {
   return list
     .filter((t) => isNonBlank(t.id) && isNonBlank(t.name) && isNonBlank(t.title))
-    .slice(0, limits.templates)
+    .slice(0, counts.templates)
     .map((t, position) => ({
       ...(t as unknown as TodoTemplate),
-      name: cutText(textOf(t.name).trim(), limits.templateName),
-      title: cutText(textOf(t.title).trim(), limits.templateTitle),
-      notes: cutText(textOf(t.notes), limits.templateNotes),
-      priority: clampInteger(t.priority, 0, 3, 0),
+      name: cutText(textOf(t.name).trim(), lengths.name),
+      title: cutText(textOf(t.title).trim(), lengths.templateTitle),
+      notes: cutText(textOf(t.notes), lengths.templateNotes),
+      priority: priorityOf(t.priority),
       tagIds: knownTagIds(t.tagIds, tags),
       steps: listOf<Stored<TodoStep>>(t.steps)
         .filter((step) => isObject(step) && isNonBlank(step.title))
-        .slice(0, limits.templateSteps)
+        .slice(0, counts.templateSteps)
         .map(normalizeTemplateStep),
-      dueOffsetDays: optionalInteger(t.dueOffsetDays, 0, 365),
+      dueOffsetDays: optionalInteger(t.dueOffsetDays, ranges.dueOffsetDays),
       ...stampsOf(t, position, now),
     }));
 }
@@ -184,15 +181,15 @@ function normalizeTemplates(list: Stored<TodoTemplate>[], tags: ReadonlySet<stri
 function normalizePresets(list: Stored<QuickAddPreset>[], tags: ReadonlySet<string>, now: string): QuickAddPreset[] {
   return list
     .filter((p) => isNonBlank(p.id) && isNonBlank(p.name))
-    .slice(0, limits.presets)
+    .slice(0, counts.quickAddPresets)
     .map((p, position) => {
-      const dueOffsetDays = optionalInteger(p.dueOffsetDays, 0, 365);
+      const dueOffsetDays = optionalInteger(p.dueOffsetDays, ranges.dueOffsetDays);
       return {
         ...(p as unknown as QuickAddPreset),
-        name: cutText(textOf(p.name).trim(), limits.presetName),
+        name: cutText(textOf(p.name).trim(), lengths.name),
         dueOffsetDays,
         reminderTime: dueOffsetDays !== null && isValidTimeOfDay(p.reminderTime) ? p.reminderTime : null,
-        priority: clampInteger(p.priority, 0, 3, 0),
+        priority: priorityOf(p.priority),
         tagIds: knownTagIds(p.tagIds, tags),
         repeatRule: repeatRules.includes(p.repeatRule as never) ? (p.repeatRule as QuickAddPreset['repeatRule']) : null,
         ...stampsOf(p, position, now),
@@ -203,17 +200,17 @@ function normalizePresets(list: Stored<QuickAddPreset>[], tags: ReadonlySet<stri
 function normalizeSavedFilters(list: Stored<SavedFilter>[], tags: ReadonlySet<string>, now: string): SavedFilter[] {
   return list
     .filter((f) => isNonBlank(f.id) && isNonBlank(f.name))
-    .slice(0, limits.savedFilters)
+    .slice(0, counts.savedFilters)
     .map((f, position) => ({
       ...(f as unknown as SavedFilter),
-      name: cutText(textOf(f.name).trim(), limits.filterName),
-      scope: oneOf(filterScopes, f.scope, 'today'),
-      listFilter: oneOf(filterListFilters, f.listFilter, 'open'),
+      name: cutText(textOf(f.name).trim(), lengths.name),
+      scope: oneOf(filterScopes, f.scope),
+      listFilter: oneOf(filterListFilters, f.listFilter),
       tagIds: knownTagIds(f.tagIds, tags),
       priorities: [...new Set(listOf<unknown>(f.priorities).map(Number))].filter(
-        (n) => Number.isInteger(n) && n >= 0 && n <= 3,
+        (n) => Number.isInteger(n) && n >= ranges.priority.min && n <= ranges.priority.max,
       ),
-      reminder: oneOf(filterReminders, f.reminder, 'all'),
+      reminder: oneOf(filterReminders, f.reminder),
       ...stampsOf(f, position, now),
     }));
 }
@@ -223,21 +220,19 @@ function normalizeReminders(
   todoIds: ReadonlySet<string>,
   now: string,
 ): AdvancedReminder[] {
-  const kept = Math.max(limits.remindersPerTodo, limits.remindersPerTodo * todoIds.size);
+  const kept = counts.remindersPerTodo * Math.max(1, todoIds.size);
   return list
     .filter((r) => isNonBlank(r.id) && todoIds.has(r.todoId as string) && isReadableTime(r.remindAt))
     .slice(0, kept)
     .map((r, position) => {
-      const status = oneOf(reminderStatuses, r.status, 'scheduled');
+      const status = oneOf(reminderStatuses, r.status);
       const remindAt = r.remindAt as string;
       const { createdAt, updatedAt } = stampsOf(r, position, now);
       return {
         ...(r as unknown as AdvancedReminder),
-        kind: oneOf(reminderKinds, r.kind, 'custom'),
-        label: cutText(textOf(r.label).trim(), limits.reminderLabel),
-        offsetMinutes: optionalInteger(r.offsetMinutes, 1, 525_600),
-        repeatIntervalMinutes: optionalInteger(r.repeatIntervalMinutes, 5, 10_080),
-        repeatRemaining: clampInteger(r.repeatRemaining, 0, 12, 0),
+        kind: oneOf(reminderKinds, r.kind),
+        label: cutText(textOf(r.label).trim(), lengths.reminderLabel),
+        ...reminderNumbersOf(r),
         status,
         firedAt: status === 'fired' ? (isMissing(r.firedAt) ? remindAt : (r.firedAt as string)) : null,
         dismissedAt: status === 'dismissed' ? (isMissing(r.dismissedAt) ? now : (r.dismissedAt as string)) : null,

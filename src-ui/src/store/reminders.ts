@@ -5,7 +5,8 @@ import { newId, nowTimestamp, timeOf, toLocalTimestamp } from '@/utils/date';
 import { cutText } from '@/utils/text';
 import { defaultAdvancedReminderLabel, isLiveOpen } from './defaults';
 import type { StoreContext } from './context';
-import { clampInteger, limits, optionalInteger } from './normalize';
+import { reminderNumbersOf } from './normalize';
+import { lengths } from './snapshotRules';
 import { appendRecord, removeWhere } from './ordering';
 import { todoEntry } from './todoEntries';
 import { compareText } from '@/utils/order';
@@ -127,10 +128,8 @@ export function useReminderActions(ctx: StoreContext) {
       todoId,
       remindAt: toLocalTimestamp(new Date(time)),
       kind: input.kind,
-      label: cutText(input.label.trim(), limits.reminderLabel) || defaultAdvancedReminderLabel,
-      offsetMinutes: optionalInteger(input.offsetMinutes, 1, 525_600),
-      repeatIntervalMinutes: optionalInteger(input.repeatIntervalMinutes, 5, 10_080),
-      repeatRemaining: clampInteger(input.repeatRemaining ?? 0, 0, 12, 0),
+      label: cutText(input.label.trim(), lengths.reminderLabel) || defaultAdvancedReminderLabel,
+      ...reminderNumbersOf(input),
       status: 'scheduled',
       firedAt: null,
       dismissedAt: null,

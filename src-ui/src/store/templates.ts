@@ -3,7 +3,8 @@ import { computed } from 'vue';
 import type { TodoRecord, TodoTemplate } from '@/types/snapshot';
 import { addDays, dueTextOf, newId, nowTimestamp, parseDateKey, toDateKey, todayKey } from '@/utils/date';
 import type { StoreContext } from './context';
-import { clampInteger, knownTagIds, limits, optionalInteger } from './normalize';
+import { knownTagIds, optionalInteger, priorityOf } from './normalize';
+import { counts, lengths, ranges } from './snapshotRules';
 import { appendRecord, nextSortOrder, removeWhere } from './ordering';
 import { createTodoFromRequest } from './todos';
 import { inListOrder } from '@/utils/order';
@@ -20,14 +21,12 @@ export interface TemplateInput {
   dueOffsetDays: number | null;
 }
 
-const maxDueOffsetDays = 365;
-
 function stepsOf(titles: readonly string[]) {
   return titles
     .map((title) => title.trim())
     .filter(Boolean)
-    .slice(0, limits.templateSteps)
-    .map((title) => ({ id: newId(), title: cutText(title, limits.stepTitle), isDone: false }));
+    .slice(0, counts.templateSteps)
+    .map((title) => ({ id: newId(), title: cutText(title, lengths.stepTitle), isDone: false }));
 }
 
 export function useTemplateActions(ctx: StoreContext) {
@@ -39,20 +38,20 @@ export function useTemplateActions(ctx: StoreContext) {
 
   /** Creates a template, or changes the one with `id`; null for a blank name or title, or a 51st template. */
   function saveTodoTemplate(input: TemplateInput, id?: string): TodoTemplate | null {
-    const name = cutText(input.name.trim(), limits.templateName);
-    const title = cutText(input.title.trim(), limits.templateTitle);
+    const name = cutText(input.name.trim(), lengths.name);
+    const title = cutText(input.title.trim(), lengths.templateTitle);
     if (!name || !title) return null;
     const existing = id === undefined ? undefined : list().find((template) => template.id === id);
-    if (!existing && list().length >= limits.templates) return null;
+    if (!existing && list().length >= counts.templates) return null;
     const now = nowTimestamp();
     const fields = {
       name,
       title,
-      notes: cutText(input.notes.trim(), limits.templateNotes),
-      priority: clampInteger(input.priority, 0, 3, 0),
+      notes: cutText(input.notes.trim(), lengths.templateNotes),
+      priority: priorityOf(input.priority),
       tagIds: knownTagIds(input.tagIds, new Set(ctx.snapshot.value.tags.map((tag) => tag.id))),
       steps: stepsOf(input.stepTitles),
-      dueOffsetDays: optionalInteger(input.dueOffsetDays, 0, maxDueOffsetDays),
+      dueOffsetDays: optionalInteger(input.dueOffsetDays, ranges.dueOffsetDays),
       updatedAt: now,
     };
     let template: TodoTemplate;

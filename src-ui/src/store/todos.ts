@@ -1,15 +1,16 @@
 // To-do edits: adding, completing with repeats, editing, steps and tags, the trash, batch actions
 // of the undated drawer, reordering, and the undo, completion and celebration toasts.
 import { toRaw } from 'vue';
-import type { RepeatRule, TodoRecord, TodoRepeatRule } from '@/types/snapshot';
+import type { RepeatRule, TodoRecord } from '@/types/snapshot';
 import {
   dueTextOf, formatMonthDay, newId, nowTimestamp, parseDateKey, timeOf, toDateKey, toLocalTimestamp, todayKey,
 } from '@/utils/date';
 import { isLiveOpen } from './defaults';
 import type { StoreContext } from './context';
-import { clampInteger } from './normalize';
+import { priorityOf } from './normalize';
 import { appendRecord, cloneRecord, firstSortOrder, moveBefore, nextSortOrder, removeWhere } from './ordering';
 import { reanchorAdvancedReminders } from './reminders';
+import { repeatRules } from './snapshotRules';
 import { nextOccurrenceDate } from './repeat';
 import type { TodoEntry } from './todoEntries';
 import { createTagIn, findTagNamed } from './tags';
@@ -35,15 +36,10 @@ const undoNoticeMs = 5_000;
 const completionToastMs = 5_000;
 const celebrationMs = 2_600;
 
-const requestRepeatRules: readonly TodoRepeatRule[] = ['daily', 'weekdays', 'weekly', 'monthly'];
 const priorityTexts = ['无优先级', '低优先级', '中优先级', '高优先级'] as const;
 const untitledTodo = '未命名待办';
 
 type Timer = ReturnType<typeof setTimeout> | undefined;
-
-function priorityOf(value: number): number {
-  return clampInteger(value, 0, 3, 0);
-}
 
 /** The tag ids of the request that exist, then those of its tag names (created when new), once each. */
 function requestTagIds(ctx: StoreContext, request: QuickAddRequest): string[] {
@@ -64,7 +60,7 @@ export function createTodoFromRequest(ctx: StoreContext, request: QuickAddReques
   const board = ctx.todoCategory.value;
   if (!title || !board) return null;
   const todos = ctx.snapshot.value.todos;
-  const repeatRule = requestRepeatRules.includes(request.repeatRule as TodoRepeatRule) ? request.repeatRule ?? null : null;
+  const repeatRule = repeatRules.includes(request.repeatRule as RepeatRule) ? request.repeatRule ?? null : null;
   const todo: TodoRecord = {
     id: newId(),
     title,

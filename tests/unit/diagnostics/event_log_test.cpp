@@ -51,6 +51,23 @@ TEST_F(EventLog, FirstEventCreatesTheLogWithOneCompactLine) {
       << text;
 }
 
+TEST_F(EventLog, WritesNothingThroughALinkedFolderOrFile) {
+  const std::filesystem::path elsewhere = data_dir.parent_path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directories(data_dir);
+  std::filesystem::create_directory_symlink(elsewhere, logs);
+  log_event(data_dir, "e.linked", Json::object());
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+
+  std::filesystem::remove(logs);
+  std::filesystem::create_directories(logs);
+  std::ofstream(elsewhere / "precious.txt") << "precious";
+  std::filesystem::create_symlink(elsewhere / "precious.txt", logs / "pinlet.log");
+  log_event(data_dir, "e.linked", Json::object());
+  std::ifstream precious(elsewhere / "precious.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "precious");
+}
+
 TEST_F(EventLog, RotatesAtTheLimitOnly) {
   write_file("pinlet.log", kLogRotateBytes - 1, 'a');
   log_event(data_dir, "e.one", Json::object());

@@ -133,6 +133,21 @@ TEST(WriteWhole, ALinkAtThePartialNameIsNotFollowed) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target.string() + ".partial")));
 }
 
+// A file written whole in one go (an import's bytes) is refused through a link in its place, and
+// a new one is the user's alone.
+TEST(WriteFile, RefusesALinkAndCreatesAPrivateFile) {
+  TempDir temp;
+  write_bytes(temp.path() / "precious.txt", "precious");
+  std::filesystem::create_symlink(temp.path() / "precious.txt", temp.path() / "linked.db");
+  EXPECT_FALSE(write_file(temp.path() / "linked.db", "copy"));
+  EXPECT_EQ(read_bytes(temp.path() / "precious.txt"), "precious");
+
+  ASSERT_TRUE(write_file(temp.path() / "new.db", "copy"));
+  EXPECT_EQ(read_bytes(temp.path() / "new.db"), "copy");
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(temp.path() / "new.db").permissions() & perms::all, perms::owner_read | perms::owner_write);
+}
+
 TEST(AutoBackupRules, ScheduleRetentionAndDueTest) {
   using Json = nlohmann::json;
   EXPECT_EQ(backup_interval({{"backupSchedule", "daily"}}), std::chrono::seconds(86400));
