@@ -8,7 +8,7 @@ namespace {
 
 std::expected<std::shared_ptr<AutostartRegistration>, std::string> managed_registration(shell::App& app) {
   auto registration = app.state().get<AutostartRegistration>();
-  if (!registration) return std::unexpected("autostart is not available");
+  if (!registration) return std::unexpected("开机自动启动不可用");
   return registration;
 }
 
@@ -16,7 +16,7 @@ std::expected<std::shared_ptr<AutostartRegistration>, std::string> managed_regis
 
 std::expected<AutostartRegistration, std::string> make_autostart_registration(const shell::Context& context) {
   auto program = shell::executable_path();
-  if (!program) return std::unexpected("cannot determine the program's path: " + program.error());
+  if (!program) return std::unexpected("无法确定程序所在的位置：" + program.error());
   return AutostartRegistration{
       .file = shell::autostart_entry_path(context.identifier),
       .entry = {.name = context.product_name, .program = *program, .arguments = {std::string(autostart_flag)}},

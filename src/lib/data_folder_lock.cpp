@@ -20,7 +20,8 @@ namespace {
 constexpr auto record_wait = std::chrono::seconds(5);
 constexpr auto record_poll = std::chrono::milliseconds(50);
 
-std::string errno_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
+// What could not be done, said for the user, and the system's reason.
+std::string errno_text(std::string_view what) { return std::string(what) + "（" + std::strerror(errno) + "）"; }
 
 // The recorded socket: one line, whole once its newline is there.
 std::filesystem::path recorded_socket(int fd) {
@@ -49,9 +50,9 @@ DataFolderLock::~DataFolderLock() {
 
 std::expected<void, std::string> DataFolderLock::record_show_socket(const std::filesystem::path& socket) const {
   const std::string line = socket.native() + "\n";
-  if (::ftruncate(fd_, 0) != 0) return std::unexpected(errno_text("truncate the data folder's lock"));
+  if (::ftruncate(fd_, 0) != 0) return std::unexpected(errno_text("无法清空数据文件夹的锁文件"));
   if (::pwrite(fd_, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
-    return std::unexpected(errno_text("write the data folder's lock"));
+    return std::unexpected(errno_text("无法写入数据文件夹的锁文件"));
   }
   return {};
 }
@@ -63,14 +64,14 @@ std::expected<DataFolderClaim, std::string> lock_data_folder(const std::filesyst
   const auto path = data_dir / data_folder_lock_name;
   // Close-on-exec: a child that outlived the program would hold the lock on.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(errno_text("open " + path.string()));
+  if (fd < 0) return std::unexpected(errno_text("无法打开 " + path.string()));
   DataFolderLock lock(fd);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return std::unexpected(errno_text("lock " + path.string()));
+    if (errno != EWOULDBLOCK) return std::unexpected(errno_text("无法锁定 " + path.string()));
     return HeldByAnother{wait_for_recorded_socket(fd)};
   }
   // What an earlier holder recorded is stale; this one records its own shortly.
-  if (::ftruncate(fd, 0) != 0) return std::unexpected(errno_text("truncate " + path.string()));
+  if (::ftruncate(fd, 0) != 0) return std::unexpected(errno_text("无法清空 " + path.string()));
   return DataFolderClaim(std::move(lock));
 }
 

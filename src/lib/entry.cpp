@@ -108,7 +108,7 @@ std::expected<shell::Context, std::string> build_context_on_large_stack() {
       },
       &job);
   pthread_attr_destroy(&attributes);
-  if (started != 0) fail(std::string(context_thread_failed) + ": " + std::strerror(started));
+  if (started != 0) fail(std::string(build_failed) + std::string(context_thread_failed) + std::strerror(started));
   pthread_join(thread, nullptr);
   return std::move(*job.result);
 }
@@ -125,12 +125,12 @@ void run_app(shell::Handlers handlers, QuitSignalHandler on_quit_signal) {
   auto context = build_context_on_large_stack();
   if (!context) fail(context.error());
   auto autostart = make_autostart_registration(*context);
-  if (!autostart) fail(std::string(build_failed) + ": " + autostart.error());
+  if (!autostart) fail(std::string(build_failed) + autostart.error());
 
   const DataFolderLock data_folder = claim_data_folder(context->identifier);
   // A second start in this session asks the running instance to show itself and leaves.
   auto claim = shell::claim_single_instance(context->identifier);
-  if (!claim) fail(std::string(build_failed) + ": " + claim.error());
+  if (!claim) fail(std::string(build_failed) + claim.error());
   if (std::holds_alternative<shell::HandedOver>(*claim)) std::exit(0);
   auto& instance = std::get<shell::InstanceLock>(*claim);
   if (auto recorded = data_folder.record_show_socket(instance.socket_path()); !recorded) {
@@ -140,7 +140,7 @@ void run_app(shell::Handlers handlers, QuitSignalHandler on_quit_signal) {
   shell::ManagedState state;
   state.manage(std::make_shared<AutostartRegistration>(std::move(*autostart)));
   auto app = shell::App::build(std::move(*context), std::move(handlers), std::move(instance), std::move(state));
-  if (!app) fail(std::string(build_failed) + ": " + app.error());
+  if (!app) fail(std::string(build_failed) + app.error());
 
   auto code = (*app)->run();
   if (!code) fail(std::string(setup_failed) + code.error());

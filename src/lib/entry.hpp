@@ -9,9 +9,10 @@
 
 namespace pinlet {
 
-inline constexpr std::string_view build_failed = "error while building Pinlet";
-inline constexpr std::string_view setup_failed = "Failed to setup app: ";
-inline constexpr std::string_view context_thread_failed = "unable to create thread with 8MiB stack";
+// The leads of the fatal messages: the program could not be built, or could not be set up.
+inline constexpr std::string_view build_failed = "待办无法启动：";
+inline constexpr std::string_view setup_failed = "待办初始化失败：";
+inline constexpr std::string_view context_thread_failed = "无法创建启动所用的线程：";
 // Setup's texts for a data folder that cannot be found or made ready: the entry prepares the
 // folder's lock with them before setup runs.
 inline constexpr std::string_view no_data_dir = "无法确定数据目录：";

@@ -18,7 +18,7 @@ std::expected<bool, std::string> begin_session(const std::filesystem::path& data
   std::ofstream file(marker, std::ios::binary | std::ios::trunc);
   file << storage::now_rfc3339();
   file.close();
-  if (!file) return std::unexpected("cannot write " + marker.string());
+  if (!file) return std::unexpected("无法写入 " + marker.string());
   return previous_exit_unclean;
 }
 

@@ -8,7 +8,13 @@
 
 namespace pinlet::storage {
 
-namespace {
+std::filesystem::path database_path(const std::filesystem::path& data_dir) { return data_dir / "pinlet.db"; }
+
+StorageResult<sqlite::Connection> open_connection(const std::filesystem::path& file) { return sqlite::open(file); }
+
+StorageResult<void> execute_sql(const Storage& storage, std::string_view sql) {
+  return sqlite::execute(storage.db(), sql);
+}
 
 StorageResult<bool> column_exists(const Storage& storage, std::string_view table, std::string_view column) {
   auto statement = sqlite::Statement::prepare(storage.db(), "PRAGMA table_info(" + std::string(table) + ")");
@@ -20,16 +26,6 @@ StorageResult<bool> column_exists(const Storage& storage, std::string_view table
     auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement->get(), 1));
     if (name && column == name) return true;
   }
-}
-
-}  // namespace
-
-std::filesystem::path database_path(const std::filesystem::path& data_dir) { return data_dir / "pinlet.db"; }
-
-StorageResult<sqlite::Connection> open_connection(const std::filesystem::path& file) { return sqlite::open(file); }
-
-StorageResult<void> execute_sql(const Storage& storage, std::string_view sql) {
-  return sqlite::execute(storage.db(), sql);
 }
 
 StorageResult<bool> category_column_exists(const Storage& storage, std::string_view column) {

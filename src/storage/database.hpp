@@ -59,6 +59,7 @@ StorageResult<sqlite::Connection> open_connection(const std::filesystem::path& f
 StorageResult<void> execute_sql(const Storage& storage, std::string_view sql);
 
 // Whether PRAGMA table_info lists a column of exactly that name.
+StorageResult<bool> column_exists(const Storage& storage, std::string_view table, std::string_view column);
 StorageResult<bool> category_column_exists(const Storage& storage, std::string_view column);
 StorageResult<bool> todo_column_exists(const Storage& storage, std::string_view column);
 

@@ -66,12 +66,6 @@ void scrub_record(nlohmann::json& record, std::span<const NumberField> number_fi
   }
 }
 
-// The parser's refusal in the user's words: the depth it passed, or that it is no JSON.
-std::string json_refusal_text(std::string_view parser_error) {
-  if (parser_error.starts_with("JSON nested deeper than")) return "层级嵌套超过 128 层";
-  return "不是有效的 JSON（" + std::string(parser_error) + "）";
-}
-
 // A failure of one file, named by it: the notice at start-up says which file it was.
 StorageError in_file(std::string_view name, StorageError error) {
   error.detail = std::string(name) + "：" + error.detail;
@@ -149,7 +143,7 @@ StorageResult<std::optional<nlohmann::json>> read_legacy_json(const fs::path& fi
   if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
   if (!is_valid_utf8(text)) return std::unexpected(in_file(name, StorageError::io("不是 UTF-8 文本")));
   auto value = parse_json_text(text);
-  if (!value) return std::unexpected(in_file(name, StorageError::json(json_refusal_text(value.error()))));
+  if (!value) return std::unexpected(in_file(name, StorageError::json(value.error())));
   return std::optional(std::move(*value));
 }
 

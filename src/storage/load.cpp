@@ -1,6 +1,5 @@
 #include "storage/load.hpp"
 
-#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -9,13 +8,15 @@
 
 #include "storage/first_run.hpp"
 #include "storage/metadata.hpp"
+#include "storage/record_columns.hpp"
 #include "storage/record_json.hpp"
 #include "storage/save_limits.hpp"
-#include "storage/tables.hpp"
 
 namespace pinlet::storage {
 
 namespace {
+
+using namespace record_columns;
 
 // One record per row of `sql`, built by `read(RowReader&)`; the first bad value fails all.
 template <class Read>
@@ -34,162 +35,18 @@ auto read_rows(const Storage& storage, std::string_view sql, Read read)
   }
 }
 
-std::string select_all(const Table& table, std::string_view order) {
-  return "SELECT " + std::string(table.columns) + " FROM " + std::string(table.name) + " ORDER BY " + std::string(order);
-}
-
-std::vector<TodoStep> steps_or_empty(std::string_view text) { return parse_steps_json(text).value_or(std::vector<TodoStep>{}); }
-
-std::vector<std::string> tag_ids_or_empty(std::string_view text) {
-  auto value = parse_json_text(text);
-  std::vector<std::string> ids;
-  if (!value || !value->is_array()) return ids;
-  for (const auto& element : *value) {
-    if (!element.is_string()) return {};
-    ids.push_back(element.get<std::string>());
+// Reads a stored record's table in `order` into its list of the snapshot, or keeps the first error.
+template <StoredRecord R>
+bool read_table(const Storage& storage, std::string_view order, std::vector<R>& into,
+                std::optional<StorageError>& error) {
+  std::string select = "SELECT " + column_list<R>() + " FROM " + table_name<R>() + " ORDER BY " + std::string(order);
+  auto rows = read_rows(storage, select, read_record<R>);
+  if (!rows) {
+    error = rows.error();
+    return false;
   }
-  return ids;
-}
-
-std::vector<std::int64_t> priorities_or_empty(std::string_view text) {
-  auto value = parse_json_text(text);
-  std::vector<std::int64_t> priorities;
-  if (!value || !value->is_array()) return priorities;
-  for (const auto& element : *value) {
-    bool fits = element.is_number_integer() &&
-                (!element.is_number_unsigned() ||
-                 element.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
-    if (!fits) return {};
-    priorities.push_back(element.get<std::int64_t>());
-  }
-  return priorities;
-}
-
-TodoRecord read_todo(sqlite::RowReader& row) {
-  TodoRecord todo;
-  todo.id = row.text();
-  todo.title = row.text();
-  todo.is_done = row.boolean();
-  todo.created_at = row.text();
-  todo.completed_at = row.optional_text();
-  todo.due_date = row.optional_text();
-  todo.remind_at = row.optional_text();
-  todo.reminder_fired = row.boolean();
-  todo.notes = row.text();
-  todo.sort_order = row.integer();
-  todo.priority = row.integer();
-  todo.category_id = row.text();
-  todo.repeat_rule = row.optional_text();
-  todo.repeat_series_id = row.optional_text();
-  todo.repeat_parent_id = row.optional_text();
-  todo.steps = steps_or_empty(row.text());
-  todo.deleted_at = row.optional_text();
-  return todo;
-}
-
-CategoryRecord read_category(sqlite::RowReader& row) {
-  CategoryRecord category;
-  category.id = row.text();
-  category.title = row.text();
-  category.kind = row.integer();
-  category.sort_order = row.integer();
-  category.content = row.text();
-  category.created_at = row.text();
-  category.updated_at = row.text();
-  category.is_floating = row.boolean();
-  category.float_left = row.optional_real();
-  category.float_top = row.optional_real();
-  category.float_width = row.real();
-  category.float_height = row.real();
-  category.is_float_pinned = row.boolean();
-  category.is_archived = row.boolean();
-  category.archived_at = row.optional_text();
-  category.archived_from_index = row.optional_integer();
-  return category;
-}
-
-TagRecord read_tag(sqlite::RowReader& row) {
-  TagRecord tag;
-  tag.id = row.text();
-  tag.name = row.text();
-  tag.color = row.text();
-  tag.sort_order = row.integer();
-  return tag;
-}
-
-NoteRecord read_note(sqlite::RowReader& row) {
-  NoteRecord note;
-  note.id = row.text();
-  note.title = row.text();
-  note.content = row.text();
-  note.created_at = row.text();
-  note.updated_at = row.text();
-  note.sort_order = row.integer();
-  return note;
-}
-
-TodoTemplate read_template(sqlite::RowReader& row) {
-  TodoTemplate item;
-  item.id = row.text();
-  item.name = row.text();
-  item.title = row.text();
-  item.notes = row.text();
-  item.priority = row.integer();
-  item.tag_ids = tag_ids_or_empty(row.text());
-  item.steps = steps_or_empty(row.text());
-  item.due_offset_days = row.optional_integer();
-  item.created_at = row.text();
-  item.updated_at = row.text();
-  item.sort_order = row.integer();
-  return item;
-}
-
-QuickAddPreset read_preset(sqlite::RowReader& row) {
-  QuickAddPreset preset;
-  preset.id = row.text();
-  preset.name = row.text();
-  preset.due_offset_days = row.optional_integer();
-  preset.reminder_time = row.optional_text();
-  preset.priority = row.integer();
-  preset.tag_ids = tag_ids_or_empty(row.text());
-  preset.repeat_rule = row.optional_text();
-  preset.created_at = row.text();
-  preset.updated_at = row.text();
-  preset.sort_order = row.integer();
-  return preset;
-}
-
-SavedFilter read_filter(sqlite::RowReader& row) {
-  SavedFilter filter;
-  filter.id = row.text();
-  filter.name = row.text();
-  filter.scope = row.text();
-  filter.list_filter = row.text();
-  filter.tag_ids = tag_ids_or_empty(row.text());
-  filter.priorities = priorities_or_empty(row.text());
-  filter.reminder = row.text();
-  filter.created_at = row.text();
-  filter.updated_at = row.text();
-  filter.sort_order = row.integer();
-  return filter;
-}
-
-AdvancedReminder read_reminder(sqlite::RowReader& row) {
-  AdvancedReminder reminder;
-  reminder.id = row.text();
-  reminder.todo_id = row.text();
-  reminder.remind_at = row.text();
-  reminder.kind = row.text();
-  reminder.label = row.text();
-  reminder.offset_minutes = row.optional_integer();
-  reminder.repeat_interval_minutes = row.optional_integer();
-  reminder.repeat_remaining = row.integer();
-  reminder.status = row.text();
-  reminder.fired_at = row.optional_text();
-  reminder.dismissed_at = row.optional_text();
-  reminder.created_at = row.text();
-  reminder.updated_at = row.text();
-  return reminder;
+  into = std::move(*rows);
+  return true;
 }
 
 // Tag links in one query, sorted by tag id within each to-do.
@@ -226,17 +83,6 @@ StorageResult<MigrationInfo> read_migration(const Storage& storage) {
   return MigrationInfo{*imported == "1", std::move(*source), std::move(*at)};
 }
 
-// Moves a read list into its place in the snapshot, or keeps the first error.
-template <class T>
-bool take(StorageResult<std::vector<T>> rows, std::vector<T>& into, std::optional<StorageError>& error) {
-  if (!rows) {
-    error = rows.error();
-    return false;
-  }
-  into = std::move(*rows);
-  return true;
-}
-
 }  // namespace
 
 StorageResult<bool> database_is_empty(const Storage& storage) {
@@ -253,37 +99,14 @@ StorageResult<AppSnapshot> load_all(const Storage& storage) {
 
   AppSnapshot snapshot;
   std::optional<StorageError> error;
-  bool read =
-      take(read_rows(storage,
-                     select_all(kTodosTable, "sort_order,created_at"),
-                     read_todo),
-           snapshot.todos, error) &&
-      take(read_rows(storage,
-                     select_all(kCategoriesTable, "sort_order"),
-                     read_category),
-           snapshot.categories, error) &&
-      take(read_rows(storage, select_all(kTagsTable, "sort_order,name"), read_tag),
-           snapshot.tags, error) &&
-      take(read_rows(storage,
-                     select_all(kNotesTable, "sort_order"),
-                     read_note),
-           snapshot.notes, error) &&
-      take(read_rows(storage,
-                     select_all(kTemplatesTable, "sort_order,created_at"),
-                     read_template),
-           snapshot.templates, error) &&
-      take(read_rows(storage,
-                     select_all(kPresetsTable, "sort_order,created_at"),
-                     read_preset),
-           snapshot.quick_add_presets, error) &&
-      take(read_rows(storage,
-                     select_all(kFiltersTable, "sort_order,created_at"),
-                     read_filter),
-           snapshot.saved_filters, error) &&
-      take(read_rows(storage,
-                     select_all(kRemindersTable, "remind_at,created_at"),
-                     read_reminder),
-           snapshot.advanced_reminders, error);
+  bool read = read_table(storage, "sort_order,created_at", snapshot.todos, error) &&
+              read_table(storage, "sort_order", snapshot.categories, error) &&
+              read_table(storage, "sort_order,name", snapshot.tags, error) &&
+              read_table(storage, "sort_order", snapshot.notes, error) &&
+              read_table(storage, "sort_order,created_at", snapshot.templates, error) &&
+              read_table(storage, "sort_order,created_at", snapshot.quick_add_presets, error) &&
+              read_table(storage, "sort_order,created_at", snapshot.saved_filters, error) &&
+              read_table(storage, "remind_at,created_at", snapshot.advanced_reminders, error);
   if (!read) return std::unexpected(*error);
 
   if (auto linked = attach_tag_links(storage, snapshot.todos); !linked) return std::unexpected(linked.error());

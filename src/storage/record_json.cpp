@@ -55,22 +55,33 @@ std::string format_number(double value) {
 
 // ---- reading ----
 
+// The kinds of value a field takes, as a refusal names them to the user.
+constexpr std::string_view text_kind = "文本";
+constexpr std::string_view boolean_kind = "布尔值";
+constexpr std::string_view integer_kind = "整数";
+constexpr std::string_view number_kind = "数字";
+constexpr std::string_view list_kind = "列表";
+constexpr std::string_view record_kind = "对象";
+
+// A value found where another kind belongs: its kind, and a plain value itself.
 std::string describe_found(const Json& value) {
+  auto with_value = [](std::string_view kind, const std::string& shown) { return std::string(kind) + " " + shown; };
   switch (value.type()) {
-    case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + format_number(value.get<double>()) + "`";
-    case Json::value_t::string: return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    case Json::value_t::binary: return "byte array";
-    default: return "null";
+    case Json::value_t::boolean: return with_value(boolean_kind, value.get<bool>() ? "true" : "false");
+    case Json::value_t::number_integer: return with_value(integer_kind, std::to_string(value.get<std::int64_t>()));
+    case Json::value_t::number_unsigned: return with_value(integer_kind, std::to_string(value.get<std::uint64_t>()));
+    case Json::value_t::number_float: return with_value(number_kind, format_number(value.get<double>()));
+    case Json::value_t::string:
+      return with_value(text_kind, value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    case Json::value_t::array: return std::string(list_kind);
+    case Json::value_t::object: return std::string(record_kind);
+    case Json::value_t::binary: return "字节数组";
+    default: return "空值";
   }
 }
 
 std::unexpected<std::string> invalid_type(const Json& value, std::string_view expected) {
-  return std::unexpected("invalid type: " + describe_found(value) + ", expected " + std::string(expected));
+  return std::unexpected("有一项应为" + std::string(expected) + "，却是" + describe_found(value));
 }
 
 template <Record R>
@@ -79,25 +90,25 @@ Read read_record(const Json& value, R& out);
 template <class T>
 Read read_value(const Json& value, T& out) {
   if constexpr (std::is_same_v<T, std::string>) {
-    if (!value.is_string()) return invalid_type(value, "a string");
+    if (!value.is_string()) return invalid_type(value, text_kind);
     out = value.get_ref<const std::string&>();
   } else if constexpr (std::is_same_v<T, bool>) {
-    if (!value.is_boolean()) return invalid_type(value, "a boolean");
+    if (!value.is_boolean()) return invalid_type(value, boolean_kind);
     out = value.get<bool>();
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
     if (value.is_number_unsigned()) {
       auto whole = value.get<std::uint64_t>();
       if (whole > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return std::unexpected("invalid value: integer `" + std::to_string(whole) + "`, expected i64");
+        return std::unexpected("整数 " + std::to_string(whole) + " 超出范围");
       }
       out = static_cast<std::int64_t>(whole);
     } else if (value.is_number_integer()) {
       out = value.get<std::int64_t>();
     } else {
-      return invalid_type(value, "i64");
+      return invalid_type(value, integer_kind);
     }
   } else if constexpr (std::is_same_v<T, double>) {
-    if (!value.is_number()) return invalid_type(value, "f64");
+    if (!value.is_number()) return invalid_type(value, number_kind);
     out = value.get<double>();
   } else if constexpr (std::is_same_v<T, Json>) {
     out = value;
@@ -110,7 +121,7 @@ Read read_value(const Json& value, T& out) {
       out = std::move(present);
     }
   } else if constexpr (is_vector<T>) {
-    if (!value.is_array()) return invalid_type(value, "a sequence");
+    if (!value.is_array()) return invalid_type(value, list_kind);
     out.clear();
     out.reserve(value.size());
     for (const Json& element : value) {
@@ -153,14 +164,14 @@ Read read_array(const Json& array, R& out, FieldSet<R>& found) {
   });
   if (!read) return read;
   if (array.size() > field_count<R>) {
-    return std::unexpected("invalid length " + std::to_string(array.size()) + ", expected fewer elements in array");
+    return std::unexpected("有一条列表形式的记录有 " + std::to_string(array.size()) + " 项，多于它的字段");
   }
   return {};
 }
 
 template <Record R>
 Read read_record(const Json& value, R& out) {
-  if (!value.is_object() && !value.is_array()) return invalid_type(value, Schema<R>::name);
+  if (!value.is_object() && !value.is_array()) return invalid_type(value, record_kind);
   out = R{};
   FieldSet<R> found;
   Read read = value.is_object() ? read_object(value, out, found) : read_array(value, out, found);
@@ -362,12 +373,12 @@ std::string escape_invalid_utf8(std::string_view text) {
   return out;
 }
 
-// "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
+// "[json.exception.parse_error.101] parse error at ..." -> "不是有效的 JSON（parse error at ...）"
 std::string describe_parse_error(std::string_view message) {
   if (message.starts_with('[')) {
     if (auto end = message.find("] "); end != std::string_view::npos) message.remove_prefix(end + 2);
   }
-  return escape_invalid_utf8(message);
+  return "不是有效的 JSON（" + escape_invalid_utf8(message) + "）";
 }
 
 // Builds the parsed value while watching what the plain parser cannot: nesting depth and,
@@ -390,7 +401,7 @@ class ValueBuilder {
 
   bool key(Json::string_t& key) {
     Json& object = *open_.back();
-    if (refuse_duplicate_keys_ && object.contains(key)) return fail("duplicate field `" + key + "`");
+    if (refuse_duplicate_keys_ && object.contains(key)) return fail("有一条记录的字段“" + key + "”重复");
     member_ = &object[key];
     return true;
   }
@@ -400,7 +411,7 @@ class ValueBuilder {
   }
 
   std::expected<Json, std::string> result(bool parsed) && {
-    if (!parsed) return std::unexpected(error_.empty() ? std::string("invalid JSON") : std::move(error_));
+    if (!parsed) return std::unexpected(error_.empty() ? std::string("不是有效的 JSON") : std::move(error_));
     return std::move(root_);
   }
 
@@ -428,7 +439,7 @@ class ValueBuilder {
 
   bool open(Json container) {
     if (open_.size() >= max_nesting_depth) {
-      return fail("JSON nested deeper than " + std::to_string(max_nesting_depth) + " levels");
+      return fail("层级嵌套超过 " + std::to_string(max_nesting_depth) + " 层");
     }
     open_.push_back(insert(std::move(container)));
     return true;
@@ -456,8 +467,8 @@ std::expected<Json, std::string> parse_checked(std::string_view text, bool refus
     ValueBuilder builder(refuse_duplicate_keys);
     bool parsed = Json::sax_parse(text.data(), text.data() + text.size(), &builder);
     return std::move(builder).result(parsed);
-  } catch (const std::exception& error) {  // allocation failure; nothing may escape to the caller
-    return std::unexpected(std::string(error.what()));
+  } catch (const std::exception&) {  // allocation failure; nothing may escape to the caller
+    return std::unexpected(std::string("内存不足，无法读取 JSON"));
   }
 }
 

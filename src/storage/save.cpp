@@ -8,30 +8,21 @@
 #include <vector>
 
 #include "storage/auto_backup.hpp"
-#include "storage/record_json.hpp"
+#include "storage/record_columns.hpp"
 #include "storage/result_steps.hpp"
-#include "storage/tables.hpp"
 
 namespace pinlet::storage {
 
 namespace {
 
+using namespace record_columns;
 using sqlite::Statement;
-
-std::vector<std::string_view> split_columns(std::string_view columns) {
-  std::vector<std::string_view> names;
-  for (std::size_t start = 0; start <= columns.size();) {
-    std::size_t end = std::min(columns.find(',', start), columns.size());
-    names.push_back(columns.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
 
 // Insert, or update an existing id only when some column differs, so that re-saving unchanged
 // records writes nothing. Text compares byte for byte (tags.name is NOCASE: a case change is a change).
-std::string upsert_sql(const Table& table) {
-  auto names = split_columns(table.columns);
+template <StoredRecord R>
+std::string upsert_sql() {
+  const auto& names = column_names<R>();
   std::string placeholders, assignments, differs;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string name(names[i]);
@@ -40,74 +31,8 @@ std::string upsert_sql(const Table& table) {
     assignments += (i > 1 ? "," : "") + name + "=excluded." + name;
     differs += (i > 1 ? " OR " : "") + name + " IS NOT excluded." + name + " COLLATE BINARY";
   }
-  std::string table_name(table.name), columns(table.columns);
-  return "INSERT INTO " + table_name + "(" + columns + ") VALUES (" + placeholders +
+  return "INSERT INTO " + table_name<R>() + "(" + column_list<R>() + ") VALUES (" + placeholders +
          ") ON CONFLICT(id) DO UPDATE SET " + assignments + " WHERE " + differs;
-}
-
-StorageResult<std::string> compact_json(const nlohmann::json& value) {
-  try {
-    return value.dump();
-  } catch (const nlohmann::json::exception& failure) {
-    return std::unexpected(StorageError::json(failure.what()));
-  }
-}
-
-// Each record's column values in table order, handed to `use` (which binds or compares them).
-template <class Use>
-StorageResult<bool> with_columns(const CategoryRecord& c, Use&& use) {
-  return use(c.id, c.title, c.kind, c.sort_order, c.content, c.created_at, c.updated_at, c.is_floating, c.float_left,
-             c.float_top, c.float_width, c.float_height, c.is_float_pinned, c.is_archived, c.archived_at,
-             c.archived_from_index);
-}
-
-template <class Use>
-StorageResult<bool> with_columns(const TagRecord& t, Use&& use) {
-  return use(t.id, t.name, t.color, t.sort_order);
-}
-
-template <class Use>
-StorageResult<bool> with_columns(const TodoRecord& t, Use&& use) {
-  return use(t.id, t.title, t.is_done, t.created_at, t.completed_at, t.due_date, t.remind_at, t.reminder_fired,
-             t.notes, t.sort_order, t.priority, t.category_id, t.repeat_rule, t.repeat_series_id, t.repeat_parent_id,
-             steps_to_json(t.steps), t.deleted_at);
-}
-
-template <class Use>
-StorageResult<bool> with_columns(const NoteRecord& n, Use&& use) {
-  return use(n.id, n.title, n.content, n.created_at, n.updated_at, n.sort_order);
-}
-
-template <class Use>
-StorageResult<bool> with_columns(const TodoTemplate& t, Use&& use) {
-  auto tag_ids = compact_json(t.tag_ids);
-  if (!tag_ids) return std::unexpected(tag_ids.error());
-  return use(t.id, t.name, t.title, t.notes, t.priority, *tag_ids, steps_to_json(t.steps), t.due_offset_days,
-             t.created_at, t.updated_at, t.sort_order);
-}
-
-template <class Use>
-StorageResult<bool> with_columns(const QuickAddPreset& p, Use&& use) {
-  auto tag_ids = compact_json(p.tag_ids);
-  if (!tag_ids) return std::unexpected(tag_ids.error());
-  return use(p.id, p.name, p.due_offset_days, p.reminder_time, p.priority, *tag_ids, p.repeat_rule, p.created_at,
-             p.updated_at, p.sort_order);
-}
-
-template <class Use>
-StorageResult<bool> with_columns(const SavedFilter& f, Use&& use) {
-  auto tag_ids = compact_json(f.tag_ids);
-  if (!tag_ids) return std::unexpected(tag_ids.error());
-  auto priorities = compact_json(f.priorities);
-  if (!priorities) return std::unexpected(priorities.error());
-  return use(f.id, f.name, f.scope, f.list_filter, *tag_ids, *priorities, f.reminder, f.created_at, f.updated_at,
-             f.sort_order);
-}
-
-template <class Use>
-StorageResult<bool> with_columns(const AdvancedReminder& r, Use&& use) {
-  return use(r.id, r.todo_id, r.remind_at, r.kind, r.label, r.offset_minutes, r.repeat_interval_minutes,
-             r.repeat_remaining, r.status, r.fired_at, r.dismissed_at, r.created_at, r.updated_at);
 }
 
 std::string_view column_view(sqlite3_stmt* row, int i) {
@@ -131,9 +56,10 @@ bool column_equals(sqlite3_stmt* row, int i, const std::optional<T>& value) {
   return value ? column_equals(row, i, *value) : sqlite3_column_type(row, i) == SQLITE_NULL;
 }
 
-StorageResult<void> delete_ids(sqlite3* db, const Table& table, const std::vector<std::string>& ids) {
+template <StoredRecord R>
+StorageResult<void> delete_ids(sqlite3* db, const std::vector<std::string>& ids) {
   if (ids.empty()) return {};
-  auto remove = Statement::prepare(db, "DELETE FROM " + std::string(table.name) + " WHERE id = ?1", true);
+  auto remove = Statement::prepare(db, "DELETE FROM " + table_name<R>() + " WHERE id = ?1", true);
   if (!remove) return std::unexpected(remove.error());
   for (const std::string& id : ids) {
     if (auto removed = remove->bind(1, id).run(); !removed) return removed;
@@ -141,12 +67,11 @@ StorageResult<void> delete_ids(sqlite3* db, const Table& table, const std::vecto
   return {};
 }
 
-// Scans the stored rows of `table` once: deletes the rows whose ids the snapshot no longer
-// holds, and marks in `unchanged` the records whose stored row already holds every value, so
-// that the upserts skip them. A record whose id occurs twice is always written.
-template <class Record>
-StorageResult<void> delete_missing_and_find_unchanged(sqlite3* db, const Table& table,
-                                                      const std::vector<Record>& records,
+// Scans the stored rows of the records' table once: deletes the rows whose ids the snapshot no
+// longer holds, and marks in `unchanged` the records whose stored row already holds every value,
+// so that the upserts skip them. A record whose id occurs twice is always written.
+template <StoredRecord R>
+StorageResult<void> delete_missing_and_find_unchanged(sqlite3* db, const std::vector<R>& records,
                                                       std::vector<bool>& unchanged) {
   constexpr std::size_t kRepeated = static_cast<std::size_t>(-1);
   std::unordered_map<std::string_view, std::size_t> index_of;
@@ -157,7 +82,7 @@ StorageResult<void> delete_missing_and_find_unchanged(sqlite3* db, const Table& 
   }
   unchanged.assign(records.size(), false);
 
-  auto scan = Statement::prepare(db, "SELECT " + std::string(table.columns) + " FROM " + std::string(table.name));
+  auto scan = Statement::prepare(db, "SELECT " + column_list<R>() + " FROM " + table_name<R>());
   if (!scan) return std::unexpected(scan.error());
   std::vector<std::string> gone;
   while (true) {
@@ -169,31 +94,28 @@ StorageResult<void> delete_missing_and_find_unchanged(sqlite3* db, const Table& 
     if (found == index_of.end()) {
       gone.emplace_back(id);
     } else if (found->second != kRepeated) {
-      auto same = with_columns(records[found->second], [&](const auto&... values) {
-        int index = 0;
-        return (column_equals(scan->get(), index++, values) && ...);
+      auto same = visit_column_values(records[found->second], [&](int index, const auto& value) {
+        return column_equals(scan->get(), index, value);
       });
       if (!same) return std::unexpected(same.error());
       unchanged[found->second] = *same;
     }
   }
-  return delete_ids(db, table, gone);
+  return delete_ids<R>(db, gone);
 }
 
-template <class Record>
-StorageResult<void> upsert_changed(sqlite3* db, const Table& table, const std::vector<Record>& records,
-                                   const std::vector<bool>& unchanged) {
+template <StoredRecord R>
+StorageResult<void> upsert_changed(sqlite3* db, const std::vector<R>& records, const std::vector<bool>& unchanged) {
   std::optional<Statement> upsert;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (unchanged[i]) continue;
     if (!upsert) {
-      auto prepared = Statement::prepare(db, upsert_sql(table), true);
+      auto prepared = Statement::prepare(db, upsert_sql<R>(), true);
       if (!prepared) return std::unexpected(prepared.error());
       upsert.emplace(std::move(*prepared));
     }
-    auto bound = with_columns(records[i], [&](const auto&... values) {
-      int index = 0;
-      (upsert->bind(++index, values), ...);
+    auto bound = visit_column_values(records[i], [&](int index, const auto& value) {
+      upsert->bind(index + 1, value);
       return true;
     });
     if (!bound) return std::unexpected(bound.error());
@@ -303,16 +225,14 @@ struct UnchangedRecords {
 };
 
 StorageResult<void> delete_missing_records(sqlite3* db, const AppSnapshot& s, UnchangedRecords& u) {
-  return in_order([&] { return delete_missing_and_find_unchanged(db, kTodosTable, s.todos, u.todos); },
-                  [&] { return delete_missing_and_find_unchanged(db, kTagsTable, s.tags, u.tags); },
-                  [&] { return delete_missing_and_find_unchanged(db, kCategoriesTable, s.categories, u.categories); },
-                  [&] { return delete_missing_and_find_unchanged(db, kNotesTable, s.notes, u.notes); },
-                  [&] { return delete_missing_and_find_unchanged(db, kTemplatesTable, s.templates, u.templates); },
-                  [&] { return delete_missing_and_find_unchanged(db, kPresetsTable, s.quick_add_presets, u.presets); },
-                  [&] { return delete_missing_and_find_unchanged(db, kFiltersTable, s.saved_filters, u.filters); },
-                  [&] {
-                    return delete_missing_and_find_unchanged(db, kRemindersTable, s.advanced_reminders, u.reminders);
-                  });
+  return in_order([&] { return delete_missing_and_find_unchanged(db, s.todos, u.todos); },
+                  [&] { return delete_missing_and_find_unchanged(db, s.tags, u.tags); },
+                  [&] { return delete_missing_and_find_unchanged(db, s.categories, u.categories); },
+                  [&] { return delete_missing_and_find_unchanged(db, s.notes, u.notes); },
+                  [&] { return delete_missing_and_find_unchanged(db, s.templates, u.templates); },
+                  [&] { return delete_missing_and_find_unchanged(db, s.quick_add_presets, u.presets); },
+                  [&] { return delete_missing_and_find_unchanged(db, s.saved_filters, u.filters); },
+                  [&] { return delete_missing_and_find_unchanged(db, s.advanced_reminders, u.reminders); });
 }
 
 // Deletes come before every upsert, so that a tag deleted in this save gives up its name.
@@ -322,22 +242,22 @@ StorageResult<void> write_snapshot(sqlite3* db, const AppSnapshot& s) {
   LinkSet links = wanted_links(s, *tags_before);
   UnchangedRecords u;
   return in_order([&] { return delete_missing_records(db, s, u); },
-                  [&] { return upsert_changed(db, kCategoriesTable, s.categories, u.categories); },
+                  [&] { return upsert_changed(db, s.categories, u.categories); },
                   [&] { return release_changing_tag_names(db, s.tags, *tags_before); },
-                  [&] { return upsert_changed(db, kTagsTable, s.tags, u.tags); },
-                  [&] { return upsert_changed(db, kTodosTable, s.todos, u.todos); },
+                  [&] { return upsert_changed(db, s.tags, u.tags); },
+                  [&] { return upsert_changed(db, s.todos, u.todos); },
                   [&] { return sync_tag_links(db, std::move(links)); },
-                  [&] { return upsert_changed(db, kNotesTable, s.notes, u.notes); },
-                  [&] { return upsert_changed(db, kTemplatesTable, s.templates, u.templates); },
-                  [&] { return upsert_changed(db, kPresetsTable, s.quick_add_presets, u.presets); },
-                  [&] { return upsert_changed(db, kFiltersTable, s.saved_filters, u.filters); },
-                  [&] { return upsert_changed(db, kRemindersTable, s.advanced_reminders, u.reminders); },
+                  [&] { return upsert_changed(db, s.notes, u.notes); },
+                  [&] { return upsert_changed(db, s.templates, u.templates); },
+                  [&] { return upsert_changed(db, s.quick_add_presets, u.presets); },
+                  [&] { return upsert_changed(db, s.saved_filters, u.filters); },
+                  [&] { return upsert_changed(db, s.advanced_reminders, u.reminders); },
                   [&] { return store_settings(db, s.settings); });
 }
 
-template <class Record>
-StorageResult<void> upsert_all(sqlite3* db, const Table& table, const std::vector<Record>& records) {
-  return upsert_changed(db, table, records, std::vector<bool>(records.size(), false));
+template <StoredRecord R>
+StorageResult<void> upsert_all(sqlite3* db, const std::vector<R>& records) {
+  return upsert_changed(db, records, std::vector<bool>(records.size(), false));
 }
 
 // Brings the links of each changed to-do to its tag ids, leaving every other to-do's links
@@ -383,24 +303,24 @@ StorageResult<void> write_changes(sqlite3* db, const SnapshotChanges& changes) {
   const RemovedIds& r = changes.removed;
   auto tags_before = stored_tag_names(db);
   if (!tags_before) return std::unexpected(tags_before.error());
-  return in_order([&] { return delete_ids(db, kTodosTable, r.todos); },
-                  [&] { return delete_ids(db, kTagsTable, r.tags); },
-                  [&] { return delete_ids(db, kCategoriesTable, r.categories); },
-                  [&] { return delete_ids(db, kNotesTable, r.notes); },
-                  [&] { return delete_ids(db, kTemplatesTable, r.templates); },
-                  [&] { return delete_ids(db, kPresetsTable, r.quick_add_presets); },
-                  [&] { return delete_ids(db, kFiltersTable, r.saved_filters); },
-                  [&] { return delete_ids(db, kRemindersTable, r.advanced_reminders); },
-                  [&] { return upsert_all(db, kCategoriesTable, c.categories); },
+  return in_order([&] { return delete_ids<TodoRecord>(db, r.todos); },
+                  [&] { return delete_ids<TagRecord>(db, r.tags); },
+                  [&] { return delete_ids<CategoryRecord>(db, r.categories); },
+                  [&] { return delete_ids<NoteRecord>(db, r.notes); },
+                  [&] { return delete_ids<TodoTemplate>(db, r.templates); },
+                  [&] { return delete_ids<QuickAddPreset>(db, r.quick_add_presets); },
+                  [&] { return delete_ids<SavedFilter>(db, r.saved_filters); },
+                  [&] { return delete_ids<AdvancedReminder>(db, r.advanced_reminders); },
+                  [&] { return upsert_all(db, c.categories); },
                   [&] { return release_changing_tag_names(db, c.tags, *tags_before); },
-                  [&] { return upsert_all(db, kTagsTable, c.tags); },
-                  [&] { return upsert_all(db, kTodosTable, c.todos); },
+                  [&] { return upsert_all(db, c.tags); },
+                  [&] { return upsert_all(db, c.todos); },
                   [&] { return sync_changed_links(db, c.todos, r.tags); },
-                  [&] { return upsert_all(db, kNotesTable, c.notes); },
-                  [&] { return upsert_all(db, kTemplatesTable, c.templates); },
-                  [&] { return upsert_all(db, kPresetsTable, c.quick_add_presets); },
-                  [&] { return upsert_all(db, kFiltersTable, c.saved_filters); },
-                  [&] { return upsert_all(db, kRemindersTable, c.advanced_reminders); },
+                  [&] { return upsert_all(db, c.notes); },
+                  [&] { return upsert_all(db, c.templates); },
+                  [&] { return upsert_all(db, c.quick_add_presets); },
+                  [&] { return upsert_all(db, c.saved_filters); },
+                  [&] { return upsert_all(db, c.advanced_reminders); },
                   [&] { return store_settings(db, c.settings); });
 }
 

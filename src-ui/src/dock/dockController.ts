@@ -53,7 +53,7 @@ const modeKeys: Record<DockMode, Pick<AppSettings, 'isSideDocked' | 'isSideDockE
   'docked-collapsed': { isSideDocked: true, isSideDockExpanded: false, isCollapsed: true },
 };
 
-export function storedDockMode(settings: AppSettings): DockMode {
+function storedDockMode(settings: AppSettings): DockMode {
   if (!settings.isSideDocked) return 'free';
   return settings.isSideDockExpanded === false ? 'docked-collapsed' : 'docked-expanded';
 }

@@ -12,13 +12,12 @@ export interface FeedbackEntry extends Omit<FeedbackForm, 'includeDiagnostics'> 
   status: 'queued';
 }
 
-/** Four upper-case hexadecimal digits of a new random UUID. */
-export function entryIdSuffix(): string {
-  return crypto.randomUUID().slice(0, 4).toUpperCase();
-}
-
-/** "LOCAL-" + the UTC date and time as 14 digits + "-" + the suffix, whatever the time zone. */
-export function feedbackEntryId(now: Date, suffix: string = entryIdSuffix()): string {
+/**
+ * "LOCAL-" + the UTC date and time as 14 digits, whatever the time zone, + "-" + four upper-case
+ * hexadecimal digits of a new random UUID.
+ */
+function feedbackEntryId(now: Date): string {
+  const suffix = crypto.randomUUID().slice(0, 4).toUpperCase();
   return `LOCAL-${now.toISOString().replace(/\D/g, '').slice(0, 14)}-${suffix}`;
 }
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { chooseAttachments } from './attachments';
-import { buildFeedbackEntry, feedbackEntryId, formatFeedbackReport } from './entry';
+import { buildFeedbackEntry, formatFeedbackReport, withFreshId } from './entry';
 import { createFeedbackForm, descriptionProblem, formFromDraft } from './form';
 import { countQueuedFeedback, enqueueFeedback, fallbackOutboxKey } from './outbox';
 
@@ -56,8 +56,9 @@ describe('chooseAttachments', () => {
 describe('feedback entry', () => {
   it('has an id of the UTC time whatever the time zone', () => {
     // The tests run west of UTC, where this instant is still 1 January locally.
-    expect(feedbackEntryId(new Date(Date.UTC(2026, 0, 2, 3, 4, 5)), 'AB12')).toBe('LOCAL-20260102030405-AB12');
-    expect(feedbackEntryId(new Date())).toMatch(/^LOCAL-\d{14}-[0-9A-F]{4}$/);
+    const entry = buildFeedbackEntry(createFeedbackForm(), [], null, new Date(Date.UTC(2026, 0, 2, 3, 4, 5)));
+    expect(entry.id).toMatch(/^LOCAL-20260102030405-[0-9A-F]{4}$/);
+    expect(withFreshId(entry).id).toMatch(/^LOCAL-20260102030405-[0-9A-F]{4}$/);
   });
 
   it('formats a report with the kind labels, the details present and the diagnostics', () => {

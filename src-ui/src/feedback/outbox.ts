@@ -20,7 +20,7 @@ function failure(error: unknown, text: string): Error {
   return error instanceof Error ? error : new Error(text);
 }
 
-export function openFeedbackDatabase(): Promise<IDBDatabase> {
+function openFeedbackDatabase(): Promise<IDBDatabase> {
   return new Promise((resolve, reject) => {
     let request: IDBOpenDBRequest;
     try {
@@ -72,7 +72,7 @@ async function enqueueInDatabase(entry: FeedbackEntry): Promise<FeedbackEntry> {
 }
 
 /** Entries of the fallback list; a missing or unreadable list counts as empty. */
-export function readFallbackOutbox(): Array<Record<string, unknown>> {
+function readFallbackOutbox(): Array<Record<string, unknown>> {
   let stored: unknown;
   try {
     stored = JSON.parse(localStorage.getItem(fallbackOutboxKey) ?? '[]');

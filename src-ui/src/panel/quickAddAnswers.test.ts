@@ -1,17 +1,42 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { QuickAddResult } from '@/quickAdd/messages';
 import type { TodoRecord } from '@/types/snapshot';
-import { createQuickAddResponder, readQuickAddRequest } from './quickAddAnswers';
+import { createQuickAddResponder } from './quickAddAnswers';
 
 const good = {
   requestId: 'r1', title: '开会', dueDate: '2025-03-13T00:00:00', remindAt: '2025-03-13T15:00:00.000',
   priority: 3, tagIds: ['t1'], tagNames: ['工作'], repeatRule: 'weekly',
 };
 
+function responder(lastError = '') {
+  const added: string[] = [];
+  const store = {
+    addTodoWithDetails: vi.fn((request: { title: string }) => {
+      if (!request.title.trim()) return null;
+      added.push(request.title);
+      return {} as TodoRecord;
+    }),
+    saveNow: vi.fn(async () => {}),
+    lastError,
+  };
+  const answers: QuickAddResult[] = [];
+  const handle = createQuickAddResponder(store, async (result) => {
+    answers.push(result);
+  });
+  return { handle, added, answers, store };
+}
+
 describe('reading a quick-add request', () => {
   it.each([
     ['no object', null],
     ['no request id', { ...good, requestId: '' }],
+  ])('leaves %s unanswered', async (_, payload) => {
+    const { handle, added, answers } = responder();
+    await handle(payload);
+    expect([added, answers]).toEqual([[], []]);
+  });
+
+  it.each([
     ['a title that is not text', { ...good, title: 42 }],
     ['tag ids that are not a list of texts', { ...good, tagIds: ['a', 1] }],
     ['missing tag ids', { ...good, tagIds: undefined }],
@@ -24,38 +49,25 @@ describe('reading a quick-add request', () => {
     ['a fractional priority', { ...good, priority: 1.5 }],
     ['a priority given as text', { ...good, priority: '2' }],
     ['an unknown repeat rule', { ...good, repeatRule: 'hourly' }],
-  ])('refuses %s', (_, payload) => {
-    expect(readQuickAddRequest(payload)).toBeNull();
+  ])('refuses %s', async (_, payload) => {
+    const { handle, added, answers } = responder();
+    await handle(payload);
+    expect(added).toEqual([]);
+    expect(answers).toEqual([{ requestId: 'r1', ok: false, error: '待办内容无效' }]);
   });
 
-  it('takes a full request as sent, and absent optional fields as none', () => {
-    expect(readQuickAddRequest(good)).toEqual(good);
-    expect(readQuickAddRequest({ requestId: 'r2', title: '买菜', tagIds: [], dueDate: '2025-03-13' })).toEqual({
+  it('takes a full request as sent, and absent optional fields as none', async () => {
+    const { handle, store } = responder();
+    await handle(good);
+    await handle({ requestId: 'r2', title: '买菜', tagIds: [], dueDate: '2025-03-13' });
+    expect(store.addTodoWithDetails.mock.calls.map(([request]) => request)).toEqual([good, {
       requestId: 'r2', title: '买菜', dueDate: '2025-03-13T00:00:00', remindAt: null, priority: 0, tagIds: [],
       tagNames: [], repeatRule: null,
-    });
+    }]);
   });
 });
 
 describe('answering quick-add requests', () => {
-  function responder(lastError = '') {
-    const added: string[] = [];
-    const store = {
-      addTodoWithDetails: vi.fn((request: { title: string }) => {
-        if (!request.title.trim()) return null;
-        added.push(request.title);
-        return {} as TodoRecord;
-      }),
-      saveNow: vi.fn(async () => {}),
-      lastError,
-    };
-    const answers: QuickAddResult[] = [];
-    const handle = createQuickAddResponder(store, async (result) => {
-      answers.push(result);
-    });
-    return { handle, added, answers, store };
-  }
-
   it('creates one to-do per request id, however often it is sent', async () => {
     const { handle, added, answers } = responder();
     await Promise.all([handle(good), handle(good)]);

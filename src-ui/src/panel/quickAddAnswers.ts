@@ -3,11 +3,11 @@
 // a failed save gets the first answer again.
 import type { RepeatRule, TodoRecord } from '@/types/snapshot';
 import type { QuickAddRequest, QuickAddResult } from '@/quickAdd/messages';
+import { ranges, repeatRules } from '@/store/snapshotRules';
 import { dueTextOf, parseDateKey, toDateKey } from '@/utils/date';
 
 export const invalidTodoText = '待办内容无效';
 
-const repeatRules: readonly RepeatRule[] = ['daily', 'weekdays', 'weekly', 'monthly'];
 const dueText = /^(\d{4}-\d{2}-\d{2})(T00:00:00)?$/;
 const localTimestamp = /^(\d{4}-\d{2}-\d{2})T([01]\d|2[0-3]):[0-5]\d(:[0-5]\d(\.\d{1,3})?)?$/;
 /** Answers kept for repeated ids; older ones are forgotten first. */
@@ -41,13 +41,13 @@ function remindAtOf(value: unknown): string | null | undefined {
 }
 
 /** The id a payload answers to, or null when it carries none (nobody could read the answer). */
-export function requestIdOf(payload: unknown): string | null {
+function requestIdOf(payload: unknown): string | null {
   const id = (payload as { requestId?: unknown } | null)?.requestId;
   return isText(id) && id !== '' ? id : null;
 }
 
 /** The request the payload holds, or null when any field is malformed. */
-export function readQuickAddRequest(payload: unknown): QuickAddRequest | null {
+function readQuickAddRequest(payload: unknown): QuickAddRequest | null {
   if (typeof payload !== 'object' || payload === null) return null;
   const p = payload as Record<string, unknown>;
   const requestId = requestIdOf(p);
@@ -63,7 +63,8 @@ export function readQuickAddRequest(payload: unknown): QuickAddRequest | null {
     isTextList(tagNames) &&
     dueDate !== undefined &&
     remindAt !== undefined &&
-    Number.isInteger(priority) && (priority as number) >= 0 && (priority as number) <= 3 &&
+    Number.isInteger(priority) && (priority as number) >= ranges.priority.min &&
+    (priority as number) <= ranges.priority.max &&
     (repeatRule === null || repeatRules.includes(repeatRule as RepeatRule));
   if (!valid) return null;
   return {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { reactive } from 'vue';
 import type { TagRecord } from '@/types/snapshot';
-import { clampTimePart, createQuickAddForm, quickAddHeight, recentSummary, type QuickAddContext } from './form';
+import { createQuickAddForm, quickAddHeight, recentSummary, type QuickAddContext } from './form';
 import { readRecent, recentStorageKey, type QuickAddRecent } from './recent';
 
 const tags: TagRecord[] = [
@@ -85,7 +85,11 @@ describe('quick-add form', () => {
     expect([form.reminderMode.value, form.reminderTime.value]).toEqual(['custom', '23:00']);
     form.typeTimePart('minute', '7.9');
     expect(form.request().remindAt).toBe('2026-03-10T23:07:00.000');
-    expect([clampTimePart('abc', 59), clampTimePart('-4', 23), clampTimePart('12', 23)]).toEqual([0, 0, 12]);
+    form.typeTimePart('minute', 'abc');
+    form.typeTimePart('hour', '-4');
+    expect(form.reminderTime.value).toBe('00:00');
+    form.typeTimePart('hour', '12');
+    expect(form.reminderTime.value).toBe('12:00');
   });
 
   it('applies recent settings to the current day, keeping only tags that still exist', () => {

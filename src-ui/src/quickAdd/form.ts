@@ -42,12 +42,12 @@ const hhmm = (stamp: string) => stamp.slice(11, 16);
 const pad2 = (value: number) => String(value).padStart(2, '0');
 
 /** The whole-number part of a typed time part, clamped; 0 when empty or unreadable. */
-export function clampTimePart(typed: string, max: number): number {
+function clampTimePart(typed: string, max: number): number {
   const value = Math.trunc(Number(typed.trim() === '' ? NaN : typed));
   return Number.isFinite(value) ? Math.min(Math.max(value, 0), max) : 0;
 }
 
-export function dueLabel(mode: DueMode, key: string | null): string {
+function dueLabel(mode: DueMode, key: string | null): string {
   if (mode === 'none') return '待安排';
   if (mode === 'today') return '今天';
   if (mode === 'tomorrow') return '明天';

@@ -22,7 +22,7 @@ const isOneOf = <T extends string>(list: readonly T[], value: unknown): value is
   typeof value === 'string' && (list as readonly string[]).includes(value);
 
 /** A real calendar day written as "YYYY-MM-DD". */
-export function isDayKey(value: unknown): value is string {
+function isDayKey(value: unknown): value is string {
   return typeof value === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(value) && toDateKey(parseDateKey(value)) === value;
 }
 

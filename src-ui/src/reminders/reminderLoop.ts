@@ -15,7 +15,7 @@ export interface ReminderLoopDeps {
   showReminderToast(todoId: string, text: string): void;
 }
 
-export function quietHoursSettings(store: AppStore): QuietHours {
+function quietHoursSettings(store: AppStore): QuietHours {
   const settings = store.settings;
   return {
     enabled: settings.quietHoursEnabled === true,
@@ -25,7 +25,7 @@ export function quietHoursSettings(store: AppStore): QuietHours {
 }
 
 /** What the reminder says of its to-do: the title, and the label when it tells more. */
-export function reminderText(entry: DueReminder): string {
+function reminderText(entry: DueReminder): string {
   const label = entry.label;
   return label && label !== basicReminderLabel ? `${entry.todo.title} · ${label}` : entry.todo.title;
 }

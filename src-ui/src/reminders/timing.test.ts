@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { reminderRecord, todoRecord } from '@/testing/records';
+import { toLocalTimestamp } from '@/utils/date';
 import {
-  applyQuietHours,
   dueReminders,
-  effectiveReminderTime,
   isValidTimeOfDay,
   maxTimerDelay,
   nextReminderDelay,
@@ -14,7 +13,11 @@ const at = (day: number, hours: number, minutes: number, seconds = 0) =>
   new Date(2025, 2, day, hours, minutes, seconds).getTime();
 const night: QuietHours = { enabled: true, start: '22:00', end: '07:00' };
 
-describe('applyQuietHours', () => {
+/** When a to-do's reminder at `time` goes off, as the wait from `now` says it. */
+const goesOffAt = (time: number, now: number, quiet?: QuietHours | null) =>
+  now + nextReminderDelay([todoRecord({ remindAt: toLocalTimestamp(new Date(time)) })], now, [], quiet)!;
+
+describe('quiet hours', () => {
   it.each([
     ['23:30 moves to 07:00 the next day', night, at(12, 23, 30, 45), at(13, 7, 0)],
     ['22:00 moves to 07:00 the next day', night, at(12, 22, 0), at(13, 7, 0)],
@@ -29,7 +32,7 @@ describe('applyQuietHours', () => {
     ['disabled changes nothing', { ...night, enabled: false }, at(12, 23, 0), at(12, 23, 0)],
     ['no quiet hours change nothing', undefined, at(12, 23, 0), at(12, 23, 0)],
   ])('%s', (_case, quiet, time, expected) => {
-    expect(applyQuietHours(time, quiet)).toBe(expected);
+    expect(goesOffAt(time, at(11, 15, 0), quiet)).toBe(expected);
   });
 
   it('accepts only two-digit HH:MM', () => {
@@ -38,11 +41,11 @@ describe('applyQuietHours', () => {
   });
 });
 
-describe('effectiveReminderTime', () => {
-  it('lets a missed reminder go off now, or at the end of quiet hours when it is quiet now', () => {
-    expect(effectiveReminderTime(at(12, 9, 0), at(12, 10, 0), night)).toBe(at(12, 10, 0));
-    expect(effectiveReminderTime(at(12, 22, 30), at(12, 23, 0), night)).toBe(at(13, 7, 0));
-    expect(effectiveReminderTime(at(12, 23, 30), at(12, 21, 0), night)).toBe(at(13, 7, 0));
+describe('the time a reminder goes off', () => {
+  it('is now for a missed one, or the end of quiet hours when it is quiet now', () => {
+    expect(goesOffAt(at(12, 9, 0), at(12, 10, 0), night)).toBe(at(12, 10, 0));
+    expect(goesOffAt(at(12, 22, 30), at(12, 23, 0), night)).toBe(at(13, 7, 0));
+    expect(goesOffAt(at(12, 23, 30), at(12, 21, 0), night)).toBe(at(13, 7, 0));
   });
 });
 

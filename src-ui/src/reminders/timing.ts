@@ -30,7 +30,7 @@ export interface DueReminder {
 }
 
 /** Minutes since midnight of a valid "HH:MM". */
-export function minutesOfDay(text: string): number {
+function minutesOfDay(text: string): number {
   return Number(text.slice(0, 2)) * 60 + Number(text.slice(3, 5));
 }
 
@@ -55,21 +55,14 @@ function quietHoursShift(quiet?: QuietHours | null): TimeShift {
   };
 }
 
-/** A time inside quiet hours moves to their end, on the next day when they ran past midnight. */
-export function applyQuietHours(time: number, quiet?: QuietHours | null): number {
-  return quietHoursShift(quiet)(time);
-}
-
-/** `effectiveReminderTime` for one `now` and one set of quiet hours. */
+/**
+ * When a reminder goes off, seen at `now`: one ahead at its time moved out of the quiet hours;
+ * a missed one at once, unless it is quiet now: then at the end of the quiet hours.
+ */
 function effectiveTimeAt(now: number, quiet?: QuietHours | null): TimeShift {
   const shift = quietHoursShift(quiet);
   const shiftedNow = shift(now);
   return (time) => (time > now ? shift(time) : Math.max(shift(time), shiftedNow));
-}
-
-/** A missed reminder goes off at once, unless it is quiet now: then at the end of the quiet hours. */
-export function effectiveReminderTime(time: number, now: number, quiet?: QuietHours | null): number {
-  return effectiveTimeAt(now, quiet)(time);
 }
 
 function liveOpenTodosById(todos: Iterable<TodoRecord>): Map<string, TodoRecord> {

@@ -23,16 +23,11 @@ describe('importErrorText', () => {
     // The program's own texts stay as they are.
     ['导入数据无效：缺少分类数据', '导入数据无效：缺少分类数据'],
     ['备份文件无效：不是 SQLite 数据库', '备份文件无效：不是 SQLite 数据库'],
-    // The shell's refusals, in Chinese.
-    [refusal('invalid type: string "五", expected i64'), '导入文件格式不正确：有一项应为整数，却是文本 "五"'],
-    [refusal('invalid type: integer `5`, expected a string'), '导入文件格式不正确：有一项应为文本，却是整数 5'],
-    [refusal('invalid type: null, expected struct TodoRecord'), '导入文件格式不正确：有一项应为对象，却是空值'],
-    [refusal('invalid type: floating point `1.5`, expected i64'), '导入文件格式不正确：有一项应为整数，却是数字 1.5'],
-    [refusal('invalid value: integer `9223372036854775808`, expected i64'), '导入文件格式不正确：整数 9223372036854775808 超出范围'],
-    [refusal('invalid length 40, expected fewer elements in array'), '导入文件格式不正确：有一条列表形式的记录有 40 项，多于它的字段'],
-    [refusal('duplicate field `title`'), '导入文件格式不正确：有一条记录的字段“title”重复'],
+    // The shell's refusals, in Chinese: of the snapshot with the record reader's detail.
+    [refusal('有一项应为整数，却是文本 "五"'), '导入文件格式不正确：有一项应为整数，却是文本 "五"'],
+    [refusal('层级嵌套超过 128 层'), '导入文件格式不正确：层级嵌套超过 128 层'],
+    ['invalid args `merge` for command `import_snapshot`: expected a boolean, found string', '导入文件格式不正确'],
     ['invalid payload: nested deeper than 128 levels', '导入文件格式不正确：层级嵌套超过 128 层'],
-    [refusal('JSON nested deeper than 128 levels'), '导入文件格式不正确：层级嵌套超过 128 层'],
     ['invalid payload: [json.exception.parse_error.101] parse error: invalid string', '导入文件格式不正确'],
   ])('%s', (native, shown) => {
     expect(importErrorText(new Error(native))).toBe(shown);

@@ -24,7 +24,7 @@ export interface UndoNotice {
   detail: string;
 }
 
-export function boardScopeOf(value: unknown): BoardScope {
+function boardScopeOf(value: unknown): BoardScope {
   const scope = Number(value ?? 0);
   return scope === 1 ? 'week' : scope === 2 ? 'month' : 'today';
 }

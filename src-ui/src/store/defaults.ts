@@ -32,7 +32,7 @@ export function createCategory(title: string, kind: number, sortOrder: number, i
   };
 }
 
-export function createDefaultSettings(activeCategoryId: string): AppSettings {
+function createDefaultSettings(activeCategoryId: string): AppSettings {
   return {
     themeId: defaultThemeId,
     activeCategoryId,
@@ -56,7 +56,7 @@ export function createDefaultSettings(activeCategoryId: string): AppSettings {
   };
 }
 
-export function createDefaultMigration(): MigrationInfo {
+function createDefaultMigration(): MigrationInfo {
   return { importedLegacyData: false, legacySource: null, importedAt: null };
 }
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   categoryRecord, reminderRecord, storedSnapshot, tagRecord, templateRecord, todoRecord,
 } from '@/testing/records';
-import { createDefaultSettings } from './defaults';
+import { createDefaultSnapshot } from './defaults';
 import { invalidSnapshotText, normalizeLoadedSnapshot } from './normalize';
 
 const todoBoard = (fields = {}) => categoryRecord({ title: '待办', kind: 1, sortOrder: 0, ...fields });
@@ -14,7 +14,8 @@ describe('normalizeLoadedSnapshot: shape and settings', () => {
     expect(snapshot.schemaVersion).toBe(8);
     expect(snapshot.categories.map((c) => [c.title, c.kind, c.sortOrder])).toEqual([['待办', 1, 0], ['便签', 0, 1]]);
     expect(snapshot.settings).toEqual({
-      ...createDefaultSettings(board.id),
+      ...createDefaultSnapshot().settings,
+      activeCategoryId: board.id,
       width: 480, expandedWidth: 480, height: 680, expandedHeight: 680, onboardingCompleted: true,
     });
     expect(snapshot.migration).toEqual({ importedLegacyData: false, legacySource: null, importedAt: null });

@@ -62,7 +62,7 @@ export function todoEntry(todo: TodoRecord): TodoEntry {
 }
 
 /** Drops the entry of a to-do that was just written; the next read takes its new fields. */
-export function forgetTodoEntry(todo: TodoRecord): void {
+function forgetTodoEntry(todo: TodoRecord): void {
   entries.delete(toRaw(todo));
 }
 

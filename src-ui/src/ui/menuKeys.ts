@@ -14,7 +14,7 @@ export interface MenuKeyOptions {
   onBack?: () => void;
 }
 
-export function menuItems(menu: HTMLElement): HTMLElement[] {
+function menuItems(menu: HTMLElement): HTMLElement[] {
   return visibleMatches(menu, menuItemSelector).filter((item) => item.tabIndex >= 0);
 }
 

@@ -154,7 +154,7 @@ export const tests = {
   },
 
   'an import file nested 10,000 levels deep is refused before any command; a shell refusal reads in Chinese': async (page, baseUrl) => {
-    const refusal = 'invalid args `snapshot` for command `import_snapshot`: invalid type: string "五", expected i64';
+    const refusal = 'invalid args `snapshot` for command `import_snapshot`: 有一项应为整数，却是文本 "五"';
     await openSettings(page, baseUrl, { answers: { import_snapshot: { error: refusal } } });
     await showPage(page, '数据');
     const picker = page.locator('input[accept="application/json,.json"]');

@@ -34,7 +34,7 @@ int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 TEST(Entry, SetupFailureEndsWithItsMessage) {
   auto finished = run_probe({"setup-fails"});
   EXPECT_EQ(exit_code(finished.status), 1);
-  EXPECT_NE(finished.err.find("Failed to setup app: 无法打开数据存储：磁盘已满\n"), std::string::npos) << finished.err;
+  EXPECT_NE(finished.err.find("待办初始化失败：无法打开数据存储：磁盘已满\n"), std::string::npos) << finished.err;
 }
 
 TEST(Entry, SecondStartHandsOverAndExitsZero) {

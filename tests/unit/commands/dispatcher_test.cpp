@@ -177,7 +177,7 @@ TEST(Dispatcher, TakesArgumentsByKeyAndRejectsMissingOrMistypedOnes) {
       {"save_snapshot",
        {{"snapshot", Json::parse(R"({"todos":[{"sortOrder":1.0}]})")}},
        rejected(
-           "invalid args `snapshot` for command `save_snapshot`: invalid type: floating point `1.0`, expected i64")},
+           "invalid args `snapshot` for command `save_snapshot`: 有一项应为整数，却是数字 1.0")},
       {"save_snapshot", Json::object(),
        rejected("invalid args `snapshot` for command `save_snapshot`: missing required key snapshot")},
   };
@@ -273,7 +273,7 @@ TEST(Dispatcher, TaskCommandsAnswerFromTheirTaskIndependently) {
   EXPECT_EQ(
       *bad_save.answers,
       std::vector<CommandOutcome>{std::unexpected(
-          "invalid args `snapshot` for command `save_snapshot`: invalid type: null, expected struct AppSnapshot")});
+          "invalid args `snapshot` for command `save_snapshot`: 有一项应为对象，却是空值")});
 }
 
 TEST(Dispatcher, ProgramTableHandsUnknownNamesToTheShell) {

@@ -103,8 +103,8 @@ TEST_F(LegacyImport, BadFilesFailWithoutWriting) {
   // The start-up notice shows these texts: each names its file and says what is wrong.
   const std::tuple<std::string, StorageError::Kind, std::string> cases[] = {
       {R"([{"id":"a","priority":1.5}])", StorageError::Kind::Json,
-       "todos.json：内容格式不正确（invalid type: floating point `1.5`, expected i64）"},
-      {R"({"id":"a"})", StorageError::Kind::Json, "todos.json：内容格式不正确（invalid type: map, expected a sequence）"},
+       "todos.json：内容格式不正确（有一项应为整数，却是数字 1.5）"},
+      {R"({"id":"a"})", StorageError::Kind::Json, "todos.json：内容格式不正确（有一项应为列表，却是对象）"},
       {"[{", StorageError::Kind::Json, "todos.json：不是有效的 JSON（"},
       {std::string(129, '[') + std::string(129, ']'), StorageError::Kind::Json, "todos.json：层级嵌套超过 128 层"},
       {"[\"\xff\"]", StorageError::Kind::Io, "todos.json：不是 UTF-8 文本"},

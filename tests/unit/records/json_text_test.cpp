@@ -27,9 +27,9 @@ TEST(JsonText, RefusesBadInputWithAReadableError) {
     std::string mentions;
   };
   const Case cases[] = {
-      {nested(129), "deeper than 128"},
-      {std::string(1'000'000, '['), "deeper than 128"},
-      {std::string(64, '[') + R"({"a":)" + nested(64) + "}" + std::string(64, ']'), "deeper than 128"},
+      {nested(129), "层级嵌套超过 128 层"},
+      {std::string(1'000'000, '['), "层级嵌套超过 128 层"},
+      {std::string(64, '[') + R"({"a":)" + nested(64) + "}" + std::string(64, ']'), "层级嵌套超过 128 层"},
       {"\"caf\xC3\"", "caf\\xC3"},  // raw input quoted in the message, escaped
       {"\"\xFF\xFE\"", "UTF-8"},
       {"\"\xED\xA0\x80\"", "UTF-8"},  // a surrogate encoded directly

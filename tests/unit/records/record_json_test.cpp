@@ -133,40 +133,40 @@ struct FaultyDocument {
   std::string_view error;
 };
 const FaultyDocument faulty_documents[] = {
-    {R"({"todos":[{"sortOrder":1.0}]})", "invalid type: floating point `1.0`, expected i64"},
-    {R"({"categories":[{"sortOrder":1.5}]})", "invalid type: floating point `1.5`, expected i64"},
-    {R"({"tags":[{"sortOrder":"2"}]})", R"(invalid type: string "2", expected i64)"},
-    {R"({"schemaVersion":1e2})", "invalid type: floating point `100.0`, expected i64"},
-    {R"({"schemaVersion":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
-    {R"({"schemaVersion":18446744073709551615})", "invalid value: integer `18446744073709551615`, expected i64"},
+    {R"({"todos":[{"sortOrder":1.0}]})", "有一项应为整数，却是数字 1.0"},
+    {R"({"categories":[{"sortOrder":1.5}]})", "有一项应为整数，却是数字 1.5"},
+    {R"({"tags":[{"sortOrder":"2"}]})", R"(有一项应为整数，却是文本 "2")"},
+    {R"({"schemaVersion":1e2})", "有一项应为整数，却是数字 100.0"},
+    {R"({"schemaVersion":9223372036854775808})", "整数 9223372036854775808 超出范围"},
+    {R"({"schemaVersion":18446744073709551615})", "整数 18446744073709551615 超出范围"},
     {R"({"schemaVersion":18446744073709551616})",
-     "invalid type: floating point `18446744073709551616.0`, expected i64"},
-    {R"({"todos":[{"title":null}]})", "invalid type: null, expected a string"},
-    {R"({"todos":[{"tagIds":null}]})", "invalid type: null, expected a sequence"},
-    {R"({"todos":[{"tagIds":[7]}]})", "invalid type: integer `7`, expected a string"},
-    {R"({"todos":[{"isDone":1}]})", "invalid type: integer `1`, expected a boolean"},
-    {R"({"categories":[{"floatWidth":"300"}]})", R"(invalid type: string "300", expected f64)"},
-    {R"({"categories":[{"floatWidth":null}]})", "invalid type: null, expected f64"},
-    {R"({"savedFilters":[{"priorities":[1.0]}]})", "invalid type: floating point `1.0`, expected i64"},
-    {R"({"todos":{}})", "invalid type: map, expected a sequence"},
-    {R"({"notes":[[]],"todos":["a\"b"]})", R"(invalid type: string "a\"b", expected struct TodoRecord)"},
-    {R"({"todos":[{"steps":[false]}]})", "invalid type: boolean `false`, expected struct TodoStep"},
-    {R"({"categories":[3]})", "invalid type: integer `3`, expected struct CategoryRecord"},
-    {R"({"notes":[null]})", "invalid type: null, expected struct NoteRecord"},
-    {R"({"tags":[true]})", "invalid type: boolean `true`, expected struct TagRecord"},
-    {R"({"templates":[1]})", "invalid type: integer `1`, expected struct TodoTemplate"},
-    {R"({"quickAddPresets":[1]})", "invalid type: integer `1`, expected struct QuickAddPreset"},
-    {R"({"savedFilters":[1]})", "invalid type: integer `1`, expected struct SavedFilter"},
-    {R"({"advancedReminders":[1]})", "invalid type: integer `1`, expected struct AdvancedReminder"},
-    {R"({"migration":"yes"})", R"(invalid type: string "yes", expected struct MigrationInfo)"},
+     "有一项应为整数，却是数字 18446744073709551616.0"},
+    {R"({"todos":[{"title":null}]})", "有一项应为文本，却是空值"},
+    {R"({"todos":[{"tagIds":null}]})", "有一项应为列表，却是空值"},
+    {R"({"todos":[{"tagIds":[7]}]})", "有一项应为文本，却是整数 7"},
+    {R"({"todos":[{"isDone":1}]})", "有一项应为布尔值，却是整数 1"},
+    {R"({"categories":[{"floatWidth":"300"}]})", R"(有一项应为数字，却是文本 "300")"},
+    {R"({"categories":[{"floatWidth":null}]})", "有一项应为数字，却是空值"},
+    {R"({"savedFilters":[{"priorities":[1.0]}]})", "有一项应为整数，却是数字 1.0"},
+    {R"({"todos":{}})", "有一项应为列表，却是对象"},
+    {R"({"notes":[[]],"todos":["a\"b"]})", R"(有一项应为对象，却是文本 "a\"b")"},
+    {R"({"todos":[{"steps":[false]}]})", "有一项应为对象，却是布尔值 false"},
+    {R"({"categories":[3]})", "有一项应为对象，却是整数 3"},
+    {R"({"notes":[null]})", "有一项应为对象，却是空值"},
+    {R"({"tags":[true]})", "有一项应为对象，却是布尔值 true"},
+    {R"({"templates":[1]})", "有一项应为对象，却是整数 1"},
+    {R"({"quickAddPresets":[1]})", "有一项应为对象，却是整数 1"},
+    {R"({"savedFilters":[1]})", "有一项应为对象，却是整数 1"},
+    {R"({"advancedReminders":[1]})", "有一项应为对象，却是整数 1"},
+    {R"({"migration":"yes"})", R"(有一项应为对象，却是文本 "yes")"},
     {R"({"todos":[["t","x",false,"a",null,null,null,false,"",0,0,"",[],null,null,null,[],null,"one too many"]]})",
-     "invalid length 19, expected fewer elements in array"},
+     "有一条列表形式的记录有 19 项，多于它的字段"},
     {R"({"todos":[["t","x","not a boolean",4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]]})",
-     R"(invalid type: string "not a boolean", expected a boolean)"},
+     R"(有一项应为布尔值，却是文本 "not a boolean")"},
     // Several faults: the one under the key that sorts first is reported.
-    {R"({"todos":[{"title":null}],"categories":[{"kind":"x"}]})", R"(invalid type: string "x", expected i64)"},
-    {R"({"todos":[{"title":1,"id":2}]})", "invalid type: integer `2`, expected a string"},
-    {R"({"todos":[{"title":"ok"},{"title":false}]})", "invalid type: boolean `false`, expected a string"},
+    {R"({"todos":[{"title":null}],"categories":[{"kind":"x"}]})", R"(有一项应为整数，却是文本 "x")"},
+    {R"({"todos":[{"title":1,"id":2}]})", "有一项应为文本，却是整数 2"},
+    {R"({"todos":[{"title":"ok"},{"title":false}]})", "有一项应为文本，却是布尔值 false"},
 };
 
 TEST(SnapshotJson, RefusesTheWholeDocumentAtTheFirstFault) {
@@ -175,7 +175,7 @@ TEST(SnapshotJson, RefusesTheWholeDocumentAtTheFirstFault) {
     ASSERT_FALSE(snapshot.has_value()) << c.document;
     EXPECT_EQ(snapshot.error(), c.error) << c.document;
   }
-  EXPECT_EQ(deserialize_app_snapshot(Json()).error(), "invalid type: null, expected struct AppSnapshot");
+  EXPECT_EQ(deserialize_app_snapshot(Json()).error(), "有一项应为对象，却是空值");
 }
 
 // ---- the straight reading of snapshot text, which must agree with the general one ----
@@ -310,11 +310,11 @@ TEST(StepsColumn, RefusesAnythingButOneArrayOfSteps) {
       {"", ""},
       {"not json", ""},
       {"[] []", ""},
-      {"{}", "invalid type: map, expected a sequence"},
-      {R"([{"id":"a","title":"x","id":"b"}])", "duplicate field `id`"},
-      {R"([{"isDone":1}])", "invalid type: integer `1`, expected a boolean"},
-      {R"([["a","b",true,4]])", "invalid length 4, expected fewer elements in array"},
-      {std::string(129, '[') + std::string(129, ']'), "JSON nested deeper than 128 levels"},
+      {"{}", "有一项应为列表，却是对象"},
+      {R"([{"id":"a","title":"x","id":"b"}])", "有一条记录的字段“id”重复"},
+      {R"([{"isDone":1}])", "有一项应为布尔值，却是整数 1"},
+      {R"([["a","b",true,4]])", "有一条列表形式的记录有 4 项，多于它的字段"},
+      {std::string(129, '[') + std::string(129, ']'), "层级嵌套超过 128 层"},
   };
   for (const Case& c : cases) {
     auto steps = parse_steps_json(c.text);

@@ -13,8 +13,8 @@ TEST(StorageErrorText, IsThePrefixFollowedDirectlyByTheDetail) {
   const Case cases[] = {
       {StorageError::sqlite("database is locked"), "数据库错误：database is locked"},
       {StorageError::io("No such file or directory"), "文件错误：No such file or directory"},
-      {StorageError::json("invalid type: null, expected a string"),
-       "数据格式错误：invalid type: null, expected a string"},
+      {StorageError::json("有一项应为文本，却是空值"),
+       "数据格式错误：有一项应为文本，却是空值"},
       {StorageError::legacy_directory("/tmp/data"), "旧数据目录无效：/tmp/data"},
       {StorageError::invalid_backup("x.db"), "备份文件无效：x.db"},
       {StorageError::invalid_import("没有数据"), "导入数据无效：没有数据"},

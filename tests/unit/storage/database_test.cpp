@@ -3,6 +3,7 @@
 #include "storage/backups.hpp"
 #include "storage/load.hpp"
 #include "storage/metadata.hpp"
+#include "storage/record_columns.hpp"
 #include "test_support.hpp"
 
 namespace pinlet::storage {
@@ -55,6 +56,49 @@ TEST(OpenStorage, CreatesTheWholeSchemaInANewFolder) {
   EXPECT_EQ(count_of(storage, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(count_of(storage, "PRAGMA synchronous"), 1);  // NORMAL
   EXPECT_TRUE(backup_files(data_dir).empty());
+}
+
+// A column as PRAGMA table_info reports it: name, type, NOT NULL, default, part of the key.
+std::string column_info(std::string_view name, std::string_view type, bool not_null,
+                        const std::optional<std::string>& default_value, bool is_key) {
+  return std::string(name) + " " + std::string(type) + (not_null ? " not null" : "") +
+         (default_value ? " default " + *default_value : "") + (is_key ? " key" : "");
+}
+
+std::vector<std::string> stored_columns(const Storage& storage, std::string_view table) {
+  std::vector<std::string> columns;
+  auto statement = sqlite::Statement::prepare(storage.db(), "PRAGMA table_info(" + std::string(table) + ")");
+  EXPECT_TRUE(statement.has_value());
+  while (statement && statement->step().value_or(false)) {
+    sqlite::RowReader row(*statement);
+    row.integer();  // cid
+    std::string name = row.text(), type = row.text();
+    bool not_null = row.boolean();
+    std::optional<std::string> default_value = row.optional_text();
+    columns.push_back(column_info(name, type, not_null, default_value, row.boolean()));
+    EXPECT_FALSE(row.error()) << row.error()->detail;
+  }
+  return columns;
+}
+
+// What a new file holds is what the records' descriptions say, the migrated columns included:
+// in a new file only they carry a default.
+TEST(OpenStorage, CreatesEachRecordTableAsItsRecordDescribesIt) {
+  using namespace record_columns;
+  TempDir temp;
+  Storage storage = open_or_fail(temp.path());
+  StoredRecords::for_each([&]<StoredRecord R>() {
+    std::vector<std::string> described;
+    visit_columns<R>([&](const auto& each) {
+      std::optional<std::string> default_value;
+      if (each.column.added == Added::by_migration && !each.column.added_default.empty()) {
+        default_value = std::string(each.column.added_default);
+      }
+      described.push_back(column_info(each.column.name, sql_type<ValueOf<decltype(each)>>(), is_not_null(each),
+                                      default_value, each.column.is_key));
+    });
+    EXPECT_EQ(stored_columns(storage, Schema<R>::table), described) << Schema<R>::table;
+  });
 }
 
 TEST(OpenStorage, ReopeningChangesNothingAndResetsALaterVersion) {
