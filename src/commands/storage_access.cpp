@@ -6,11 +6,18 @@
 
 namespace pinlet::commands {
 
+namespace {
+
+// A restore or an import whose automatic backup failed after the commit still succeeds (a
+// manual backup came just before, and the page's next save tries again); the failure goes to
+// the log.
 void log_auto_backup_failure(const std::filesystem::path& data_dir, const storage::SaveReport& report) {
   if (!report.auto_backup_failure) return;
   diagnostics::log_event(data_dir, "storage.auto_backup_failed",
                          {{"errorKind", "storage"}, {"message", storage::format_storage_error(*report.auto_backup_failure)}});
 }
+
+}  // namespace
 
 shell::JsonText snapshot_reply(const storage::AppSnapshot& snapshot) {
   return shell::JsonText{storage::serialize_app_snapshot(snapshot)};

@@ -30,11 +30,6 @@ auto with_storage(storage::StorageState& state, Body body) -> decltype(body(std:
   return body(**guard);
 }
 
-// A restore or an import whose automatic backup failed after the commit still succeeds (a
-// manual backup came just before, and the page's next save tries again); the failure goes to
-// the log.
-void log_auto_backup_failure(const std::filesystem::path& data_dir, const storage::SaveReport& report);
-
 // The snapshot the page adopts, as JSON text in field order.
 shell::JsonText snapshot_reply(const storage::AppSnapshot& snapshot);
 

@@ -6,6 +6,7 @@
 
 #include "diagnostics/event_log.hpp"
 #include "lib/session.hpp"
+#include "notify_icon/tray_icon.hpp"
 #include "platform/window_placement.hpp"
 #include "platform/window_policy.hpp"
 #include "platform/x11/window_watcher_events.hpp"
@@ -19,12 +20,7 @@ namespace {
 // The tray icon's removal reaches the tray before the process ends.
 constexpr auto exit_pause = std::chrono::milliseconds(80);
 
-}  // namespace
-
-platform::PlatformResult<platform::X11WindowSystem> native_window(shell::Window& window) {
-  return platform::X11WindowSystem::open(window.gtk_window());
-}
-
+// Shows, restores and focuses the panel and clears the kept-hidden flag; errors are dropped.
 void show_main_window(shell::App& app) {
   auto flags = app.state().get<platform::WindowPolicyFlags>();
   bool topmost = true;
@@ -36,6 +32,17 @@ void show_main_window(shell::App& app) {
   shell::Window* main = app.window(main_label);
   if (!flags || !main) return;
   if (auto native = native_window(*main)) static_cast<void>(platform::set_window_topmost(*native, topmost));
+}
+
+notify_icon::TrayIcon* find_main_tray(shell::App& app) {
+  auto registry = app.state().get<shell::TrayRegistry>();
+  return registry ? registry->find(main_tray_id) : nullptr;
+}
+
+}  // namespace
+
+platform::PlatformResult<platform::X11WindowSystem> native_window(shell::Window& window) {
+  return platform::X11WindowSystem::open(window.gtk_window());
 }
 
 void open_main_window(shell::App& app) {
@@ -129,11 +136,6 @@ void end_program(shell::App& app) {
   remove_main_tray(app);
   std::this_thread::sleep_for(exit_pause);
   app.exit(0);
-}
-
-notify_icon::TrayIcon* find_main_tray(shell::App& app) {
-  auto registry = app.state().get<shell::TrayRegistry>();
-  return registry ? registry->find(main_tray_id) : nullptr;
 }
 
 void remove_main_tray(shell::App& app) {

@@ -1,13 +1,12 @@
 #pragma once
 // What the tray, the shortcuts, a second start, the window events and the window commands do to
-// the two windows: show the panel, show the quick-add window, ask the page to quit, and find or
-// take away the tray icon. Main thread only.
+// the two windows: show the panel, show the quick-add window, ask the page to quit, and take away
+// the tray icon. Main thread only.
 
 #include <expected>
 #include <string>
 #include <string_view>
 
-#include "notify_icon/tray_icon.hpp"
 #include "platform/x11/x11_window_system.hpp"
 #include "shell/app.hpp"
 
@@ -29,9 +28,6 @@ inline constexpr std::string_view quick_add_not_ready = "快速添加窗口尚�
 
 // The window-system calls for a shell window.
 platform::PlatformResult<platform::X11WindowSystem> native_window(shell::Window& window);
-
-// Shows, restores and focuses the panel and clears the kept-hidden flag; errors are dropped.
-void show_main_window(shell::App& app);
 
 // The user asked for the panel (the tray icon, its menu, the shortcut, a second start): shown,
 // expanded and focused with its composer ready, wherever the pointer is. The watcher leaves it
@@ -75,8 +71,6 @@ std::expected<void, std::string> request_app_quit(shell::App& app);
 // The end of every quit: logs the clean shutdown, removes the session marker and the tray icon
 // and ends the main loop with code 0.
 void end_program(shell::App& app);
-
-notify_icon::TrayIcon* find_main_tray(shell::App& app);
 
 // Hides the program's tray icon and takes it out of the tray; nothing when there is none.
 void remove_main_tray(shell::App& app);

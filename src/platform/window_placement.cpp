@@ -4,6 +4,15 @@
 
 namespace pinlet::platform {
 
+namespace {
+
+// Outer x and outer width that make the window the strip whose visible client part ends at
+// `right_edge`; the client area reaches the overhang beyond it.
+struct StripGeometry {
+  std::int32_t x = 0;
+  std::int32_t outer_width = 0;
+};
+
 PlatformResult<StripGeometry> collapsed_strip_geometry(WindowSystem& window, std::int32_t right_edge, double scale) {
   const auto outer = window.window_rect();
   if (!outer) return std::unexpected(outer.error());
@@ -20,14 +29,7 @@ PlatformResult<StripGeometry> collapsed_strip_geometry(WindowSystem& window, std
                        .outer_width = saturate_i32(strip + overhang + frame)};
 }
 
-PlatformResult<Rect> collapsed_strip_rect(WindowSystem& window, std::int32_t right_edge, double scale,
-                                          std::int32_t top, std::int32_t outer_height) {
-  const auto strip = collapsed_strip_geometry(window, right_edge, scale);
-  if (!strip) return std::unexpected(strip.error());
-  return Rect{strip->x, top, saturate_i32(std::int64_t{strip->x} + strip->outer_width),
-              saturate_i32(std::int64_t{top} + outer_height)};
-}
-
+// Places the window on the strip's rectangle; returns the rectangle asked for.
 PlatformResult<Rect> place_on_strip(WindowSystem& window, std::int32_t right_edge, double scale, std::int32_t top,
                                     std::int32_t outer_height, bool topmost, bool show) {
   const auto target = collapsed_strip_rect(window, right_edge, scale, top, outer_height);
@@ -36,6 +38,16 @@ PlatformResult<Rect> place_on_strip(WindowSystem& window, std::int32_t right_edg
     return std::unexpected(placed.error());
   }
   return target;
+}
+
+}  // namespace
+
+PlatformResult<Rect> collapsed_strip_rect(WindowSystem& window, std::int32_t right_edge, double scale,
+                                          std::int32_t top, std::int32_t outer_height) {
+  const auto strip = collapsed_strip_geometry(window, right_edge, scale);
+  if (!strip) return std::unexpected(strip.error());
+  return Rect{strip->x, top, saturate_i32(std::int64_t{strip->x} + strip->outer_width),
+              saturate_i32(std::int64_t{top} + outer_height)};
 }
 
 bool is_collapsed_width(std::int64_t client_width, double scale) {

@@ -10,23 +10,9 @@
 
 namespace pinlet::platform {
 
-// Outer x and outer width that make the window the strip whose visible client part ends at
-// `right_edge`; the client area reaches the overhang beyond it.
-struct StripGeometry {
-  std::int32_t x = 0;
-  std::int32_t outer_width = 0;
-  friend bool operator==(const StripGeometry&, const StripGeometry&) = default;
-};
-
-PlatformResult<StripGeometry> collapsed_strip_geometry(WindowSystem& window, std::int32_t right_edge, double scale);
-
 // The outer rectangle of the strip at `right_edge` with the given top and outer height.
 PlatformResult<Rect> collapsed_strip_rect(WindowSystem& window, std::int32_t right_edge, double scale,
                                           std::int32_t top, std::int32_t outer_height);
-
-// Places the window on that rectangle; returns the rectangle asked for.
-PlatformResult<Rect> place_on_strip(WindowSystem& window, std::int32_t right_edge, double scale, std::int32_t top,
-                                    std::int32_t outer_height, bool topmost, bool show);
 
 // A client area of at most 60 logical px is the collapsed strip.
 bool is_collapsed_width(std::int64_t client_width, double scale);

@@ -40,6 +40,9 @@ bool auto_backup_due(const std::optional<std::string>& last_auto_backup, std::ch
   return !last || now - *last >= interval;
 }
 
+namespace {
+
+// Deletes the automatic backups beyond the newest `keep`; manual ones are never touched.
 StorageResult<void> prune_automatic_backups(const std::filesystem::path& data_dir, std::size_t keep) {
   auto backups = scan_backups(data_dir);
   if (!backups) return std::unexpected(backups.error());
@@ -54,6 +57,8 @@ StorageResult<void> prune_automatic_backups(const std::filesystem::path& data_di
   }
   return {};
 }
+
+}  // namespace
 
 StorageResult<void> run_automatic_backup(const Storage& storage, const nlohmann::json& settings) {
   auto interval = backup_interval(settings);

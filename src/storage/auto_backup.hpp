@@ -25,9 +25,6 @@ std::size_t backup_retention(const nlohmann::json& settings);
 bool auto_backup_due(const std::optional<std::string>& last_auto_backup, std::chrono::seconds interval,
                      Clock::time_point now);
 
-// Deletes the automatic backups beyond the newest `keep`; manual ones are never touched.
-StorageResult<void> prune_automatic_backups(const std::filesystem::path& data_dir, std::size_t keep);
-
 // When the settings' schedule makes one due: a backup, the new last_auto_backup, pruning. A
 // last_auto_backup in the future (the clock was set ahead, or set back since) becomes now, so
 // that the next backup comes one interval later: neither at once nor only after that moment.

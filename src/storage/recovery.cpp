@@ -250,8 +250,11 @@ StorageResult<bool> is_damaged(const std::filesystem::path& data_dir, bool previ
   return backup->has_value();
 }
 
-}  // namespace
-
+// What a run killed in the middle of a backup, an export or an import left behind: unfinished
+// backup copies and exports, import-<id>.db files and the working copies in restore-temp. Only
+// one instance runs on a data directory, so none of them is in use at start-up. A work folder
+// (backups, exports, restore-temp, recovery) that is a link is removed as the link, never
+// emptied.
 void remove_interrupted_work(const std::filesystem::path& data_dir) {
   clean_work_folder(backups_dir(data_dir), is_unfinished_backup);
   clean_work_folder(exports_dir(data_dir), [](std::string_view name) { return name.ends_with(kPartialSuffix); });
@@ -261,6 +264,7 @@ void remove_interrupted_work(const std::filesystem::path& data_dir) {
   remove_entries(data_dir, [](std::string_view name) { return is_import_file_name(name); });
 }
 
+// "healthy", "restored_backup", "reset_after_corruption".
 std::string_view database_status_text(DatabaseStatus status) {
   switch (status) {
     case DatabaseStatus::Healthy: return "healthy";
@@ -269,6 +273,8 @@ std::string_view database_status_text(DatabaseStatus status) {
   }
   return "healthy";
 }
+
+}  // namespace
 
 nlohmann::ordered_json startup_health_json(const StartupHealth& health) {
   auto optional_text = [](const std::optional<std::string>& text) {

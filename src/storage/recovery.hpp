@@ -15,9 +15,6 @@ namespace pinlet::storage {
 
 enum class DatabaseStatus { Healthy, RestoredBackup, ResetAfterCorruption };
 
-// "healthy", "restored_backup", "reset_after_corruption".
-std::string_view database_status_text(DatabaseStatus status);
-
 struct StartupHealth {
   bool previous_exit_unclean = false;
   DatabaseStatus database_status = DatabaseStatus::Healthy;
@@ -35,13 +32,6 @@ nlohmann::json startup_check_log_context(const StartupHealth& health);
 // PRAGMA quick_check(1) on a plain connection: success on "ok"; any other answer is
 // InvalidBackup "数据库快速检查失败：" + answer; a failure to open or query is the library's error.
 StorageResult<void> quick_check_database(const std::filesystem::path& file);
-
-// What a run killed in the middle of a backup, an export or an import left behind: unfinished
-// backup copies and exports, import-<id>.db files and the working copies in restore-temp. Only
-// one instance runs on a data directory, so none of them is in use at start-up. A work folder
-// (backups, exports, restore-temp, recovery) that is a link is removed as the link, never
-// emptied.
-void remove_interrupted_work(const std::filesystem::path& data_dir);
 
 struct CheckedStorage {
   Storage storage;
