@@ -103,7 +103,7 @@ std::unique_ptr<shell::App> bench_app(const std::string& page, std::function<boo
   window.size = {480, 680};
   shell::Context context{.product_name = "基准", .version = "0", .identifier = "app.pinlet.bench", .windows = {window},
                          .content_security_policy = "default-src 'self'; connect-src 'self' ipc:", .assets = bench_page::assets(),
-                         .default_icon = std::nullopt, .permissions = {}, .script_dialogs = {}};
+                         .default_icon = std::nullopt, .permissions = {}, .messages = {}};
   shell::Handlers handlers;
   handlers.invoke = std::move(invoke);
   auto app = shell::App::build(std::move(context), std::move(handlers), std::move(std::get<shell::InstanceLock>(*claim)));

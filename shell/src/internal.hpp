@@ -130,8 +130,8 @@ void register_call_scheme(App::Impl& app);
 void forget_held_answers(Window& window);
 // Tells a window's page, now and at its next load, whether the screen composites.
 void refresh_compositing(Window& window);
-// Answers the page's confirm() and alert() with the shell's own dialogs, in the context's texts.
-void attach_script_dialogs(Window& window);
+// Refuses the page's alert(), confirm() and prompt() without showing the web view's dialogs.
+void refuse_script_dialogs(Window& window);
 // Keeps the web view's context menus to a text field's editing actions, in the context's texts.
 void attach_context_menu(Window& window);
 // Answers the page's file inputs with the shell's own chooser, in the context's texts.

@@ -562,7 +562,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
   auto& window = *impl_->windows.emplace_back(std::make_unique<Window>(std::move(impl)));
   apply_size_hints(window.impl());
   attach_bridge(window, content);
-  attach_script_dialogs(window);
+  refuse_script_dialogs(window);
   attach_context_menu(window);
   attach_file_chooser(window);
   g_object_unref(content);  // the view holds it

@@ -188,7 +188,7 @@ std::expected<shell::Context, std::string> build_context() {
       .assets = ui_assets(),
       .default_icon = default_window_icon(),
       .permissions = page_permissions(),
-      .script_dialogs = {.confirm_title = "请确认", .alert_title = "提示", .accept = "确定", .cancel = "取消"},
+      .messages = {.title = "提示", .accept = "确定"},
       .editing_menu = {.cut = "剪切", .copy = "复制", .paste = "粘贴", .remove = "删除", .select_all = "全选"},
       .file_chooser = file_chooser_texts(),
       .call_timing = call_timing_requested(),

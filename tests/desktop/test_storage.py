@@ -155,8 +155,13 @@ class PrivateFiles(DesktopTest):
         self.assert_clean_exit(program)
 
         cache = self.account.home / ".cache" / IDENTIFIER
-        modes = {path: stat.S_IMODE(path.lstat().st_mode)
-                 for root in (self.account.data_dir, cache) for path in (root, *root.rglob("*")) if not path.is_symlink()}
+        def file_modes():
+            try:
+                return {path: stat.S_IMODE(path.lstat().st_mode) for root in (self.account.data_dir, cache)
+                        for path in (root, *root.rglob("*")) if not path.is_symlink()}
+            except FileNotFoundError:  # the web process, still ending, removed one of its files
+                return None
+        modes = wait_until(file_modes, what="the files to hold still")
         self.assertIn(self.account.database_path, modes)
         self.assertIn(self.account.data_dir / "logs" / "pinlet.log", modes)
         self.assertEqual({str(path): oct(mode) for path, mode in modes.items() if mode & 0o077}, {})

@@ -69,13 +69,10 @@ struct Icon {
   std::vector<std::uint8_t> rgba;
 };
 
-// The texts of the dialogs the shell shows for a page's confirm() and alert(). Without them the
-// shell leaves those dialogs to the web view, whose own texts are not the program's.
-struct ScriptDialogTexts {
-  std::string confirm_title;
-  std::string alert_title;
+// The texts of the shell's own message dialog (show_message).
+struct MessageTexts {
+  std::string title;
   std::string accept;
-  std::string cancel;
 };
 
 // The texts of the editing actions that the shell keeps in a text field's context menu; the web
@@ -121,7 +118,7 @@ struct Context {
   AssetTable assets;
   std::optional<Icon> default_icon;
   PermissionList permissions;
-  ScriptDialogTexts script_dialogs;
+  MessageTexts messages;
   EditingMenuTexts editing_menu = {};  // none: no context menu at all
   FileChooserTexts file_chooser = {};  // none: the web view's own chooser
   bool call_timing = false;  // pages mark when each call began and left (Invocation::timing)
@@ -279,7 +276,7 @@ std::expected<std::string, std::string> app_data_dir(const std::string& identifi
 // The absolute path of the running executable.
 std::expected<std::string, std::string> executable_path();
 
-// A message of the program in its own dialog (the context's alert title and accept text), in the
+// A message of the program in its own dialog (the context's message texts), in the
 // middle of the screen, transient for the window while it shows.
 void show_message(Window& over, const std::string& text);
 

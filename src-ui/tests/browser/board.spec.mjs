@@ -158,10 +158,21 @@ export const tests = {
     await page.getByRole('button', { name: '打开应用菜单' }).click();
     await page.getByRole('menuitem', { name: '待办模板' }).click();
     const manager = page.locator('.template-manager-drawer');
-    await manager.getByLabel('模板名称').fill('出差');
+    const focused = (name) => page.waitForFunction((wanted) =>
+      (document.activeElement?.closest('label')?.firstChild?.textContent ?? document.activeElement?.textContent)?.trim()
+        === wanted, name);
+    // No template yet: the form is open, its first field focused; typed into from the keyboard.
+    await focused('模板名称');
+    await page.keyboard.type('出差');
     await manager.getByLabel('待办标题').fill('准备出差');
     await manager.getByLabel(/步骤/).fill(' 订机票 \n\n订酒店');
     await manager.getByRole('button', { name: '创建模板' }).click();
+    // The form goes with the pressed button: "新建" takes the focus, and opens the form back on its first field.
+    await focused('新建');
+    await page.keyboard.press('Enter');
+    await focused('模板名称');
+    await manager.getByRole('button', { name: '取消' }).click();
+    await focused('新建');
     await manager.getByRole('button', { name: '使用' }).click();
     assert.equal(await manager.count(), 0);
 

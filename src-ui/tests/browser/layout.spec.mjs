@@ -102,6 +102,41 @@ export const tests = {
     await expectFilled('查看');
   },
 
+  "in the smallest panel no button's label breaks: the undated batch bar, the reminder presets, the week report": async (page, baseUrl) => {
+    const lines = (locator) => locator.evaluate((element) => {
+      const range = document.createRange();
+      range.selectNodeContents(element);
+      return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+    });
+    const assertOneLine = async (buttons, what) => {
+      for (const button of await buttons.all()) {
+        assert.equal(await lines(button), 1, `${what}: "${await button.innerText()}" on one line`);
+      }
+    };
+    await openAt480(page, baseUrl, snapshot({ todos: [todo({ title: '想读的书单' }), todo({ title: '开会', dueDate: today, sortOrder: 1 })] }));
+    await page.setViewportSize({ width: 360, height: 300 });
+
+    await openMenuEntry(page, /待安排/);
+    const undated = page.locator('.unplanned-drawer');
+    await undated.getByRole('button', { name: '批量管理' }).click();
+    await assertOneLine(undated.locator('.unplanned-batch-bar button'), 'the batch bar');
+    await page.keyboard.press('Escape');  // out of the batch mode, then out of the drawer
+    await page.keyboard.press('Escape');
+    await undated.waitFor({ state: 'detached' });
+
+    const meeting = page.locator('.todo-item', { hasText: '开会' });
+    await meeting.hover();
+    await meeting.locator('.item-more').click();
+    await page.locator('.item-menu').getByRole('menuitem', { name: '设置提醒' }).click();
+    await page.locator('.item-menu').getByRole('button', { name: '打开' }).click();
+    await assertOneLine(page.locator('.advanced-reminder-presets button'), 'the reminder presets');
+    await page.keyboard.press('Escape');
+
+    await page.getByRole('button', { name: '本周', exact: true }).click();
+    await page.getByRole('button', { name: /本周归纳/ }).click();
+    await assertOneLine(page.locator('.week-report-card footer button'), 'the week report');
+  },
+
   'a row shows its facts whole where there is room, and the count of the others always': async (page, baseUrl) => {
     const busy = todo({ title: '开会', dueDate: today, remindAt: '2025-03-12T12:00:00.000', repeatRule: 'daily',
       steps: [{ id: 's1', title: '带电脑', isDone: false }, { id: 's2', title: '订会议室', isDone: false }] });

@@ -93,9 +93,29 @@ export const tests = {
   'the first-run guide is not closed by a click beside it, only by its own buttons and Escape': async (page, baseUrl) => {
     await openAt(page, baseUrl, [480, 680], snapshot({ settings: { onboardingCompleted: false } }));
     const card = page.locator('.onboarding-card');
+    // Its button holds the focus unasked, ringed; clicked, it keeps the focus and drops the ring.
+    const primary = card.locator('footer .primary');
+    const ringed = () => primary.evaluate((button) => button === document.activeElement && button.matches(':focus-visible'));
+    assert.equal(await ringed(), true);
+    await primary.click();
+    assert.equal(await primary.evaluate((button) => button === document.activeElement), true);
+    assert.equal(await ringed(), false);
     await page.mouse.click(70, 40);
     assert.equal(await card.isVisible(), true);
     await page.keyboard.press('Escape');
+    await card.waitFor({ state: 'detached' });
+  },
+
+  'in the smallest panel the first-run guide keeps its buttons in view on every step': async (page, baseUrl) => {
+    await openAt(page, baseUrl, [360, 300], snapshot({ settings: { onboardingCompleted: false } }));
+    const card = page.locator('.onboarding-card');
+    for (const label of ['下一步', '下一步', '开始使用']) {
+      const button = card.locator('footer .primary');
+      assert.equal(await button.innerText(), label);
+      const [shown, pressed] = [await box(card), await box(button)];
+      assert.ok(pressed.y + pressed.height <= shown.y + shown.height - 4, `"${label}" inside the card`);
+      await button.click();
+    }
     await card.waitFor({ state: 'detached' });
   },
 

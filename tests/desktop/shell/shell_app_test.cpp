@@ -141,7 +141,7 @@ class ShellApp : public ::testing::Test {
                                              "window.outer_size", "window.set_size", "window.hide", "window.is_visible",
                                              "window.scale_factor", "window.set_position", "window.center",
                                              "notification.permission_granted", "notification.notify"},
-        .script_dialogs = {},
+        .messages = {},
     };
     shell::Handlers handlers{
         .on_second_instance = [](shell::App&) { ++observed.second_instances; },
@@ -289,6 +289,12 @@ TEST_F(ShellApp, AssetsAreServedByExactPath) {
     Json missing = run("main", "fetch", {{"path", path}});
     EXPECT_EQ(missing.value("value", Json())["status"], 404) << path << " " << missing.dump();
   }
+}
+
+// The web view's own dialogs show the page's address and English buttons, and hold the page
+// until answered: the page's alert(), confirm() and prompt() return at once instead, declined.
+TEST_F(ShellApp, PageScriptDialogsAreRefusedUnseen) {
+  EXPECT_EQ(run("main", "scriptDialogs"), Json({{"value", {{"confirmed", false}, {"answer", nullptr}}}}));
 }
 
 TEST_F(ShellApp, HiddenWindowPageRuns) {
