@@ -154,7 +154,8 @@ def program_sample(program, data_dir):
 
 
 def seeded_data_dir(program, todos):
-    """A data folder whose pinlet.db holds `todos` open to-dos, made by one run of the program."""
+    """A returning person's data folder, made by one run of the program: its pinlet.db holds `todos`
+    open to-dos, and the first-run guide, which would hold the keyboard, is behind them."""
     from tests.desktop.harness import Account, wait_until
     account = Account()
     process = subprocess.Popen([str(program)], env=account.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -167,6 +168,7 @@ def seeded_data_dir(program, todos):
     process.kill()
     process.wait()
     account.seed_todos(todos)
+    account.update_settings(onboardingCompleted=True)
     (account.data_dir / "session-active").unlink(missing_ok=True)
     kept = Path(tempfile.mkdtemp(prefix="pinlet-bench-data-")) / "data"
     shutil.copytree(account.data_dir, kept)
