@@ -12,7 +12,7 @@ const picker = (props: Record<string, unknown> = {}, options: { attachTo?: HTMLE
   mount(DateTimePicker, { props, ...options });
 const title = (wrapper: ReturnType<typeof picker>) => wrapper.find('.product-calendar-header strong').text();
 const cellKeys = (wrapper: ReturnType<typeof picker>) =>
-  wrapper.findAll('.product-calendar-grid button').map((cell) => cell.attributes('aria-label'));
+  wrapper.findAll('.month-grid button').map((cell) => cell.attributes('aria-label'));
 
 describe('DateTimePicker calendar', () => {
   it.each(['', '2025-3-5', '2025-13-40x', 'morgen'])('shows the current month and no choice for date %j', (date) => {

@@ -4,6 +4,18 @@ import { formatMonthDay, parseDateKey } from '@/utils/date';
 /** Weekday letters, Monday first, as both calendars head their columns. */
 export const weekdayLetters = ['一', '二', '三', '四', '五', '六', '日'] as const;
 
+/** A day of a month grid, as the grid marks it. */
+export interface MonthDay {
+  key: string;
+  day: number;
+  /** In the weeks before or after the month shown. */
+  outside: boolean;
+  today: boolean;
+  selected: boolean;
+  /** Has to-dos due (the board underlines such days). */
+  busy?: boolean;
+}
+
 /**
  * A typed hour or minute, made whole: non-digits dropped, read as a number (0 when none is left),
  * clamped to 0..max and written with two digits.

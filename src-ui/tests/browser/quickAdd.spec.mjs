@@ -129,7 +129,7 @@ export const tests = {
     assert.equal(await page.locator('.quick-result-preview .quick-summary').textContent(), '待安排');
 
     await page.getByRole('button', { name: '选择日期' }).click();
-    const day = page.locator('.product-calendar-grid button:not(.outside)').nth(19);
+    const day = page.locator('.product-calendar .month-grid button:not(.outside)').nth(19);
     const key = await day.getAttribute('aria-label');
     await day.click();
     const [, month, date] = key.split('-').map(Number);
