@@ -21,7 +21,7 @@ namespace pinlet::storage {
 namespace {
 
 [[noreturn]] void fail_random(int error) {
-  throw std::runtime_error("could not retrieve random bytes for uuid: " + std::system_category().message(error));
+  throw std::runtime_error("无法取得生成编号所需的随机数：" + std::system_category().message(error));
 }
 
 // Kernels without getrandom(2) still have /dev/urandom.
@@ -100,7 +100,7 @@ std::string format_rfc3339(std::chrono::system_clock::time_point instant) {
 
 std::string now_rfc3339() {
   auto now = std::chrono::system_clock::now();
-  if (now.time_since_epoch().count() < 0) throw std::runtime_error("system time before Unix epoch");
+  if (now.time_since_epoch().count() < 0) throw std::runtime_error("系统时间早于 1970 年，请先校正时间");
   return format_rfc3339(now);
 }
 

@@ -58,7 +58,7 @@ CommandResult<double> widget_metrics(std::string label, std::shared_ptr<WindowWi
 
 CommandResult<Json> data_directory() { return Json("/home/\xff"); }
 
-CommandResult<std::string> new_id() { throw std::runtime_error("could not retrieve random bytes for uuid: x"); }
+CommandResult<std::string> new_id() { throw std::runtime_error("无法取得生成编号所需的随机数：x"); }
 
 CommandResult<shell::JsonText> get_startup_health() { return shell::JsonText{R"({"zeta":1,"alpha":[true]})"}; }
 
@@ -232,7 +232,7 @@ TEST(Dispatcher, AnswersOnceWithTheOutcome) {
   EXPECT_EQ(harness.answer_of("delete_backup", {{"name", "x.db"}}),
             CommandOutcome(std::unexpected("备份文件无效：x.db")));
   EXPECT_EQ(harness.answer_of("new_id"),
-            CommandOutcome(std::unexpected("could not retrieve random bytes for uuid: x")));
+            CommandOutcome(std::unexpected("无法取得生成编号所需的随机数：x")));
 
   CommandOutcome unwritable = harness.answer_of("data_directory");
   ASSERT_FALSE(unwritable.has_value());
