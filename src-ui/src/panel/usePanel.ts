@@ -28,6 +28,23 @@ import { watchSavingAnnouncement } from './savingAnnouncement';
 import { startupNotices } from './startupNotice';
 import { listenForThemeChanges } from './themeListeners';
 
+/** How long the panel waits for its first frames when it draws none (hidden to the tray). */
+const firstFramesLimitMs = 500;
+
+/**
+ * Resolves once the page has drawn two frames, which the shell shows the window with, or after
+ * the limit in a window that draws none.
+ */
+function firstFramesDrawn(): Promise<void> {
+  return new Promise((drawn) => {
+    const limit = setTimeout(drawn, firstFramesLimitMs);
+    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => {
+      clearTimeout(limit);
+      drawn();
+    })));
+  });
+}
+
 export function usePanel(store: AppStore) {
   const notices = createPanelNotices();
   let dock: DockController | null = null;
@@ -164,11 +181,16 @@ export function usePanel(store: AppStore) {
     store.weekReportOpen = false;
   }
 
-  /** A quit is heard from the moment the panel is seen: it stores what is unsaved, then ends. */
-  async function showPanelAndHearQuits(shown: () => void): Promise<void> {
+  /**
+   * A quit is heard from the moment the panel is seen: it stores what is unsaved, then ends. The
+   * rest of a large load is read once the first view is on the screen: reading it sooner would
+   * hold back the frames that show it.
+   */
+  async function showFirstView(shown: () => void, restToCome: boolean): Promise<void> {
     if (unmounted || !isNativeHost()) return;
     listenNative('request-app-quit', () => void actions.quitApp());
     await showPanel(shown);
+    if (restToCome) await firstFramesDrawn();
   }
 
   onMounted(async () => {
@@ -177,7 +199,7 @@ export function usePanel(store: AppStore) {
     teardown.push(releaseSaves);
     // The first view is shown as soon as it can be, before the rest of the to-dos has come (the
     // store holds the panel inert until then); listeners that edit wait for all of it.
-    await store.initialize(() => showPanelAndHearQuits(releaseSaves));
+    await store.initialize((restToCome) => showFirstView(releaseSaves, restToCome));
     store.refreshThemeAccess();
     if (unmounted) return;
     teardown.push(listenForThemeChanges(store));

@@ -201,9 +201,10 @@ export function createStoreCore() {
   /**
    * Loads the stored snapshot. `showFirstView` runs once the page can show it, failed or not; a
    * load that sends the first of the to-dos ahead shows those meanwhile (a copy, repaired on its
-   * own: the whole is repaired once it has come), and ends when the rest is adopted.
+   * own: the whole is repaired once it has come), reads the rest once `showFirstView` has ended,
+   * and ends when the rest is adopted.
    */
-  async function initialize(showFirstView: () => Promise<void> = async () => {}): Promise<void> {
+  async function initialize(showFirstView: (restToCome: boolean) => Promise<void> = async () => {}): Promise<void> {
     state.editsInterrupted.value = previousEditsUnsaved();
     let partial: LoadedSnapshot | null = null;
     try {
@@ -222,7 +223,7 @@ export function createStoreCore() {
       lastError.value = errorText(error);
     }
     ready.value = true;
-    await showFirstView();
+    await showFirstView(partial !== null);
     if (partial) await adoptRest(partial);
   }
 
