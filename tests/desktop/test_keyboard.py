@@ -140,12 +140,28 @@ class Keyboard(EngineTest):
         page.press("Escape")
         page.wait_for_focus_in(tab)
 
-        notes = lambda: self.account.query("SELECT count(*) FROM categories WHERE kind = 0")[0][0]
-        before = notes()
+        # A second note, so that one is archived by its menu and the other deleted by its key;
+        # the focus goes on to the tab shown in each one's place.
+        page.click("button.rail-add")
+        page.wait_for_focus_in(".note-create-backdrop")
+        page.press("Return")
+        notes = lambda: self.account.query("SELECT title, is_archived FROM categories WHERE kind = 0 ORDER BY title")
+        wait_until(lambda: len(notes()) == 2, what="the new note in pinlet.db")
+        page.click(f"{tab}.active")
+        page.wait_for_focus_in(f"{tab}.active")
+        page.press("Menu")
+        page.wait_for_focus_in(".category-context")
+        page.press("Down", "Return")  # past 重命名 to 归档到抽屉
+        wait_until(lambda: sum(archived for _, archived in notes()) == 1, what="a note archived in pinlet.db")
+        page.wait_for_focus_in(".category-tab.active")
+
+        page.click(tab)
+        page.wait_for_focus_in(tab)
         page.press("Delete")
         page.wait_for_focus_in(".confirm-dialog footer .primary")  # "确定" holds the focus
         page.press("Return")
-        wait_until(lambda: notes() == before - 1, what="the note deleted from pinlet.db")
+        wait_until(lambda: [archived for _, archived in notes()] == [1], what="the other note deleted from pinlet.db")
+        page.wait_for_focus_in(".category-tab.active")
 
     def test_finishing_the_first_run_guide_puts_the_focus_in_the_composer(self):
         for keys in (["Escape"], ["Return", "Return", "Return"]):
