@@ -2,7 +2,9 @@
 """How the program's costs grow with the number of stored to-dos: for an empty account and for
 1,000, 10,000 and 50,000 to-dos, side by side in one run (the sizes alternate, so machine load
 falls on all of them alike):
-- start-up, exec to the panel drawn on the screen, and how long its window stood there empty;
+- start-up, exec to the panel's first rows drawn on the screen (a large load sends the first
+  to-dos ahead of the rest), how long its window stood there empty, and exec to all the data
+  loaded (the page's start-up save, which follows the rest, stored);
 - memory, PSS of the whole process tree with both windows loaded (the quick-add page loads on
   its own once the panel is shown) and the page's data loaded (its start-up save is logged),
   once it has settled;
@@ -33,11 +35,12 @@ SAVE_DELAY_MS = 420
 
 class Figures:
     def __init__(self):
-        self.start_ms, self.pss_mb, self.commit_ms, self.blocked_ms, self.empty_ms = [], [], [], [], []
+        self.start_ms, self.pss_mb, self.commit_ms, self.blocked_ms, self.empty_ms, self.loaded_ms = \
+            [], [], [], [], [], []
 
     def medians(self):
         return tuple(statistics.median(values) if values else float("nan") for values in
-                     (self.start_ms, self.pss_mb, self.commit_ms, self.blocked_ms, self.empty_ms))
+                     (self.start_ms, self.pss_mb, self.commit_ms, self.blocked_ms, self.empty_ms, self.loaded_ms))
 
 
 def settled_pss_kb(root_pid):
@@ -65,8 +68,9 @@ def one_start(program_path, data_dir, figures):
         start = PanelStart(started)
         figures.start_ms.append(start.drawn_ms)
         figures.empty_ms.append(start.shown_empty_ms)
+        wait_until(account.save_timings, timeout=60, what="the start-up save", interval=0.01)  # the page has its data
+        figures.loaded_ms.append((time.monotonic() - started) * 1000)
         program.wait_for_panel(timeout=60)
-        wait_until(account.save_timings, timeout=60, what="the start-up save")  # the page has its data
         time.sleep(QUICK_ADD_LOAD_S)
         figures.pss_mb.append(settled_pss_kb(program.process.pid) / 1024)
         for n in range(ADDS):
@@ -89,15 +93,16 @@ def aim(text, figure, limit, unit):
 
 def report(name, table):
     print(f"== the costs by stored to-dos, {name}, medians of {STARTS} starts x {ADDS} adds")
-    print("| to-dos | exec to panel drawn | window shown empty | PSS, both windows | Enter to row in pinlet.db, "
-          "beyond the save delay | page main thread blocked per save |")
-    print("|---|---|---|---|---|---|")
-    for size, (start, pss, commit, blocked, empty) in table.items():
-        print(f"| {size:,} | {start:,.0f} ms | {empty:,.0f} ms | {pss:.0f} MB | {commit:,.0f} ms | {blocked:.1f} ms |")
+    print("| to-dos | exec to first rows drawn | window shown empty | exec to all data loaded | PSS, both windows | "
+          "Enter to row in pinlet.db, beyond the save delay | page main thread blocked per save |")
+    print("|---|---|---|---|---|---|---|")
+    for size, (start, pss, commit, blocked, empty, loaded) in table.items():
+        print(f"| {size:,} | {start:,.0f} ms | {empty:,.0f} ms | {loaded:,.0f} ms | {pss:.0f} MB | {commit:,.0f} ms | "
+              f"{blocked:.1f} ms |")
     if len(SIZES) > 2:
         low, high = SIZES[1], SIZES[-1]
         per = [growth(table[low][i], table[high][i], low, high) for i in range(4)]
-        print(f"| growth per 1,000 to-dos ({low:,} to {high:,}) | {per[0]:+.1f} ms | | {per[1]:+.2f} MB | "
+        print(f"| growth per 1,000 to-dos ({low:,} to {high:,}) | {per[0]:+.1f} ms | | | {per[1]:+.2f} MB | "
               f"{per[2]:+.1f} ms | {per[3]:+.2f} ms |")
     empty, large, middle = (table.get(size) for size in (0, 50_000, 10_000))
     print(f"== the aims, {name}")
@@ -108,7 +113,7 @@ def report(name, table):
         aim("an edit with 10,000 stored, to pinlet.db beyond the save delay", middle[2], 50, "ms")
         aim("an edit with 10,000 stored, page main thread blocked per save", middle[3], 8, "ms")
     if large and empty:
-        aim("start-up with 50,000 stored, exec to the panel drawn, against the empty start", large[0] / empty[0], 1.5,
+        aim("start-up with 50,000 stored, exec to the first rows drawn, against the empty start", large[0] / empty[0], 1.5,
             "x")
         aim("memory with 50,000 stored, above the empty panel", large[1] - empty[1], 150, "MB")
     if large:

@@ -17,6 +17,7 @@ namespace {
 // window_commands.cpp). A command joins the table together with its body.
 constexpr CommandEntry rows[] = {
     {"load_snapshot", RunsOn::Task, command<load_snapshot>},
+    {"load_snapshot_rest", RunsOn::Task, command<load_snapshot_rest>},
     {"get_startup_health", RunsOn::MainThread, command<get_startup_health>},
     {"save_snapshot", RunsOn::Task, command<save_snapshot, "snapshot">},
     {"save_snapshot_changes", RunsOn::Task, command<save_snapshot_changes, "changes", "base">},

@@ -44,8 +44,12 @@ void log_save_timing(const std::filesystem::path& data_dir, const shell::CallTim
                           {"writeMs", milliseconds(records_read, written)}});
 }
 
-// The load's answer is the snapshot with this one key more, naming what it was read from.
+// The load's answer is the snapshot with this one key more, naming what it was read from, and
+// the other when to-dos are still to come.
 constexpr std::string_view kRevisionKey = R"(,"storedRevision":)";
+constexpr std::string_view kToComeKey = R"(,"todosToCome":)";
+
+constexpr std::string_view kRestGone = "读取数据失败：其余待办已无法读取，请重新打开应用";
 
 constexpr std::string_view kStaleBase = "数据已在别处更改，需要完整保存";
 
@@ -82,7 +86,7 @@ CommandResult<std::string> page_save(storage::StorageState& state, const shell::
 }  // namespace
 
 CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state) {
-  std::optional<std::string> kept;
+  std::optional<storage::FirstLoadText> kept;
   storage::StorageResult<storage::AppSnapshot> snapshot;
   std::string revision = "null";
   {
@@ -99,9 +103,19 @@ CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageSta
       revision = '"' + std::to_string(changes) + '"';
     }
   }  // the reply is built without holding the lock
-  std::string text = kept ? std::move(*kept) : snapshot_reply(*snapshot).text;
-  text.insert(text.size() - 1, std::string(kRevisionKey) + revision);
+  std::string text = kept ? std::move(kept->text) : snapshot_reply(*snapshot).text;
+  std::string keys = std::string(kRevisionKey) + revision;
+  if (kept && kept->rest_count > 0) keys += std::string(kToComeKey) + std::to_string(kept->rest_count);
+  text.insert(text.size() - 1, keys);
   return shell::JsonText{std::move(text)};
+}
+
+CommandResult<shell::JsonText> load_snapshot_rest(std::shared_ptr<storage::StorageState> state) {
+  auto storage = storage::lock_storage(*state);
+  if (!storage) return std::unexpected(storage.error());
+  auto rest = storage::take_first_load_rest(**storage);
+  if (!rest) return std::unexpected(std::string(kRestGone));
+  return shell::JsonText{std::move(*rest)};
 }
 
 CommandResult<std::string> save_snapshot(storage::AppSnapshot snapshot, const shell::Invocation& call,

@@ -14,7 +14,13 @@ namespace pinlet::commands {
 // The stored snapshot (under the storage lock), its records in field order, with one key more:
 // `storedRevision` names what was read, as a save's answer does, for `save_snapshot_changes`;
 // null for the first-run snapshot, which nothing stored yet.
+// The first load after start may answer only the snapshot's first to-dos in stored order; its
+// `todosToCome` key then counts the others, which `load_snapshot_rest` answers.
 CommandResult<shell::JsonText> load_snapshot(std::shared_ptr<storage::StorageState> state);
+
+// The to-dos the first load left to come, a JSON array in stored order; refused when they are
+// gone (asked for again, or the database was written since the first part was read).
+CommandResult<shell::JsonText> load_snapshot_rest(std::shared_ptr<storage::StorageState> state);
 
 // Stores the snapshot as the whole data set; a failure is logged as "storage.save_failed". A
 // call that carries the page's timing marks logs where a successful save spent its time. The

@@ -180,9 +180,9 @@ SetupResult place_main_window(shell::Window& main, const WindowSettings& setting
 // starts, so that the page need not wait for the database to be read again.
 void serialise_for_first_load(shell::App& app, std::shared_ptr<storage::StorageState> state,
                               storage::AppSnapshot snapshot, storage::WriteMark read_at) {
-  auto read = std::make_shared<const storage::AppSnapshot>(std::move(snapshot));
+  auto read = std::make_shared<storage::AppSnapshot>(std::move(snapshot));
   app.spawn([state = std::move(state), read = std::move(read), read_at] {
-    std::string text = storage::serialize_app_snapshot(*read);
+    auto text = storage::first_load_text(std::move(*read));
     if (auto storage = storage::lock_storage(*state)) storage::keep_for_first_load(**storage, read_at, std::move(text));
   });
 }

@@ -2,9 +2,11 @@
 // The database file of a data directory and the one connection to it.
 
 #include <filesystem>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "storage/errors.hpp"
@@ -23,6 +25,15 @@ struct WriteMark {
   bool operator==(const WriteMark&) const = default;
 };
 
+// The snapshot as setup read it, for the page's first load in up to two parts: `text`, the
+// snapshot with its first to-dos in stored order (the page's list order), and `rest`, a JSON
+// array of the to-dos after them, when there are more.
+struct FirstLoadText {
+  std::string text;
+  std::optional<std::string> rest{};
+  std::size_t rest_count = 0;
+};
+
 // The data directory and the live connection to its pinlet.db. Built only by open_storage;
 // the connection closes when the handle is dropped.
 struct Storage {
@@ -33,10 +44,10 @@ struct Storage {
   std::optional<std::int64_t> page_save_changes{};
   // The snapshot's text as setup read it, serialised while the page starts, and the write mark
   // at that reading: the page's first load answers it while nothing was written since (see
-  // `take_first_load_text`).
+  // `take_first_load_text` and `take_first_load_rest`).
   struct StartText {
     WriteMark read_at;
-    std::string text;
+    FirstLoadText parts;
   };
   std::optional<StartText> start_text{};
   bool first_load_done = false;

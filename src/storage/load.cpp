@@ -1,5 +1,7 @@
 #include "storage/load.hpp"
 
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -132,16 +134,46 @@ StorageResult<WriteMark> write_mark(const Storage& storage) {
   return WriteMark{sqlite3_total_changes64(storage.db()), *data_version};
 }
 
-void keep_for_first_load(Storage& storage, WriteMark read_at, std::string text) {
+FirstLoadText first_load_text(AppSnapshot snapshot) {
+  auto& todos = snapshot.todos;
+  if (todos.size() <= first_load_todos) return {serialize_app_snapshot(snapshot)};
+  const auto first_end = todos.begin() + static_cast<std::ptrdiff_t>(first_load_todos);
+  const std::vector<TodoRecord> rest(std::make_move_iterator(first_end), std::make_move_iterator(todos.end()));
+  todos.erase(first_end, todos.end());
+  return {serialize_app_snapshot(snapshot), serialize_todo_records(rest), rest.size()};
+}
+
+void keep_for_first_load(Storage& storage, WriteMark read_at, FirstLoadText text) {
   if (!storage.first_load_done) storage.start_text = Storage::StartText{read_at, std::move(text)};
 }
 
-std::optional<std::string> take_first_load_text(Storage& storage) {
-  storage.first_load_done = true;
-  auto kept = std::exchange(storage.start_text, std::nullopt);
+namespace {
+
+// Whether nothing was written since the kept text was read.
+bool kept_text_current(const Storage& storage) {
   auto now = write_mark(storage);
-  if (!kept || !now || kept->read_at != *now) return std::nullopt;
-  return std::move(kept->text);
+  return storage.start_text && now && storage.start_text->read_at == *now;
+}
+
+}  // namespace
+
+std::optional<FirstLoadText> take_first_load_text(Storage& storage) {
+  const bool first_load = !std::exchange(storage.first_load_done, true);
+  if (!first_load || !kept_text_current(storage)) {
+    storage.start_text.reset();
+    return std::nullopt;
+  }
+  FirstLoadText first = std::move(storage.start_text->parts);
+  if (first.rest) storage.start_text->parts.rest = std::exchange(first.rest, std::nullopt);
+  else storage.start_text.reset();
+  return first;
+}
+
+std::optional<std::string> take_first_load_rest(Storage& storage) {
+  const bool current = kept_text_current(storage);
+  auto kept = std::exchange(storage.start_text, std::nullopt);
+  if (!current || !kept->parts.rest) return std::nullopt;
+  return std::move(kept->parts.rest);
 }
 
 }  // namespace pinlet::storage

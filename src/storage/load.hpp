@@ -20,12 +20,25 @@ StorageResult<AppSnapshot> load_for_page(const Storage& storage);
 
 StorageResult<WriteMark> write_mark(const Storage& storage);
 
+// How many to-dos the first part of the page's first load carries: enough for the rows of its
+// first view, so that the page shows them while the others are still on their way.
+inline constexpr std::size_t first_load_todos = 1000;
+
+// The snapshot read at start as the first load's text: whole, or, with more than
+// `first_load_todos` to-dos, the snapshot with the first of them and the rest apart.
+FirstLoadText first_load_text(AppSnapshot snapshot);
+
 // Keeps `text`, the snapshot as read at `read_at`, for the page's first load; dropped when that
 // load has already run.
-void keep_for_first_load(Storage& storage, WriteMark read_at, std::string text);
+void keep_for_first_load(Storage& storage, WriteMark read_at, FirstLoadText text);
 
 // For the first load only: the kept text while nothing was written since its reading, else
-// nullopt (the load reads the database). Either way the kept text goes.
-std::optional<std::string> take_first_load_text(Storage& storage);
+// nullopt (the load reads the database and answers it whole). The rest of the to-dos, if any,
+// stays for `take_first_load_rest`; anything else kept goes.
+std::optional<FirstLoadText> take_first_load_text(Storage& storage);
+
+// The rest of the to-dos of the first load's text, once: only while nothing was written since
+// its reading, so that both parts show one state of the database.
+std::optional<std::string> take_first_load_rest(Storage& storage);
 
 }  // namespace pinlet::storage

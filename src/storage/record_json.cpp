@@ -509,6 +509,8 @@ std::expected<SnapshotChanges, std::string> deserialize_snapshot_changes(const n
 
 std::string serialize_app_snapshot(const AppSnapshot& snapshot, int indent) { return to_json_text(snapshot, indent); }
 
+std::string serialize_todo_records(const std::vector<TodoRecord>& todos) { return to_json_text(todos, -1); }
+
 std::string steps_to_json(const std::vector<TodoStep>& steps) { return to_json_text(steps, -1); }
 
 std::expected<std::vector<TodoStep>, std::string> parse_steps_json(std::string_view text) {

@@ -30,6 +30,9 @@ std::optional<AppSnapshot> read_app_snapshot_text(std::string_view text, std::si
 // Compact JSON text (indent < 0), or indented by `indent` spaces for export files.
 std::string serialize_app_snapshot(const AppSnapshot& snapshot, int indent = -1);
 
+// Compact JSON array of the to-dos, as they stand in a snapshot's text.
+std::string serialize_todo_records(const std::vector<TodoRecord>& todos);
+
 // The steps column: compact JSON array of {id, title, isDone}; "[]" when empty.
 std::string steps_to_json(const std::vector<TodoStep>& steps);
 std::expected<std::vector<TodoStep>, std::string> parse_steps_json(std::string_view text);

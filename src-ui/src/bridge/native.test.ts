@@ -18,7 +18,7 @@ describe('bridge in browser preview', () => {
     expect(await loadSnapshot()).toBeNull();
     const snapshot = createDefaultSnapshot();
     await saveSnapshot(snapshot);
-    expect(await loadSnapshot()).toEqual({ snapshot, revision: null });
+    expect(await loadSnapshot()).toEqual({ snapshot, revision: null, restOfTodos: null });
     localStorage.setItem(previewSnapshotKey, '{broken');
     await expect(loadSnapshot()).rejects.toThrow(SyntaxError);
   });
@@ -40,9 +40,9 @@ describe('bridge inside the shell', () => {
   it('takes the name of what a load read out of its snapshot', async () => {
     const snapshot = createDefaultSnapshot();
     installFakeShell({ load_snapshot: () => ({ ...structuredClone(snapshot), storedRevision: '7' }) });
-    expect(await loadSnapshot()).toEqual({ snapshot, revision: '7' });
+    expect(await loadSnapshot()).toEqual({ snapshot, revision: '7', restOfTodos: null });
     installFakeShell({ load_snapshot: () => structuredClone(snapshot) });
-    expect(await loadSnapshot()).toEqual({ snapshot, revision: null });
+    expect(await loadSnapshot()).toEqual({ snapshot, revision: null, restOfTodos: null });
   });
 
   it('times out a load after 5 s with its own text', async () => {

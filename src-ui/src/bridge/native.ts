@@ -50,37 +50,50 @@ export interface LoadedSnapshot {
   snapshot: unknown;
   /** Names what storage held, as a save's answer does, for a first `saveSnapshotChanges`; null: unknown. */
   revision: string | null;
+  /**
+   * Set when `snapshot` holds only the first of the stored to-dos, in stored order: answers the
+   * others (unchecked), once, or fails as a load does.
+   */
+  restOfTodos: (() => Promise<unknown>) | null;
 }
 
-/** The key of the load's answer that names what it was read from; not part of the snapshot. */
+/** The keys of the load's answer that name what it was read from and count the to-dos to come; not part of the snapshot. */
 const storedRevisionKey = 'storedRevision';
+const toComeKey = 'todosToCome';
+
+function loadRest(): Promise<unknown> {
+  return withTimeout(invokeCommand('load_snapshot_rest'), loadTimeoutMs, loadTimeoutText);
+}
 
 function loadedSnapshotOf(answer: unknown): LoadedSnapshot | null {
   if (answer === null) return null;
   let revision: string | null = null;
+  let restOfTodos: LoadedSnapshot['restOfTodos'] = null;
   if (typeof answer === 'object') {
     const fields = answer as Record<string, unknown>;
     const named = fields[storedRevisionKey];
     if (typeof named === 'string') revision = named;
+    if (typeof fields[toComeKey] === 'number' && fields[toComeKey] > 0) restOfTodos = loadRest;
     delete fields[storedRevisionKey];
+    delete fields[toComeKey];
   }
-  return { snapshot: answer, revision };
+  return { snapshot: answer, revision, restOfTodos };
 }
 
 /**
  * The stored snapshot as the native side sends it; unchecked (the store repairs it). Past the
  * time limit the load fails, but a large answer may still be on its way through the web view:
- * if it comes after all, its snapshot goes to `late`.
+ * if it comes after all, it goes to `late`.
  */
-export async function loadSnapshot(late: (snapshot: unknown) => void = () => {}): Promise<LoadedSnapshot | null> {
+export async function loadSnapshot(late: (loaded: LoadedSnapshot) => void = () => {}): Promise<LoadedSnapshot | null> {
   if (isNativeHost()) {
     const answer = invokeCommand('load_snapshot').then(loadedSnapshotOf);
     const timed = withTimeout(answer, loadTimeoutMs, loadTimeoutText);
-    timed.catch(() => answer.then((loaded) => late(loaded?.snapshot ?? null), () => {}));
+    timed.catch(() => answer.then((loaded) => loaded && late(loaded), () => {}));
     return timed;
   }
   const text = localStorage.getItem(previewSnapshotKey);
-  return text === null ? null : { snapshot: JSON.parse(text) as unknown, revision: null };
+  return text === null ? null : { snapshot: JSON.parse(text) as unknown, revision: null, restOfTodos: null };
 }
 
 export async function getStartupHealth(): Promise<StartupHealth> {

@@ -164,11 +164,20 @@ export function usePanel(store: AppStore) {
     store.weekReportOpen = false;
   }
 
+  /** A quit is heard from the moment the panel is seen: it stores what is unsaved, then ends. */
+  async function showPanelAndHearQuits(shown: () => void): Promise<void> {
+    if (unmounted || !isNativeHost()) return;
+    listenNative('request-app-quit', () => void actions.quitApp());
+    await showPanel(shown);
+  }
+
   onMounted(async () => {
     // The start-up save waits until the panel is shown: with many to-dos it takes a while.
     const releaseSaves = store.holdSaves();
     teardown.push(releaseSaves);
-    await store.initialize();
+    // The first view is shown as soon as it can be, before the rest of the to-dos has come (the
+    // store holds the panel inert until then); listeners that edit wait for all of it.
+    await store.initialize(() => showPanelAndHearQuits(releaseSaves));
     store.refreshThemeAccess();
     if (unmounted) return;
     teardown.push(listenForThemeChanges(store));
@@ -184,9 +193,7 @@ export function usePanel(store: AppStore) {
       listenNative(quickAddRequestEvent, createQuickAddResponder(store, send));
       listenNative(quickAddResetEvent, sendQuickAddContext);
       listenNative(quickAddContextRequestEvent, sendQuickAddContext);
-      listenNative('request-app-quit', () => void actions.quitApp());
       listenNative('focus-draft', () => void focusDraft());
-      await showPanel(releaseSaves);
     }
     releaseSaves();
     if (unmounted) return;

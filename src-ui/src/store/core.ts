@@ -51,6 +51,11 @@ function createState(changes: ChangeTracker) {
   return {
     snapshot: trackedSnapshot(changes),
     ready: ref(false),
+    /**
+     * The panel shows the first of the stored to-dos while the rest is on its way: until then it
+     * is inert, and nothing is saved, so no edit can act on data not yet there or be lost to it.
+     */
+    restLoading: ref(false),
     saving: ref(false),
     lastError: ref(''),
     /** The page before this one ended with edits that never reached storage. */
@@ -137,12 +142,16 @@ export function createStoreCore() {
   /** Whether a snapshot from storage is shown (none after a failed load, until a restore or import). */
   let adopted = false;
 
-  function adopt(next: AppSnapshot): void {
-    adopted = true;
+  function show(next: AppSnapshot): void {
     snapshot.value = next;
-    pipeline.markLoaded();
     applyTheme(effectiveThemeId.value);
     state.boardScope.value = boardScopeOf(settings.value.boardScope);
+  }
+
+  function adopt(next: AppSnapshot): void {
+    adopted = true;
+    show(next);
+    pipeline.markLoaded();
   }
 
   /**
@@ -158,21 +167,63 @@ export function createStoreCore() {
     storedRevision = loaded.revision;
   }
 
-  async function initialize(): Promise<void> {
+  /**
+   * The load's answer with the rest of its to-dos after the first ones: the stored snapshot whole,
+   * as one answer would have held it.
+   */
+  async function wholeOf(loaded: LoadedSnapshot): Promise<LoadedSnapshot> {
+    if (!loaded.restOfTodos) return loaded;
+    const rest = await loaded.restOfTodos();
+    const first = loaded.snapshot as Partial<Record<string, unknown>>;
+    if (!Array.isArray(rest) || !Array.isArray(first.todos)) throw new Error(invalidSnapshotText);
+    return { snapshot: { ...first, todos: first.todos.concat(rest) }, revision: loaded.revision, restOfTodos: null };
+  }
+
+  /**
+   * Adopts the load once the rest of its to-dos has come. The settings the panel changed meanwhile
+   * (its dock) stand. A failed or late rest leaves the page as a failed load does: the error
+   * shown, no stored data on the screen, nothing saved.
+   */
+  async function adoptRest(first: LoadedSnapshot): Promise<void> {
+    try {
+      const whole = await wholeOf(first);
+      (whole.snapshot as Record<string, unknown>).settings = toRaw(settings.value);
+      adoptStored(whole);
+      pipeline.scheduleSave(0);
+    } catch (error) {
+      show(createDefaultSnapshot());
+      lastError.value = errorText(error);
+    } finally {
+      state.restLoading.value = false;
+    }
+  }
+
+  /**
+   * Loads the stored snapshot. `showFirstView` runs once the page can show it, failed or not; a
+   * load that sends the first of the to-dos ahead shows those meanwhile (a copy, repaired on its
+   * own: the whole is repaired once it has come), and ends when the rest is adopted.
+   */
+  async function initialize(showFirstView: () => Promise<void> = async () => {}): Promise<void> {
     state.editsInterrupted.value = previousEditsUnsaved();
+    let partial: LoadedSnapshot | null = null;
     try {
       const loaded = await loadSnapshot(adoptLateLoad);
       // Inside the shell an empty answer is a failed load: saving the defaults over it
       // would wipe the stored data.
       if (loaded === null && !isNativeHost()) adopt(snapshot.value);
       else if (loaded === null) throw new Error(invalidSnapshotText);
-      else adoptStored(loaded);
-      pipeline.scheduleSave(0);
+      else if (loaded.restOfTodos) {
+        show(normalizeLoadedSnapshot(structuredClone(loaded.snapshot)));
+        state.restLoading.value = true;
+        partial = loaded;
+      } else adoptStored(loaded);
+      if (!partial) pipeline.scheduleSave(0);
     } catch (error) {
       lastError.value = errorText(error);
-    } finally {
-      ready.value = true;
     }
+    ready.value = true;
+    await showFirstView();
+    if (partial) await adoptRest(partial);
   }
 
   /**
@@ -190,14 +241,16 @@ export function createStoreCore() {
 
   /**
    * The stored snapshot arriving after the load had timed out: shown and saved as after a restore,
-   * unless a restore or import has shown newer data meanwhile. Until then no edit was stored.
+   * once whole, unless a restore or import has shown newer data meanwhile. Until then no edit was
+   * stored.
    */
-  function adoptLateLoad(loaded: unknown): void {
+  async function adoptLateLoad(loaded: LoadedSnapshot): Promise<void> {
     if (adopted) return;
     try {
-      replaceSnapshot(loaded);
+      const whole = await wholeOf(loaded);
+      if (!adopted) replaceSnapshot(whole.snapshot);
     } catch {
-      // Unreadable: the load's error stays shown.
+      // Unreadable, or its rest failed: the load's error stays shown.
     }
   }
 

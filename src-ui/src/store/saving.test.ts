@@ -1,8 +1,8 @@
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '@/testing/fakeShell';
-import { storedSnapshot, todoRecord } from '@/testing/records';
-import type { AppSnapshot } from '@/types/snapshot';
+import { reminderRecord, storedSnapshot, todoRecord } from '@/testing/records';
+import type { AppSnapshot, SnapshotChanges } from '@/types/snapshot';
 import { useAppStore } from './app';
 import { unsavedEditsKey } from './unsavedMark';
 
@@ -44,6 +44,61 @@ async function readyStore() {
 function editTitle(store: ReturnType<typeof useAppStore>, title: string) {
   store.snapshot.todos[0]!.title = title;
   store.scheduleSave();
+}
+
+// A load that sends the first of the stored to-dos ahead of the rest: the page shows them inert,
+// and nothing is saved or lost before the whole snapshot is adopted.
+const first = [todoRecord({ title: '第一条', sortOrder: 0 }), todoRecord({ title: '第二条', sortOrder: 1 })];
+const rest = [todoRecord({ title: '第三条', sortOrder: 2 }), todoRecord({ title: '第四条', sortOrder: 3 })];
+const allIds = [...first, ...rest].map((todo) => todo.id);
+/** A reminder of a to-do that comes with the rest: repairing the first part alone would drop it. */
+const reminder = reminderRecord({ todoId: rest[1]!.id });
+
+/**
+ * A shell whose load answers the first two to-dos and whose rest waits for the test. Saves are
+ * recorded as they were sent.
+ */
+function stagedShell(revision: string | null = null) {
+  let answerRest: (value: unknown) => void = () => {};
+  let failRest: (error: string) => void = () => {};
+  const saves: Array<{ command: string; snapshot?: AppSnapshot; changes?: SnapshotChanges }> = [];
+  const record = (command: string) => (args?: object) => {
+    saves.push({ command, ...(JSON.parse(JSON.stringify(args)) as object) });
+    return '8';
+  };
+  installFakeShell({
+    load_snapshot: () => ({
+      ...structuredClone(storedSnapshot({ todos: first, advancedReminders: [reminder] })),
+      storedRevision: revision,
+      todosToCome: rest.length,
+    }),
+    load_snapshot_rest: () =>
+      new Promise((resolve, reject) => {
+        answerRest = resolve;
+        failRest = reject;
+      }),
+    save_snapshot: record('save_snapshot'),
+    save_snapshot_changes: record('save_snapshot_changes'),
+  });
+  return {
+    saves,
+    answerRest: () => answerRest(structuredClone(rest)),
+    failRest: (error: string) => failRest(error),
+  };
+}
+
+/** Starts the load; resolves with the store once its first view is shown. */
+async function storeShowingFirstView() {
+  const store = useAppStore();
+  let shown: () => void = () => {};
+  const firstViewShown = new Promise<void>((resolve) => (shown = resolve));
+  const loaded = store.initialize(async () => shown());
+  await firstViewShown;
+  return { store, loaded };
+}
+
+function titles(store: ReturnType<typeof useAppStore>): string[] {
+  return store.snapshot.todos.map((todo) => todo.title);
 }
 
 beforeEach(() => {
@@ -371,5 +426,70 @@ describe('theme actions', () => {
     const store = await readyStore();
     expect(document.documentElement.dataset.theme).toBe('honey-apricot');
     expect(store.boardScope).toBe('month');
+  });
+});
+
+describe('a load in two parts', () => {
+  it('shows the first to-dos inert and saves nothing, not even an edit, until the rest has come', async () => {
+    const shell = stagedShell();
+    const { store, loaded } = await storeShowingFirstView();
+    expect(store.ready).toBe(true);
+    expect(store.restLoading).toBe(true);
+    expect(titles(store)).toEqual(['第一条', '第二条']);
+    expect(store.periodHint).toBe('正在打开待办…');
+
+    store.settings.isCollapsed = true; // as the dock does while the rest comes
+    store.scheduleSave(0);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(shell.saves).toEqual([]);
+    expect(await store.flushBeforeExit()).toBe(true); // a quit now ends at once, with nothing lost
+
+    shell.answerRest();
+    await loaded;
+    expect(store.restLoading).toBe(false);
+    expect(titles(store)).toEqual(['第一条', '第二条', '第三条', '第四条']);
+    expect(store.snapshot.advancedReminders.map((r) => r.id)).toEqual([reminder.id]);
+  });
+
+  it.each([
+    ['sent whole when the load named nothing', null],
+    ['sent as changes that remove nothing when it named what it read', '7'],
+  ])('writes back every record once the rest has come: %s', async (_case, revision) => {
+    const shell = stagedShell(revision);
+    const { store, loaded } = await storeShowingFirstView();
+    store.settings.isCollapsed = true;
+    shell.answerRest();
+    await loaded;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shell.saves).toHaveLength(1);
+    const [save] = shell.saves;
+    const sent = save!.snapshot ?? (save!.changes!.changed as AppSnapshot);
+    if (revision === null) {
+      expect(save!.command).toBe('save_snapshot');
+      expect(sent.todos.map((todo) => todo.id)).toEqual(allIds);
+      expect(sent.advancedReminders.map((r) => r.id)).toEqual([reminder.id]);
+    } else {
+      expect(save!.command).toBe('save_snapshot_changes');
+      expect(save!.changes!.removed).toEqual({});
+    }
+    expect(sent.settings.isCollapsed).toBe(true); // what the panel changed meanwhile stands
+  });
+
+  it.each([
+    ['fails', (shell: ReturnType<typeof stagedShell>) => shell.failRest('读取数据失败：其余待办已无法读取，请重新打开应用'),
+      '读取数据失败：其余待办已无法读取，请重新打开应用'],
+    ['does not come within the load time limit', () => vi.advanceTimersByTimeAsync(5_000), '读取数据超时，请重新打开应用'],
+  ])('leaves the page as a failed load when the rest %s: the error shown, nothing stored shown or saved', async (
+    _case, endRest, error) => {
+    const shell = stagedShell('7');
+    const { store, loaded } = await storeShowingFirstView();
+    await endRest(shell);
+    await loaded;
+    expect(store.restLoading).toBe(false);
+    expect(store.lastError).toBe(error);
+    expect(titles(store)).toEqual([]);
+    store.addTodo('之后的一条');
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(shell.saves).toEqual([]);
   });
 });

@@ -172,6 +172,8 @@ export function useBoardViews(core: StoreCore) {
     return new Date().toLocaleDateString('zh-CN', { month: 'long', day: 'numeric', weekday: 'short' });
   });
   const periodHint = computed(() => {
+    // Counted from the first to-dos alone the figure would be wrong.
+    if (core.restLoading.value) return '正在打开待办…';
     const total = periodTotal.value;
     if (total === 0) return boardScope.value === 'today' ? '从一条待办开始' : '提前记下计划';
     if (periodDone.value === total) return '事项已全部完成';

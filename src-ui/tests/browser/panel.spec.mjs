@@ -150,6 +150,30 @@ export const tests = {
     assert.equal((await shellCalls(page, 'window.destroy')).length, 0);
   },
 
+  'a large load shows its first to-dos inert, then all of them, and saves every one': async (page, baseUrl) => {
+    const todo = (n) => ({
+      id: `t${n}`, title: `第${n}条`, isDone: false, createdAt: '2024-03-01T08:00:00.000', completedAt: null,
+      dueDate: `${dayKey(0)}T00:00:00`, remindAt: null, reminderFired: false, notes: '', sortOrder: n, priority: 0,
+      categoryId: '', tagIds: [], repeatRule: null, repeatSeriesId: null, repeatParentId: null, steps: [], deletedAt: null,
+    });
+    await installFakeShell(page, {
+      snapshot: { ...returningUser, todos: [todo(1), todo(2)], todosToCome: 2 },
+      answers: { load_snapshot_rest: { value: [todo(3), todo(4)], delayMs: 1_500 } },
+    });
+    await page.goto(baseUrl);
+    await page.getByText('第2条').waitFor();
+    assert.equal(await page.getByText('第3条').count(), 0);
+    // A click and keys while the rest comes reach nothing.
+    const box = await composer(page).boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.keyboard.type('不该加上');
+    assert.equal(await composer(page).inputValue(), '');
+    assert.equal((await shellCalls(page, 'save_snapshot')).length, 0);
+    await page.getByText('第4条').waitFor();
+    const saved = await savedWhen(page, (s) => s.todos.length > 0, savedSnapshot);
+    assert.deepEqual(saved.todos.map((t) => t.title), ['第1条', '第2条', '第3条', '第4条']);
+  },
+
   'a failed exit leaves the panel up with the reason': async (page, baseUrl) => {
     await openPanel(page, baseUrl, { answers: { exit_app: { error: '退出时出错：托盘不可用' } } });
     await deliverShellEvent(page, 'request-app-quit');

@@ -73,7 +73,18 @@ class SnapshotCommands : public ::testing::Test {
     ASSERT_TRUE(storage);
     auto now = storage::write_mark(**storage);
     ASSERT_TRUE(now);
-    storage::keep_for_first_load(**storage, *now, json_of(snapshot));
+    storage::keep_for_first_load(**storage, *now, storage::first_load_text(snapshot));
+  }
+
+  // The small snapshot with `count` copies of its to-do, in stored order by their ids' numbers.
+  static storage::AppSnapshot with_todos(std::size_t count) {
+    storage::AppSnapshot snapshot = small_snapshot();
+    snapshot.todos.resize(count, snapshot.todos.at(0));
+    for (std::size_t n = 0; n < count; ++n) {
+      snapshot.todos[n].id = "todo-" + std::to_string(n);
+      snapshot.todos[n].sort_order = static_cast<std::int64_t>(n);
+    }
+    return snapshot;
   }
 
   // A save's answer: the name of what the database then holds.
@@ -125,6 +136,48 @@ TEST_F(SnapshotCommands, OnlyTheFirstLoadAnswersTheTextKeptAtStart) {
   EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
   keep_for_first_load(read_at_start);  // after the first load: not kept
   EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
+}
+
+// With more to-dos than its first part carries, the first load answers the snapshot with the first
+// of them and counts the others; the rest comes once, in stored order, and both are one reading.
+TEST_F(SnapshotCommands, AFirstLoadOfManyToDosComesInTwoPartsOfOneReading) {
+  storage::AppSnapshot stored = with_todos(storage::first_load_todos + 2);
+  ASSERT_FALSE(save(stored).empty());
+  keep_for_first_load(stored);
+  CommandOutcome first = answer_of("load_snapshot");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->at("todosToCome"), 2);
+  ASSERT_EQ(first->at("todos").size(), storage::first_load_todos);
+  EXPECT_EQ(first->at("todos").back().at("id"), "todo-" + std::to_string(storage::first_load_todos - 1));
+  const Json whole = snapshot_json(stored);
+  const Json rest(whole.at("todos").begin() + static_cast<std::ptrdiff_t>(storage::first_load_todos),
+                  whole.at("todos").end());
+  EXPECT_EQ(answer_of("load_snapshot_rest"), CommandOutcome(rest));
+  EXPECT_FALSE(answer_of("load_snapshot_rest"));  // once
+}
+
+// A page that loads again (after its process crashed) gets the snapshot whole, and any rest kept
+// for the page before it goes.
+TEST_F(SnapshotCommands, ALoadAfterTheFirstPartIsWholeAndTheRestIsGone) {
+  storage::AppSnapshot stored = with_todos(storage::first_load_todos + 1);
+  ASSERT_FALSE(save(stored).empty());
+  keep_for_first_load(stored);
+  ASSERT_TRUE(answer_of("load_snapshot"));
+  EXPECT_EQ(reload(), CommandOutcome(snapshot_json(stored)));
+  EXPECT_FALSE(answer_of("load_snapshot_rest"));
+}
+
+TEST_F(SnapshotCommands, AWriteBetweenTheTwoPartsOfTheFirstLoadRefusesTheRest) {
+  storage::AppSnapshot stored = with_todos(storage::first_load_todos + 1);
+  ASSERT_FALSE(save(stored).empty());
+  keep_for_first_load(stored);
+  ASSERT_TRUE(answer_of("load_snapshot"));
+  auto other = storage::open_storage(temp.path());
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(storage::save_all(*other, small_snapshot()));
+  CommandOutcome rest = answer_of("load_snapshot_rest");
+  ASSERT_FALSE(rest);
+  EXPECT_NE(rest.error().find("读取数据失败"), std::string::npos);
 }
 
 // The first-run snapshot is stored by nobody: its changes alone would leave out what the page
