@@ -1,13 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  addToken,
-  parseChineseNumber,
-  parseNaturalInput,
-  removeToken,
-  validDate,
-  type NaturalInputResult,
-  type NaturalToken,
-} from './naturalInput';
+import { parseNaturalInput, removeToken, type NaturalInputResult, type NaturalToken } from './naturalInput';
 
 // Wednesday 2025-03-12, 10:00 local time; the default day is today.
 const now = new Date(2025, 2, 12, 10, 0);
@@ -36,6 +28,7 @@ describe('parseNaturalInput', () => {
     // text, day key, labels of the date tokens, title
     ['2025-03-08 交表', '2025-03-08', ['03月08日'], '交表'],
     ['2025-3-8', '2025-03-08', ['3月8日'], ''],
+    ['2024-2-29', '2024-02-29', ['2月29日'], ''],
     ['x2025-3-8', undefined, [], 'x2025-3-8'],
     ['3月8日', '2026-03-08', ['3月8日'], ''],
     ['3月1日', '2026-03-01', ['3月1日'], ''],
@@ -48,6 +41,10 @@ describe('parseNaturalInput', () => {
     ['下个月底', '2025-04-30', ['4月30日'], ''],
     ['3天后', '2025-03-15', ['3月15日'], ''],
     ['十 天后', '2025-03-22', ['3月22日'], ''],
+    ['九天后', '2025-03-21', ['3月21日'], ''],
+    ['十五天后', '2025-03-27', ['3月27日'], ''],
+    ['二十三天后', '2025-04-04', ['4月4日'], ''],
+    ['007天后', '2025-03-19', ['3月19日'], ''],
     ['两周后', '2025-03-26', ['3月26日'], ''],
     ['周末大扫除', '2025-03-16', ['3月16日'], '大扫除'],
     ['下周末', '2025-03-23', ['3月23日'], ''],
@@ -83,6 +80,8 @@ describe('parseNaturalInput', () => {
     ['明天 9时5分', '2025-03-13T09:05:00.000', '09:05 提醒'],
     ['明早 8点半', '2025-03-13T08:30:00.000', '08:30 提醒'],
     ['明天 上午两点', '2025-03-13T02:00:00.000', '02:00 提醒'],
+    ['明天 〇点', '2025-03-13T00:00:00.000', '00:00 提醒'],
+    ['明天 二十点', '2025-03-13T20:00:00.000', '20:00 提醒'],
     ['明天 9:30', '2025-03-13T09:30:00.000', '09:30 提醒'],
     ['明天 18：05', '2025-03-13T18:05:00.000', '18:05 提醒'],
     ['今晚 8:30', '2025-03-12T20:30:00.000', '20:30 提醒'],
@@ -124,9 +123,13 @@ describe('parseNaturalInput', () => {
     ['待安排 3点', ['待安排事项不能设置提醒'], null],
     ['待安排 读书 每周', ['重复待办需要先安排日期'], undefined],
     ['2025-02-30', ['日期格式无效'], undefined],
+    ['2025-2-29', ['日期格式无效'], undefined],
+    ['2025-13-1', ['日期格式无效'], undefined],
     ['下个月31号', ['日期格式无效'], undefined],
     ['400天后', ['相对日期无效'], undefined],
     ['0天后', ['相对日期无效'], undefined],
+    ['一二天后', ['相对日期无效'], undefined],
+    ['十十天后', ['相对日期无效'], undefined],
     ['0分钟后', ['相对提醒时间无效'], undefined],
     ['1十分钟后', ['相对提醒时间无效'], undefined],
     ['721小时后', ['相对提醒不能超过30天'], undefined],
@@ -220,31 +223,5 @@ describe('removeToken', () => {
     const [first] = parse(text).tokens as [NaturalToken];
     expect(removeToken(text, first)).toBe('开会');
     expect(removeToken('开会  明天  #a ', { start: 4, end: 6 })).toBe('开会 #a ');
-  });
-});
-
-describe('parseChineseNumber', () => {
-  it.each([
-    ['15', 15], ['007', 7], ['十', 10], ['十五', 15], ['二十', 20], ['二十三', 23],
-    ['两', 2], ['〇', 0], ['九', 9], ['1十', NaN], ['一二', NaN], ['十十', NaN], ['x', NaN], ['', NaN],
-  ])('%s is %d', (text, value) => {
-    expect(parseChineseNumber(text)).toBe(value);
-  });
-});
-
-describe('validDate and addToken', () => {
-  it('refuses days that roll over', () => {
-    expect(validDate(2024, 2, 29)?.getDate()).toBe(29);
-    expect(validDate(2025, 2, 29)).toBeUndefined();
-    expect(validDate(2025, 13, 1)).toBeUndefined();
-  });
-
-  it('refuses a token that overlaps, and accepts one that touches', () => {
-    const tokens: NaturalToken[] = [];
-    const token = { kind: 'tag' as const, raw: 'ab', label: '#ab', start: 2, end: 4 };
-    expect(addToken(tokens, token)).toBe(true);
-    expect(addToken(tokens, { ...token, start: 3, end: 5 })).toBe(false);
-    expect(addToken(tokens, { ...token, start: 4, end: 6 })).toBe(true);
-    expect(tokens.map((t) => t.id)).toEqual(['tag-2-4', 'tag-4-6']);
   });
 });

@@ -110,7 +110,7 @@ function digitValue(text: string): number {
 }
 
 /** ASCII digits, one Chinese digit, or tens and ones around 十 (十五, 二十, 二十三); else NaN. */
-export function parseChineseNumber(text: string): number {
+function parseChineseNumber(text: string): number {
   if (/^[0-9]+$/.test(text)) return Number(text);
   const ten = text.indexOf('十');
   if (ten < 0) return text.length === 1 ? digitValue(text) : NaN;
@@ -122,7 +122,7 @@ export function parseChineseNumber(text: string): number {
 }
 
 /** Local midnight of a real calendar day (no roll-over: 2月30 is refused), else undefined. */
-export function validDate(year: number, month: number, day: number): Date | undefined {
+function validDate(year: number, month: number, day: number): Date | undefined {
   const date = new Date(2000, 0, 1);
   date.setFullYear(year, month - 1, day);
   const real = date.getFullYear() === year && date.getMonth() === month - 1 && date.getDate() === day;
@@ -130,7 +130,7 @@ export function validDate(year: number, month: number, day: number): Date | unde
 }
 
 /** Adds the token unless its span overlaps one already listed; true when added. */
-export function addToken(tokens: NaturalToken[], token: Omit<NaturalToken, 'id'>): boolean {
+function addToken(tokens: NaturalToken[], token: Omit<NaturalToken, 'id'>): boolean {
   if (tokens.some((old) => token.start < old.end && token.end > old.start)) return false;
   tokens.push({ id: `${token.kind}-${token.start}-${token.end}`, ...token });
   return true;

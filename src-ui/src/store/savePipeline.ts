@@ -5,11 +5,11 @@ import { errorText } from '@/bridge/withTimeout';
 
 export const defaultSaveDelayMs = 420;
 export const savingIndicatorDelayMs = 300;
-export const saveRetryDelays = [500, 1_500, 5_000, 15_000, 30_000] as const;
+const saveRetryDelays = [500, 1_500, 5_000, 15_000, 30_000] as const;
 
-export function saveRetryDelay(failures: number): number {
-  const index = Math.min(saveRetryDelays.length - 1, Math.max(0, Math.trunc(failures) || 0));
-  return saveRetryDelays[index] as number;
+/** The wait before the next attempt after so many failures in a row; the last wait repeats. */
+function saveRetryDelay(failures: number): number {
+  return saveRetryDelays[Math.min(failures, saveRetryDelays.length - 1)] as number;
 }
 
 export interface SavePipelineHooks {

@@ -38,6 +38,24 @@ export const tests = {
     assert.equal(await last.getAttribute('aria-current'), 'page');
   },
 
+  'adds a note under the suggested name or a typed one; Enter that ends a composition adds nothing': async (page, baseUrl) => {
+    await openPanel(page, baseUrl, snapshot({ notes: [note({ title: '便签' })] }));
+    await page.getByRole('button', { name: '新增便签' }).click();
+    const dialog = page.locator('.note-create-dialog');
+    const input = dialog.locator('input');
+    assert.equal(await input.inputValue(), '便签2');
+    assert.equal(await input.evaluate((el) => el.selectionEnd - el.selectionStart), 3, 'the suggestion selected');
+
+    await page.keyboard.type('读书');
+    await input.dispatchEvent('keydown', { key: 'Enter', isComposing: true, bubbles: true });
+    assert.equal(await dialog.isVisible(), true, 'the composition\'s Enter keeps the dialog');
+    await input.press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    const saved = await savedWhen(page, (s) => s.categories.some((c) => c.title === '读书'));
+    assert.deepEqual(saved.categories.filter((c) => c.kind === 0).map((c) => c.title), ['便签', '读书']);
+    assert.equal(await page.locator('.note-tabs .category-tab', { hasText: '读书' }).getAttribute('aria-current'), 'page');
+  },
+
   'renames a board, refusing blanks and another board\'s name in other letter case': async (page, baseUrl) => {
     const notes = [note({ title: 'Plans', sortOrder: 1 }), note({ title: '读书', sortOrder: 2 })];
     await openPanel(page, baseUrl, snapshot({ notes }));
@@ -50,7 +68,7 @@ export const tests = {
     await input.fill('   ');
     assert.equal(await dialog.getByRole('button', { name: '保存' }).isDisabled(), true);
     await input.press('Enter');
-    const [message, counter] = [dialog.locator('.note-rename-meta span').first(), dialog.locator('.note-rename-meta span').last()];
+    const [message, counter] = [dialog.locator('.dialog-field-hint span').first(), dialog.locator('.dialog-field-hint span').last()];
     assert.equal(await message.innerText(), '请输入便签名称');
     await input.fill('PLANS');
     await input.press('Enter');
