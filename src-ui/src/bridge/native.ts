@@ -52,17 +52,28 @@ export interface LoadedSnapshot {
   revision: string | null;
   /**
    * Set when `snapshot` holds only the first of the stored to-dos, in stored order: answers the
-   * others (unchecked), once, or fails as a load does.
+   * others (unchecked), once, or fails as a load does; an answer that comes after the time limit
+   * goes to `late`.
    */
-  restOfTodos: (() => Promise<unknown>) | null;
+  restOfTodos: ((late: (rest: unknown) => void) => Promise<unknown>) | null;
 }
 
 /** The keys of the load's answer that name what it was read from and count the to-dos to come; not part of the snapshot. */
 const storedRevisionKey = 'storedRevision';
 const toComeKey = 'todosToCome';
 
-function loadRest(): Promise<unknown> {
-  return withTimeout(invokeCommand('load_snapshot_rest'), loadTimeoutMs, loadTimeoutText);
+/**
+ * Past the time limit a load fails, but a large answer may still be on its way through the web
+ * view: if it comes after all, it goes to `late`.
+ */
+function timedLoad<T>(answer: Promise<T>, late: (value: T) => void): Promise<T> {
+  const timed = withTimeout(answer, loadTimeoutMs, loadTimeoutText);
+  timed.catch(() => answer.then(late, () => {}));
+  return timed;
+}
+
+function loadRest(late: (rest: unknown) => void): Promise<unknown> {
+  return timedLoad(invokeCommand('load_snapshot_rest'), late);
 }
 
 function loadedSnapshotOf(answer: unknown): LoadedSnapshot | null {
@@ -81,16 +92,12 @@ function loadedSnapshotOf(answer: unknown): LoadedSnapshot | null {
 }
 
 /**
- * The stored snapshot as the native side sends it; unchecked (the store repairs it). Past the
- * time limit the load fails, but a large answer may still be on its way through the web view:
- * if it comes after all, it goes to `late`.
+ * The stored snapshot as the native side sends it; unchecked (the store repairs it). An answer
+ * that comes after the time limit goes to `late`.
  */
 export async function loadSnapshot(late: (loaded: LoadedSnapshot) => void = () => {}): Promise<LoadedSnapshot | null> {
   if (isNativeHost()) {
-    const answer = invokeCommand('load_snapshot').then(loadedSnapshotOf);
-    const timed = withTimeout(answer, loadTimeoutMs, loadTimeoutText);
-    timed.catch(() => answer.then((loaded) => loaded && late(loaded), () => {}));
-    return timed;
+    return timedLoad(invokeCommand('load_snapshot').then(loadedSnapshotOf), (loaded) => loaded && late(loaded));
   }
   const text = localStorage.getItem(previewSnapshotKey);
   return text === null ? null : { snapshot: JSON.parse(text) as unknown, revision: null, restOfTodos: null };

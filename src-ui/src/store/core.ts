@@ -168,21 +168,26 @@ export function createStoreCore() {
   }
 
   /**
-   * The load's answer with the rest of its to-dos after the first ones: the stored snapshot whole,
-   * as one answer would have held it.
+   * The load's first part with the rest of its to-dos after the first ones: the stored snapshot
+   * whole, as one answer would have held it.
    */
+  function joined(first: LoadedSnapshot, rest: unknown): LoadedSnapshot {
+    const fields = first.snapshot as Partial<Record<string, unknown>>;
+    if (!Array.isArray(rest) || !Array.isArray(fields.todos)) throw new Error(invalidSnapshotText);
+    return { snapshot: { ...fields, todos: fields.todos.concat(rest) }, revision: first.revision, restOfTodos: null };
+  }
+
+  /** The load's answer whole, its rest read first when it has one; a rest that comes late is adopted late. */
   async function wholeOf(loaded: LoadedSnapshot): Promise<LoadedSnapshot> {
     if (!loaded.restOfTodos) return loaded;
-    const rest = await loaded.restOfTodos();
-    const first = loaded.snapshot as Partial<Record<string, unknown>>;
-    if (!Array.isArray(rest) || !Array.isArray(first.todos)) throw new Error(invalidSnapshotText);
-    return { snapshot: { ...first, todos: first.todos.concat(rest) }, revision: loaded.revision, restOfTodos: null };
+    const rest = await loaded.restOfTodos((late) => adoptLate(() => joined(loaded, late)));
+    return joined(loaded, rest);
   }
 
   /**
    * Adopts the load once the rest of its to-dos has come. The settings the panel changed meanwhile
    * (its dock) stand. A failed or late rest leaves the page as a failed load does: the error
-   * shown, no stored data on the screen, nothing saved.
+   * shown, no stored data on the screen, nothing saved, and a late rest adopted when it comes.
    */
   async function adoptRest(first: LoadedSnapshot): Promise<void> {
     try {
@@ -241,18 +246,26 @@ export function createStoreCore() {
   }
 
   /**
-   * The stored snapshot arriving after the load had timed out: shown and saved as after a restore,
-   * once whole, unless a restore or import has shown newer data meanwhile. Until then no edit was
-   * stored.
+   * The stored snapshot, whole, arriving after its load (or the load's rest) had timed out: shown
+   * and saved as after a restore, unless a restore or import has shown newer data meanwhile.
+   * Until then no edit was stored.
    */
-  async function adoptLateLoad(loaded: LoadedSnapshot): Promise<void> {
+  function adoptLate(whole: () => LoadedSnapshot): void {
     if (adopted) return;
     try {
-      const whole = await wholeOf(loaded);
-      if (!adopted) replaceSnapshot(whole.snapshot);
+      replaceSnapshot(whole().snapshot);
     } catch {
-      // Unreadable, or its rest failed: the load's error stays shown.
+      // Unreadable: the load's error stays shown.
     }
+  }
+
+  function adoptLateLoad(loaded: LoadedSnapshot): void {
+    wholeOf(loaded).then(
+      (whole) => adoptLate(() => whole),
+      () => {
+        // Its rest failed: the load's error stays shown.
+      },
+    );
   }
 
   /**

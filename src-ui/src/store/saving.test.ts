@@ -492,4 +492,17 @@ describe('a load in two parts', () => {
     await vi.advanceTimersByTimeAsync(60_000);
     expect(shell.saves).toEqual([]);
   });
+  it('shows and stores the whole snapshot when the rest comes after its time limit, as a late load', async () => {
+    const shell = stagedShell();
+    const { store, loaded } = await storeShowingFirstView();
+    await vi.advanceTimersByTimeAsync(5_000);
+    await loaded;
+    expect(store.lastError).toBe('读取数据超时，请重新打开应用');
+
+    shell.answerRest();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.lastError).toBe('');
+    expect(titles(store)).toEqual(['第一条', '第二条', '第三条', '第四条']);
+    expect(shell.saves.map((save) => save.snapshot?.todos.map((todo) => todo.id))).toEqual([allIds]);
+  });
 });

@@ -148,7 +148,9 @@ export function useBoardViews(core: StoreCore) {
   /** The number of `periodTodos`, counted without making the live to-do of each. */
   const periodTotal = computed(() => periodEntries.value.length);
   const periodDone = computed(() => periodEntries.value.filter((e) => e.isDone).length);
-  const periodProgress = computed(() => (periodTotal.value === 0 ? 0 : periodDone.value / periodTotal.value));
+  const periodProgress = computed(() =>
+    core.restLoading.value || periodTotal.value === 0 ? 0 : periodDone.value / periodTotal.value,
+  );
 
   const boardTitle = computed(() => {
     const category = activeCategory.value;
@@ -171,8 +173,9 @@ export function useBoardViews(core: StoreCore) {
     }
     return new Date().toLocaleDateString('zh-CN', { month: 'long', day: 'numeric', weekday: 'short' });
   });
+  // While the rest of a large load is on its way, the period's figures (the hint, the progress,
+  // the title bar's count) would be counted from the first to-dos alone: they wait for the whole.
   const periodHint = computed(() => {
-    // Counted from the first to-dos alone the figure would be wrong.
     if (core.restLoading.value) return '正在打开待办…';
     const total = periodTotal.value;
     if (total === 0) return boardScope.value === 'today' ? '从一条待办开始' : '提前记下计划';

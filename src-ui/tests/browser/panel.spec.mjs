@@ -174,6 +174,26 @@ export const tests = {
     assert.deepEqual(saved.todos.map((t) => t.title), ['第1条', '第2条', '第3条', '第4条']);
   },
 
+  'while the rest of a large load comes, the title bar counts no figure from the first to-dos alone': async (page, baseUrl) => {
+    const todo = (n, isDone) => ({
+      id: `t${n}`, title: `第${n}条`, isDone, createdAt: '2024-03-01T08:00:00.000', completedAt: null,
+      dueDate: `${dayKey(0)}T00:00:00`, remindAt: null, reminderFired: false, notes: '', sortOrder: n, priority: 0,
+      categoryId: '', tagIds: [], repeatRule: null, repeatSeriesId: null, repeatParentId: null, steps: [], deletedAt: null,
+    });
+    await installFakeShell(page, {
+      snapshot: { ...returningUser, todos: [todo(1, false), todo(2, true)], todosToCome: 2 },
+      answers: { load_snapshot_rest: { value: [todo(3, true), todo(4, false)], delayMs: 1_500 } },
+    });
+    await page.goto(baseUrl);
+    await page.getByText('第1条').waitFor();
+    const count = page.locator('.titlebar .title-line span');
+    assert.equal(await page.getByText('第4条').count(), 0);
+    // Today holds 4 to-dos, 2 done: "1 / 2" would name the first part as if it were all.
+    assert.notEqual((await count.textContent())?.trim(), '1 / 2');
+    await page.getByText('第4条').waitFor();
+    assert.equal((await count.textContent())?.trim(), '2 / 4');
+  },
+
   'a failed exit leaves the panel up with the reason': async (page, baseUrl) => {
     await openPanel(page, baseUrl, { answers: { exit_app: { error: '退出时出错：托盘不可用' } } });
     await deliverShellEvent(page, 'request-app-quit');
