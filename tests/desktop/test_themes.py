@@ -51,7 +51,7 @@ def image_size(path):
 def ended(pid):
     try:
         return Path(f"/proc/{pid}/stat").read_text().split(")")[-1].split()[0] == "Z"
-    except FileNotFoundError:
+    except OSError:  # gone, or reaped between opening its stat file and reading it
         return True
 
 
