@@ -182,13 +182,26 @@ export function usePanel(store: AppStore) {
   }
 
   /**
+   * The quick-add window is heard from the moment the panel is seen. A to-do it sends while the
+   * rest of a large load is on its way is added once the whole has come.
+   */
+  function listenForQuickAdd(whole: Promise<void>): void {
+    const send = (result: unknown) => emitToWindow('quick-add', quickAddResultEvent, result);
+    const respond = createQuickAddResponder(store, send);
+    listenNative(quickAddRequestEvent, (payload) => void whole.then(() => respond(payload)));
+    listenNative(quickAddResetEvent, sendQuickAddContext);
+    listenNative(quickAddContextRequestEvent, sendQuickAddContext);
+  }
+
+  /**
    * A quit is heard from the moment the panel is seen: it stores what is unsaved, then ends. The
    * rest of a large load is read once the first view is on the screen: reading it sooner would
    * hold back the frames that show it.
    */
-  async function showFirstView(shown: () => void, restToCome: boolean): Promise<void> {
+  async function showFirstView(shown: () => void, restToCome: boolean, whole: Promise<void>): Promise<void> {
     if (unmounted || !isNativeHost()) return;
     listenNative('request-app-quit', () => void actions.quitApp());
+    listenForQuickAdd(whole);
     await showPanel(shown);
     if (restToCome) await firstFramesDrawn();
   }
@@ -199,7 +212,10 @@ export function usePanel(store: AppStore) {
     teardown.push(releaseSaves);
     // The first view is shown as soon as it can be, before the rest of the to-dos has come (the
     // store holds the panel inert until then); listeners that edit wait for all of it.
-    await store.initialize((restToCome) => showFirstView(releaseSaves, restToCome));
+    let loadedWhole = (): void => {};
+    const whole = new Promise<void>((resolve) => (loadedWhole = resolve));
+    await store.initialize((restToCome) => showFirstView(releaseSaves, restToCome, whole));
+    loadedWhole();
     store.refreshThemeAccess();
     if (unmounted) return;
     teardown.push(listenForThemeChanges(store));
@@ -210,13 +226,7 @@ export function usePanel(store: AppStore) {
     addListener(window, 'keydown', createPanelKeydown(store, actions));
     addListener(window, 'blur', windowBlurred);
     addListener(document, 'contextmenu', createItemMenuForwarding(() => store.openTodoMenuId), true);
-    if (isNativeHost()) {
-      const send = (result: unknown) => emitToWindow('quick-add', quickAddResultEvent, result);
-      listenNative(quickAddRequestEvent, createQuickAddResponder(store, send));
-      listenNative(quickAddResetEvent, sendQuickAddContext);
-      listenNative(quickAddContextRequestEvent, sendQuickAddContext);
-      listenNative('focus-draft', () => void focusDraft());
-    }
+    if (isNativeHost()) listenNative('focus-draft', () => void focusDraft());
     releaseSaves();
     if (unmounted) return;
     teardown.push(watch(() => store.settings.isCollapsed === true, (collapsed) => collapsed && closeAll(), { flush: 'sync' }));

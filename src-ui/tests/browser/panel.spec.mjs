@@ -40,6 +40,13 @@ function dayKey(offsetDays) {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 }
 
+/** A to-do due today, as the native side stores it, for a load that comes in two parts. */
+const stagedTodo = (n, isDone = false) => ({
+  id: `t${n}`, title: `第${n}条`, isDone, createdAt: '2024-03-01T08:00:00.000', completedAt: null,
+  dueDate: `${dayKey(0)}T00:00:00`, remindAt: null, reminderFired: false, notes: '', sortOrder: n, priority: 0,
+  categoryId: '', tagIds: [], repeatRule: null, repeatSeriesId: null, repeatParentId: null, steps: [], deletedAt: null,
+});
+
 export const tests = {
   'the composer shows what it read, adds the to-do on Enter and clears itself': async (page, baseUrl) => {
     await openPanel(page, baseUrl);
@@ -151,38 +158,34 @@ export const tests = {
   },
 
   'a large load shows its first to-dos inert, then all of them, and saves every one': async (page, baseUrl) => {
-    const todo = (n) => ({
-      id: `t${n}`, title: `第${n}条`, isDone: false, createdAt: '2024-03-01T08:00:00.000', completedAt: null,
-      dueDate: `${dayKey(0)}T00:00:00`, remindAt: null, reminderFired: false, notes: '', sortOrder: n, priority: 0,
-      categoryId: '', tagIds: [], repeatRule: null, repeatSeriesId: null, repeatParentId: null, steps: [], deletedAt: null,
-    });
     await installFakeShell(page, {
-      snapshot: { ...returningUser, todos: [todo(1), todo(2)], todosToCome: 2 },
-      answers: { load_snapshot_rest: { value: [todo(3), todo(4)], delayMs: 1_500 } },
+      snapshot: { ...returningUser, todos: [stagedTodo(1), stagedTodo(2)], todosToCome: 2 },
+      answers: { load_snapshot_rest: { value: [stagedTodo(3), stagedTodo(4)], delayMs: 1_500 } },
     });
     await page.goto(baseUrl);
     await page.getByText('第2条').waitFor();
     assert.equal(await page.getByText('第3条').count(), 0);
-    // A click and keys while the rest comes reach nothing.
+    // A click and keys while the rest comes reach nothing; the quick-add window's to-do waits for it.
     const box = await composer(page).boundingBox();
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await page.keyboard.type('不该加上');
     assert.equal(await composer(page).inputValue(), '');
+    await deliverShellEvent(page, 'quick-add-request', {
+      requestId: 'q1', title: '快速添加的一条', dueDate: null, remindAt: null, priority: 0, tagIds: [], tagNames: [],
+    });
     assert.equal((await shellCalls(page, 'save_snapshot')).length, 0);
     await page.getByText('第4条').waitFor();
-    const saved = await savedWhen(page, (s) => s.todos.length > 0, savedSnapshot);
-    assert.deepEqual(saved.todos.map((t) => t.title), ['第1条', '第2条', '第3条', '第4条']);
+    await page.waitForFunction(() => window.__fakeShell.emitted.some((e) => e.event === 'quick-add-result'));
+    const [answer] = await page.evaluate(() => window.__fakeShell.emitted.filter((e) => e.event === 'quick-add-result'));
+    assert.deepEqual(answer.payload, { requestId: 'q1', ok: true });
+    const saved = await savedWhen(page, (s) => s.todos.length > 4, savedSnapshot);
+    assert.deepEqual(saved.todos.map((t) => t.title).sort(), ['快速添加的一条', '第1条', '第2条', '第3条', '第4条'].sort());
   },
 
   'while the rest of a large load comes, the title bar counts no figure from the first to-dos alone': async (page, baseUrl) => {
-    const todo = (n, isDone) => ({
-      id: `t${n}`, title: `第${n}条`, isDone, createdAt: '2024-03-01T08:00:00.000', completedAt: null,
-      dueDate: `${dayKey(0)}T00:00:00`, remindAt: null, reminderFired: false, notes: '', sortOrder: n, priority: 0,
-      categoryId: '', tagIds: [], repeatRule: null, repeatSeriesId: null, repeatParentId: null, steps: [], deletedAt: null,
-    });
     await installFakeShell(page, {
-      snapshot: { ...returningUser, todos: [todo(1, false), todo(2, true)], todosToCome: 2 },
-      answers: { load_snapshot_rest: { value: [todo(3, true), todo(4, false)], delayMs: 1_500 } },
+      snapshot: { ...returningUser, todos: [stagedTodo(1), stagedTodo(2, true)], todosToCome: 2 },
+      answers: { load_snapshot_rest: { value: [stagedTodo(3, true), stagedTodo(4)], delayMs: 1_500 } },
     });
     await page.goto(baseUrl);
     await page.getByText('第1条').waitFor();
