@@ -163,9 +163,9 @@ std::optional<FirstLoadText> take_first_load_text(Storage& storage) {
     storage.start_text.reset();
     return std::nullopt;
   }
-  FirstLoadText first = std::move(storage.start_text->parts);
-  if (first.rest) storage.start_text->parts.rest = std::exchange(first.rest, std::nullopt);
-  else storage.start_text.reset();
+  auto& parts = storage.start_text->parts;
+  FirstLoadText first{std::move(parts.text), std::nullopt, parts.rest_count};
+  if (!parts.rest) storage.start_text.reset();  // a rest stays for `take_first_load_rest`
   return first;
 }
 
