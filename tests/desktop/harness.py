@@ -754,7 +754,9 @@ class DesktopTest(unittest.TestCase):
         """Makes the account a person's who has used the panel before: their data stored, the
         first-run guide behind them, and `settings` stored. The program is started once for it
         and stopped."""
-        self.start_panel().stop()
+        program = self.start_panel()
+        wait_until(self.account.settings, what="the first save")  # a slow start may not have saved yet
+        program.stop()
         self.account.update_settings(**{"onboardingCompleted": True, **settings})
 
     def start_returning(self):

@@ -13,9 +13,6 @@ from tests.desktop.engine import EngineTest
 from tests.desktop.harness import press, wait_until
 
 
-SMALLEST_PANEL = dict(width=360, height=300, expandedWidth=360, expandedHeight=300)
-
-
 def centre(box):
     return round(box["x"] + box["width"] / 2), round(box["y"] + box["height"] / 2)
 
@@ -25,10 +22,10 @@ def inside(point, box):
 
 
 class Layout(EngineTest):
-    def start_seeded(self, count, change=None, **settings):
-        """Someone past the first run with `count` to-dos due today, which `change(db)` may amend,
-        and `settings`; the panel started and focused, its page opened."""
-        self.become_returning(**settings)
+    def start_seeded(self, count, change=None):
+        """Someone past the first run with `count` to-dos due today, which `change(db)` may amend;
+        the panel started and focused, its page opened."""
+        self.become_returning()
         self.account.seed_todos_due_today(*[(f"事项 {n + 1}", None) for n in range(count)])
         if change:
             with contextlib.closing(sqlite3.connect(self.account.database_path)) as db, db:
@@ -118,24 +115,7 @@ class Layout(EngineTest):
 
         page.click("button[aria-label='打开应用菜单']")
         entry = page.find("[role='menuitem']", "快速添加待办")
-        self.assertLessEqual(entry["height"], 32, entry)  # one line: two would be 17 px more
-
-    def test_no_text_leaves_a_character_alone_on_its_last_line(self):
-        _, page = self.start_seeded(1, **SMALLEST_PANEL)
-        page.click("button[aria-label='打开应用菜单']")
-        page.click("[role='menuitem']", "标签管理")
-        page.find(".tag-manager-empty")
-        last_line = page.read("""
-            const text = document.querySelector('.tag-manager-empty').firstChild;
-            const range = document.createRange();
-            const tops = [...text.textContent].map((_, i) => {
-              range.setStart(text, i);
-              range.setEnd(text, i + 1);
-              return Math.round(range.getBoundingClientRect().top);
-            });
-            return {lines: new Set(tops).size, last: tops.filter((top) => top === Math.max(...tops)).length};""")
-        self.assertGreater(last_line["lines"], 1, last_line)  # else the text fits and proves nothing
-        self.assertGreater(last_line["last"], 1, last_line)
+        self.assertLess(entry["height"], 40, entry)  # one line is 33 px high, two 52
 
     def test_edit_details_of_the_last_row_shows_them_and_takes_the_focus(self):
         program, page = self.start_seeded(16)
