@@ -128,13 +128,29 @@ class Tray(DesktopTest):
         super().setUp()
         self.tray = TRAYS.get(HOST, XEmbedTray)()
 
+    def start_past_the_guide(self):
+        """start_ready, with the Escape that finishes the first-run guide pressed again until it
+        lands: on a busy machine the page may not listen yet when the first comes."""
+        program = self.start_panel()
+
+        def finished():
+            program.focus()
+            press("Escape")
+            for _ in range(6):  # the page stores the setting a moment after the guide closes
+                if self.account.settings().get("onboardingCompleted") is True:
+                    return True
+                time.sleep(0.5)
+            return False
+        wait_until(finished, 60, what="the first-run guide to be finished")
+        return program
+
     def hide_panel(self, program):
         program.focus()
         press("ctrl+shift+h")
         wait_until(lambda: not visible_windows(PANEL_TITLE), what="the panel to hide")
 
     def test_the_icon_shows_at_the_hosts_size_its_click_brings_the_panel_back_and_its_menu_quits(self):
-        program = self.start_ready()
+        program = self.start_past_the_guide()
         self.tray.wait_shown()
         self.hide_panel(program)
         self.tray.click()
@@ -143,7 +159,7 @@ class Tray(DesktopTest):
         self.assert_clean_exit(program)
 
     def test_a_host_killed_and_started_again_neither_ends_the_program_nor_loses_the_icon(self):
-        program = self.start_ready()
+        program = self.start_past_the_guide()
         self.tray.wait_shown()
         program.add_todo("托盘退出时刚输入")
         os.kill(host_pid(), signal.SIGKILL)
