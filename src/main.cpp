@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
           .on_global_shortcut = std::bind_front(on_global_shortcut, options.shortcuts()),
           .on_window_event = on_window_event,
           .setup = [options](shell::App& app, shell::ManagedState& state) { return setup_app(app, state, options); },
-          .invoke = std::bind_front(commands::dispatch, commands),
+          .invoke = std::bind_front(commands::invoke_handler, commands),
           .reads_argument_text = std::bind_front(commands::reads_argument_text, commands),
           .on_run_event = on_run_event,
       },

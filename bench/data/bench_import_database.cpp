@@ -122,7 +122,7 @@ void BM_ImportDatabase(benchmark::State& state) {
     call.responder = shell::Responder([&](commands::CommandOutcome outcome) { ok = outcome.has_value(); });
     const long before = current_rss_kib();
     reset_peak_rss();
-    commands::dispatch(commands::program_commands(), std::move(call));
+    commands::invoke_handler(commands::program_commands(), std::move(call));
     added_mib = static_cast<double>(peak_rss_kib() - before) / 1024.0;
     if (!ok) state.SkipWithError("import failed");
   }
@@ -170,7 +170,7 @@ void BM_ImportSnapshotOfAMillionToDos(benchmark::State& state) {
     });
     const long before = current_rss_kib();
     reset_peak_rss();
-    commands::dispatch(commands::program_commands(), std::move(call));
+    commands::invoke_handler(commands::program_commands(), std::move(call));
     added_mib = static_cast<double>(peak_rss_kib() - before) / 1024.0;
   }
   if (!refused) state.SkipWithError("the import was not refused for its count");
@@ -221,7 +221,7 @@ Measured measure(shell::Invocation call, const LiveData& live) {
                                     [&](shell::JsonText) { measured.outcome = shell::Json(nullptr); });
   const long before = current_rss_kib();
   reset_peak_rss();
-  commands::dispatch(commands::program_commands(), std::move(call));
+  commands::invoke_handler(commands::program_commands(), std::move(call));
   measured.added_mib = static_cast<double>(peak_rss_kib() - before) / 1024.0;
   return measured;
 }

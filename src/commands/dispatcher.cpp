@@ -41,7 +41,7 @@ void answer(const CommandEntry& entry, const shell::Invocation& call) {
 
 }  // namespace
 
-bool dispatch(CommandTable table, shell::Invocation invocation) {
+bool invoke_handler(CommandTable table, shell::Invocation invocation) {
   auto entry = std::ranges::find(table, std::string_view(invocation.command), &CommandEntry::name);
   if (entry == table.end()) return false;
 

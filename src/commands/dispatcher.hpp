@@ -40,7 +40,7 @@ using CommandTable = std::span<const CommandEntry>;
 // Handles `invocation` with the first entry whose name equals its command (case-sensitive).
 // Returns false, without answering, when no entry matches: the shell then rejects the call
 // as a command it does not know.
-bool dispatch(CommandTable table, shell::Invocation invocation);
+bool invoke_handler(CommandTable table, shell::Invocation invocation);
 
 // The program's commands (command_table.cpp).
 CommandTable program_commands();

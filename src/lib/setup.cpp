@@ -192,7 +192,7 @@ SetupResult start_window_watcher(shell::App& app, shell::ManagedState& state, sh
   auto native = native_window(main);
   if (!native) return std::unexpected(native.error());
   auto emit_collapsed = [&app] { static_cast<void>(app.emit_to(main_label, events::native_window_collapsed)); };
-  state.manage(platform::WindowWatcher::start(std::move(flags), std::move(*native), std::move(emit_collapsed)));
+  state.manage(platform::run_window_watcher(std::move(flags), std::move(*native), std::move(emit_collapsed)));
   return {};
 }
 

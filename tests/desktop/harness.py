@@ -451,8 +451,9 @@ class Notifications:
 class Account:
     """One person's account: a fresh HOME with its XDG folders, and the program's data folder."""
 
-    def __init__(self):
-        self.home = Path(tempfile.mkdtemp(prefix="pinlet-journey-"))
+    def __init__(self, base=None):
+        """`base`: the folder to make HOME in (the system's temporary folder by default)."""
+        self.home = Path(tempfile.mkdtemp(prefix="pinlet-journey-", dir=base))
         self.runtime = self.home / "runtime"
         self.runtime.mkdir(mode=0o700)
         self.data_dir = self.home / ".local" / "share" / IDENTIFIER
@@ -527,6 +528,11 @@ class Account:
                 " priority, category_id, repeat_rule) VALUES (?, ?, 0, ?, ?, 0, '', ?, 0, ?, ?)",
                 [(f"{n:032x}", title, f"{today}T08:00:00.000", f"{today}T00:00:00", n, category, rule)
                  for n, (title, rule) in enumerate(todos)])
+
+    def files(self):
+        """Every file and folder under the data folder with its size and modification time."""
+        return {str(path.relative_to(self.data_dir)): (path.lstat().st_size, path.lstat().st_mtime_ns)
+                for path in self.data_dir.rglob("*")}
 
     def log(self):
         path = self.data_dir / "logs" / "pinlet.log"
@@ -787,6 +793,18 @@ class DesktopTest(unittest.TestCase):
 
     def titles(self):
         return [todo["title"] for todo in self.account.todos("title")]
+
+    def copy_after_clean_quit(self):
+        """A person's data folder as a clean quit leaves it, with "已保存" stored: the program is
+        run once for it, and the copy is returned (it lies in HOME, beside the data folder)."""
+        program = self.start_ready()
+        program.add_todo("已保存")
+        wait_until(lambda: self.titles() == ["已保存"], what="the to-do to be stored")
+        quit_from_tray()
+        self.assert_clean_exit(program)
+        clean = self.account.home / "after-clean-quit"
+        shutil.copytree(self.account.data_dir, clean)
+        return clean
 
     def assert_clean_exit(self, program, timeout=15.0):
         code = program.process.wait(timeout)

@@ -7,7 +7,7 @@ import os
 import shutil
 import sqlite3
 
-from tests.desktop.harness import DesktopTest, quit_from_tray, wait_until
+from tests.desktop.harness import DesktopTest, wait_until
 
 BACKUP = "pinlet-20261201-090000-000.db"
 
@@ -53,13 +53,7 @@ def another_databases_log(database, folder):
 class DataFolderParts(DesktopTest):
     def prepare(self):
         """A person's data folder after a clean quit, "已保存" stored, with a backup of it beside."""
-        program = self.start_ready()
-        program.add_todo("已保存")
-        wait_until(lambda: self.titles() == ["已保存"], what="the to-do to be stored")
-        quit_from_tray()
-        self.assert_clean_exit(program)
-        clean = self.account.home / "after-clean-quit"
-        shutil.copytree(self.account.data_dir, clean)
+        clean = self.copy_after_clean_quit()
         (clean / "backups").mkdir(exist_ok=True)
         shutil.copy(clean / "pinlet.db", clean / "backups" / BACKUP)
         return clean

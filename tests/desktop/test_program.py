@@ -3,7 +3,6 @@ global shortcuts pressed with xdotool, and its files read back with sqlite3 and 
 The page side is a small fixture page served as the development server, which reports what
 reaches it and runs the calls a test queues for its window."""
 
-import contextlib
 import fcntl
 import http.server
 import json
@@ -13,7 +12,6 @@ import select
 import shutil
 import signal
 import socket
-import sqlite3
 import stat
 import subprocess
 import tempfile
@@ -22,7 +20,7 @@ import unittest
 from pathlib import Path
 from urllib.parse import parse_qs, urlparse
 
-from tests.desktop.harness import (IDENTIFIER, PROGRAM, ROOT, SCREEN_WIDTH as WORK_WIDTH, WORK_HEIGHT, holds,
+from tests.desktop.harness import (IDENTIFIER, PROGRAM, Account, ROOT, SCREEN_WIDTH as WORK_WIDTH, WORK_HEIGHT, holds,
                                    press, quit_from_tray, show_quick_add, tray_icon_centre, visible_windows, wait_until,
                                    xdotool)
 
@@ -107,40 +105,13 @@ class PageServer:
         return self.wait_for(label=label, kind="answer", id=self.next_id)
 
 
-class Desktop:
-    """One person's account: a fresh HOME with its XDG folders, under `base` when given."""
-
-    def __init__(self, base=None):
-        self.home = Path(tempfile.mkdtemp(prefix="pinlet-e2e-", dir=base))
-        self.runtime = self.home / "runtime"
-        self.runtime.mkdir(mode=0o700)
-        self.data_dir = self.home / ".local" / "share" / IDENTIFIER
-        self.env = dict(os.environ, HOME=str(self.home), XDG_DATA_HOME=str(self.home / ".local" / "share"),
-                        XDG_CONFIG_HOME=str(self.home / ".config"), XDG_CACHE_HOME=str(self.home / ".cache"),
-                        XDG_RUNTIME_DIR=str(self.runtime))
+class Desktop(Account):
+    """An account whose program shows the fixture page of `server` in place of its own."""
 
     def start(self, server, *args, env=None):
         env = dict(self.env, PINLET_DEV_URL=server.url, **(env or {}))
         return subprocess.Popen([str(PROGRAM), *args], env={k: v for k, v in env.items() if v is not None},
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-    def files(self):
-        """Every file and folder under the data folder with its size and modification time."""
-        return {str(path.relative_to(self.data_dir)): (path.lstat().st_size, path.lstat().st_mtime_ns)
-                for path in self.data_dir.rglob("*")}
-
-    def log(self):
-        path = self.data_dir / "logs" / "pinlet.log"
-        return [json.loads(line) for line in path.read_text().splitlines()] if path.exists() else []
-
-    def log_events(self):
-        return [line["event"] for line in self.log()]
-
-    def database(self):
-        return contextlib.closing(sqlite3.connect(f"file:{self.data_dir / 'pinlet.db'}?mode=ro", uri=True))
-
-    def remove(self):
-        shutil.rmtree(self.home, ignore_errors=True)
 
 
 class ProgramTest(unittest.TestCase):

@@ -16,14 +16,7 @@ class DamagedFiles(DesktopTest):
     def prepare_damage(self):
         """A person's data as a crash leaves it: "已保存" in pinlet.db since a clean quit, then
         "未保存" only in the -wal of a run that was killed. Returns copies of both states."""
-        program = self.start_ready()
-        program.add_todo("已保存")
-        wait_until(lambda: self.titles() == ["已保存"], what="the first to-do to be stored")
-        quit_from_tray()
-        self.assert_clean_exit(program)
-        clean = self.account.home / "after-clean-quit"
-        shutil.copytree(self.account.data_dir, clean)
-
+        clean = self.copy_after_clean_quit()
         program = self.start_panel()
         program.add_todo("未保存")
         wait_until(lambda: sorted(self.titles()) == sorted(["已保存", "未保存"]), what="the second to-do to be stored")

@@ -38,8 +38,11 @@ type TimeShift = (time: number) => number;
 
 const unchanged: TimeShift = (time) => time;
 
-/** The quiet-hours rule with its bounds read once, for loops over many reminders. */
-function quietHoursShift(quiet?: QuietHours | null): TimeShift {
+/**
+ * The quiet-hours rule: a time moved out of the quiet hours. Its bounds are read once and the
+ * rule applied to each time, for loops over many reminders.
+ */
+function applyQuietHours(quiet?: QuietHours | null): TimeShift {
   if (!quiet?.enabled || !isValidTimeOfDay(quiet.start) || !isValidTimeOfDay(quiet.end)) return unchanged;
   const start = minutesOfDay(quiet.start);
   const end = minutesOfDay(quiet.end);
@@ -59,8 +62,8 @@ function quietHoursShift(quiet?: QuietHours | null): TimeShift {
  * When a reminder goes off, seen at `now`: one ahead at its time moved out of the quiet hours;
  * a missed one at once, unless it is quiet now: then at the end of the quiet hours.
  */
-function effectiveTimeAt(now: number, quiet?: QuietHours | null): TimeShift {
-  const shift = quietHoursShift(quiet);
+function effectiveReminderTime(now: number, quiet?: QuietHours | null): TimeShift {
+  const shift = applyQuietHours(quiet);
   const shiftedNow = shift(now);
   return (time) => (time > now ? shift(time) : Math.max(shift(time), shiftedNow));
 }
@@ -98,7 +101,7 @@ export function dueReminders(
   now: number = Date.now(),
   quiet?: QuietHours | null,
 ): DueReminder[] {
-  const effectiveTime = effectiveTimeAt(now, quiet);
+  const effectiveTime = effectiveReminderTime(now, quiet);
   const due: Array<{ time: number; entry: DueReminder }> = [];
   forEachWaitingReminder(todos, advanced, (todo, time, remindAt, reminder) => {
     // Quiet hours only ever delay a reminder, so one still ahead cannot be due.
@@ -118,7 +121,7 @@ export function nextReminderDelay(
   advanced: readonly AdvancedReminder[] = [],
   quiet?: QuietHours | null,
 ): number | null {
-  const effectiveTime = effectiveTimeAt(now, quiet);
+  const effectiveTime = effectiveReminderTime(now, quiet);
   let earliest = Infinity;
   forEachWaitingReminder(todos, advanced, (_todo, time) => {
     // The effective time is never earlier than the reminder's own.

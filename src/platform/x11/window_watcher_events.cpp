@@ -66,11 +66,11 @@ WindowWatcher::WindowWatcher(std::shared_ptr<const WindowPolicyFlags> flags, X11
       emit_collapsed_(std::move(emit_collapsed)),
       hooks_(std::make_unique<Hooks>()) {}
 
-std::shared_ptr<WindowWatcher> WindowWatcher::start(std::shared_ptr<const WindowPolicyFlags> flags,
-                                                    X11WindowSystem main_window, std::function<void()> emit_collapsed) {
+std::shared_ptr<WindowWatcher> run_window_watcher(std::shared_ptr<const WindowPolicyFlags> flags,
+                                                  X11WindowSystem main_window, std::function<void()> emit_collapsed) {
   std::shared_ptr<WindowWatcher> watcher(
       new WindowWatcher(std::move(flags), std::move(main_window), std::move(emit_collapsed)));
-  Hooks& hooks = *watcher->hooks_;
+  WindowWatcher::Hooks& hooks = *watcher->hooks_;
 
   // The panel: the pointer crossing its edge, and its map, move and resize.
   hooks.widget = GTK_WIDGET(g_object_ref(watcher->window_.gtk_window()));

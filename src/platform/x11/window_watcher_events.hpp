@@ -12,12 +12,16 @@
 
 namespace pinlet::platform {
 
+class WindowWatcher;
+
+// Starts watching the main window; it watches for as long as the result lives. `emit_collapsed`
+// runs after a look that collapsed the panel (the caller emits "native-window-collapsed" to the
+// main window there).
+std::shared_ptr<WindowWatcher> run_window_watcher(std::shared_ptr<const WindowPolicyFlags> flags,
+                                                  X11WindowSystem main_window, std::function<void()> emit_collapsed);
+
 class WindowWatcher {
  public:
-  // `emit_collapsed` runs after a look that collapsed the panel (the caller emits
-  // "native-window-collapsed" to the main window there).
-  static std::shared_ptr<WindowWatcher> start(std::shared_ptr<const WindowPolicyFlags> flags,
-                                              X11WindowSystem main_window, std::function<void()> emit_collapsed);
   WindowWatcher(const WindowWatcher&) = delete;
   WindowWatcher& operator=(const WindowWatcher&) = delete;
   ~WindowWatcher();
@@ -27,6 +31,8 @@ class WindowWatcher {
   void look_soon();
 
  private:
+  friend std::shared_ptr<WindowWatcher> run_window_watcher(std::shared_ptr<const WindowPolicyFlags> flags,
+                                                  X11WindowSystem main_window, std::function<void()> emit_collapsed);
   struct Hooks;
   WindowWatcher(std::shared_ptr<const WindowPolicyFlags> flags, X11WindowSystem main_window,
                 std::function<void()> emit_collapsed);

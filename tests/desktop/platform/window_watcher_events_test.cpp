@@ -30,7 +30,7 @@ TEST_F(WindowWatcherEvents, KeepsThePanelsPromisesOnTheServersNewsAndAsksNothing
   auto flags = std::make_shared<WindowPolicyFlags>();
   int collapsed_events = 0;
   warp_pointer(1000, 200);
-  auto watcher = WindowWatcher::start(flags, *panel, [&] { ++collapsed_events; });
+  auto watcher = run_window_watcher(flags, *panel, [&] { ++collapsed_events; });
 
   // Docked and expanded with the pointer on it: nothing to do, and no request while nothing changes.
   testing::settle(600ms);
@@ -86,7 +86,7 @@ TEST_F(WindowWatcherEvents, ALostWindowReturnsToTheRightEdgeAfterAboutThreeSecon
   flags->topmost.store(false);
   flags->auto_collapse_enabled.store(false);  // else, back at the edge, it collapses at once
   const auto started = Clock::now();
-  auto watcher = WindowWatcher::start(flags, *lost, [] {});
+  auto watcher = run_window_watcher(flags, *lost, [] {});
   ASSERT_TRUE(testing::wait_until([&] { return overlaps(*lost->window_rect(), screen); }, 15s));
   EXPECT_GE(Clock::now() - started, 2750ms);  // a window lost for less than that may come back by itself
   EXPECT_EQ(lost->window_rect(), (Rect{880, 100, 1280, 400}));

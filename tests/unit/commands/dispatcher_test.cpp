@@ -103,7 +103,7 @@ struct Harness {
   // Dispatches and returns the single answer (running the tasks the call started).
   CommandOutcome answer_of(std::string command, Json payload = Json::object()) {
     Call made = call(std::move(command), std::move(payload));
-    EXPECT_TRUE(dispatch(test_commands, made.invocation));
+    EXPECT_TRUE(invoke_handler(test_commands, made.invocation));
     run_tasks();
     EXPECT_EQ(made.answers->size(), 1u) << made.invocation.command;
     return made.answers->empty() ? CommandOutcome(std::unexpected("no answer")) : made.answers->front();
@@ -120,7 +120,7 @@ TEST(Dispatcher, NamesOutsideTheTableAreLeftToTheShell) {
   Harness harness;
   for (const char* name : {"Restore_backup", "RESTORE_BACKUP", "restore_backup ", "restore", "", "window.hide"}) {
     Call made = harness.call(name, {{"name", "x.db"}});
-    EXPECT_FALSE(dispatch(test_commands, made.invocation)) << name;
+    EXPECT_FALSE(invoke_handler(test_commands, made.invocation)) << name;
     EXPECT_TRUE(made.answers->empty()) << name;
   }
   EXPECT_EQ(body_runs, 0);
@@ -208,7 +208,7 @@ TEST(Dispatcher, ReadsASnapshotLeftAsTextAsAParsedOne) {
     made.invocation.argument_texts = {text, {{"snapshot", *text}}, 126, [text]() -> std::expected<Json, std::string> {
                                         return Json{{"snapshot", Json::parse(*text)}};
                                       }};
-    ASSERT_TRUE(dispatch(test_commands, made.invocation));
+    ASSERT_TRUE(invoke_handler(test_commands, made.invocation));
     harness.run_tasks();
     ASSERT_EQ(made.answers->size(), 1u);
     EXPECT_EQ(made.answers->front(), harness.answer_of("save_snapshot", {{"snapshot", Json::parse(document)}}))
@@ -221,7 +221,7 @@ TEST(Dispatcher, ReadsASnapshotLeftAsTextAsAParsedOne) {
                                     []() -> std::expected<Json, std::string> {
                                       return std::unexpected("invalid payload: the call's parse error");
                                     }};
-  ASSERT_TRUE(dispatch(test_commands, made.invocation));
+  ASSERT_TRUE(invoke_handler(test_commands, made.invocation));
   harness.run_tasks();
   EXPECT_EQ(*made.answers, std::vector{CommandOutcome(std::unexpected("invalid payload: the call's parse error"))});
 }
@@ -257,9 +257,9 @@ TEST(Dispatcher, TaskCommandsAnswerFromTheirTaskIndependently) {
   Call from_quick_add = harness.call("load_snapshot", Json::object(), "quick-add");
   Call bad_save = harness.call("save_snapshot", {{"snapshot", nullptr}});
 
-  EXPECT_TRUE(dispatch(test_commands, from_main.invocation));
-  EXPECT_TRUE(dispatch(test_commands, from_quick_add.invocation));
-  EXPECT_TRUE(dispatch(test_commands, bad_save.invocation));
+  EXPECT_TRUE(invoke_handler(test_commands, from_main.invocation));
+  EXPECT_TRUE(invoke_handler(test_commands, from_quick_add.invocation));
+  EXPECT_TRUE(invoke_handler(test_commands, bad_save.invocation));
   EXPECT_TRUE(from_main.answers->empty() && from_quick_add.answers->empty() && bad_save.answers->empty())
       << "the dispatcher returns before the tasks answer, argument rejections included";
   ASSERT_EQ(harness.pending_tasks.size(), 3u);
@@ -279,7 +279,7 @@ TEST(Dispatcher, TaskCommandsAnswerFromTheirTaskIndependently) {
 TEST(Dispatcher, ProgramTableHandsUnknownNamesToTheShell) {
   Harness harness;
   Call made = harness.call("no_such_command");
-  EXPECT_FALSE(dispatch(program_commands(), made.invocation));
+  EXPECT_FALSE(invoke_handler(program_commands(), made.invocation));
   EXPECT_TRUE(made.answers->empty());
 }
 
@@ -291,7 +291,7 @@ TEST(Dispatcher, WrittenJsonTextReachesThePageAsWritten) {
   std::vector<shell::JsonText> texts;
   made.invocation.responder = shell::Responder([answers = made.answers](CommandOutcome outcome) { answers->push_back(outcome); },
                                                [&texts](shell::JsonText text) { texts.push_back(std::move(text)); });
-  EXPECT_TRUE(dispatch(test_commands, made.invocation));
+  EXPECT_TRUE(invoke_handler(test_commands, made.invocation));
   EXPECT_EQ(texts, std::vector<shell::JsonText>{{R"({"zeta":1,"alpha":[true]})"}});
   EXPECT_TRUE(made.answers->empty());
 

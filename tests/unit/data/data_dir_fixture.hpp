@@ -122,7 +122,7 @@ class CommandHarness {
     invocation.state = &managed_;
     invocation.responder = shell::Responder([outcome](commands::CommandOutcome answer) { *outcome = std::move(answer); });
     PendingCall pending{outcome, invocation.responder};
-    EXPECT_TRUE(commands::dispatch(commands::program_commands(), std::move(invocation)));
+    EXPECT_TRUE(commands::invoke_handler(commands::program_commands(), std::move(invocation)));
     return pending;
   }
 

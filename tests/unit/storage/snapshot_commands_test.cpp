@@ -49,7 +49,7 @@ class SnapshotCommands : public ::testing::Test {
     call.state = &managed;
     call.spawn = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
     call.responder = shell::Responder([answer](CommandOutcome outcome) { answer->set_value(std::move(outcome)); });
-    EXPECT_TRUE(dispatch(program_commands(), std::move(call)));
+    EXPECT_TRUE(invoke_handler(program_commands(), std::move(call)));
     return answer->get_future();
   }
 
