@@ -749,8 +749,10 @@ class DesktopTest(unittest.TestCase):
     def become_returning(self, **settings):
         """Makes the account a person's who has used the panel before: their data stored, the
         first-run guide behind them, and `settings` stored. The program is started once for it
-        and stopped."""
-        self.start_panel().stop()
+        and stopped, once its page has stored what it started with (a moment after it shows)."""
+        program = self.start_panel()
+        wait_until(self.account.settings, what="the first start's settings stored")
+        program.stop()
         self.account.update_settings(**{"onboardingCompleted": True, **settings})
 
     def start_returning(self):
