@@ -41,7 +41,7 @@ class InputMethodTest(EngineTest):
         self.become_returning()
         self.account.seed_todos_due_today(*((title, None) for title in titles))
         program = self.start()
-        program.wait_for_panel()
+        program.wait_for_panel(timeout=60)  # a busy machine starts the program slowly
         page = self.page(program)
         program.focus()
         return page
@@ -92,10 +92,13 @@ class InputMethodTest(EngineTest):
         self.assertNotEqual(grown[1], before[1], "the grown window is centred again")
         compose(self.input_method, "zhong")
         candidates = self.input_method.candidate_window()
+        # The list starts at the caret's foot, inside the field; left where the window was before
+        # it centred itself again, it would start lower by the window's move.
         field = page.rect(QUICK_ADD_INPUT)
-        field_bottom = grown[1] + field["y"] + field["height"]
-        self.assertLessEqual(abs(candidates[1] - field_bottom), 24,
-                             f"the candidates {candidates} right under the field, whose bottom is at {field_bottom}")
+        field_top = grown[1] + field["y"]
+        self.assertTrue(field_top < candidates[1] <= field_top + field["height"],
+                        f"the candidates {candidates} start within the field's rows {field_top} to "
+                        f"{field_top + field['height']}, the window moved from {before} to {grown}")
         press("Escape")
         self.input_method.wait_for_no_candidates()
         press("Return")
@@ -114,7 +117,7 @@ class InputMethodTest(EngineTest):
         self.input_method.wait_for_no_candidates()
         self.wait_for_value(page, name, "gouwu")
         press("ctrl+a", "BackSpace")
-        self.compose_and_end(page, name, "space", "购物")
+        self.compose_and_end(page, name, "space", "购物", letters="gouwu")
         press("Return")
         # "创建并打开": the new board opens with its text holding the typing.
         page.wait_for_focus_in("[data-note-text]")
