@@ -762,7 +762,7 @@ class DesktopTest(unittest.TestCase):
         first-run guide behind them, and `settings` stored. The program is started once for it
         and stopped, once its page has stored what it started with (a moment after it shows)."""
         program = self.start_panel()
-        wait_until(self.account.settings, timeout=60, what="the first start's settings stored")
+        wait_until(self.account.settings, timeout=60, what="the first save")  # a slow start may not have saved yet
         program.stop()
         self.account.update_settings(**{"onboardingCompleted": True, **settings})
 
