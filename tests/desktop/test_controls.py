@@ -106,7 +106,9 @@ class Controls(EngineTest):
         wait_until(lambda: self.account.settings().get("backupSchedule") == "daily", what="the schedule stored")
         self.assertEqual(page.focused()["classes"], ["list-select-trigger"])
 
-        # Escape closes the list and leaves the dialog open.
+        # Escape closes the list and leaves the dialog open. The select lies at the foot of the
+        # page's scrolling body.
+        page.read("document.querySelector('.import-card .list-select-trigger').scrollIntoView({block: 'center'})")
         page.click(".import-card .list-select-trigger")
         page.find(".list-select-options")
         press("Escape")
