@@ -103,8 +103,9 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
   }
 
   return function handlePanelKeydown(event: KeyboardEvent): void {
-    // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word.
-    if (event.defaultPrevented) return;
+    // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word; a key that
+    // ends an input method's composition belongs to it alone.
+    if (event.defaultPrevented || isComposingEvent(event)) return;
     const editable = isEditableElement(event.target);
     if (handleGlobalKey(event, editable)) return;
     const key = keyOf(event);
