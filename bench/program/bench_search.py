@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Search while typing, on the real program: with 1,000, 10,000 and 50,000 stored to-dos (titled
-"待办 1" ... "待办 N"), the search drawer opened with Ctrl+K, then "12345" typed and taken back
-with Backspace, one key at a time, ROUNDS times. Each key is timed from its press to the first
-change of the result list on the screen (every key changes its first row). Keys are pressed and
+"待办 1" ... "待办 N"), the search drawer opened with Ctrl+K, then "12" typed and taken back with
+Backspace, one key at a time, ROUNDS times. Each key is timed from its press to the first change
+of the result list on the screen: at every size each query fills the list, with other rows. Keys are pressed and
 the screen read from this process's own X connection (XTest and Xlib), so the figures hold the
 program's time and not that of starting a tool. Prints the median and the worst key per size;
 the aim is a median within 50 ms at 50,000. Usage: bench_search.py [BUILD_DIR] (a release
@@ -19,9 +19,9 @@ sys.path.insert(0, str(ROOT))
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 SIZES = (1_000, 10_000, 50_000)
-ROUNDS = 4
+ROUNDS = 8
 AIM_MS = 50
-TYPED = "12345"
+TYPED = "12"
 # The result list, as a share of the panel's height: below the drawer's heading, field and
 # filters, where the typed key's own echo in the field is not seen.
 RESULTS_FROM, RESULTS_TO = 0.45, 0.9
