@@ -54,8 +54,8 @@ export function usePanel(store: AppStore) {
   let reminderLoop: ReminderLoop | null = null;
   let unmounted = false;
   let pointerInside = false;
-  // Opened by the show-panel shortcut with the pointer anywhere: typing keeps it open until the
-  // pointer has been over it and left, or the window loses the focus.
+  // Opened by the show-panel shortcut (or the tray icon) with the pointer anywhere: it stays open
+  // while it holds the keyboard focus, until the pointer has been over it and left.
   let openedByKeyboard = false;
 
   function addListener(target: EventTarget, type: string, handler: (event: never) => void, capture = false): void {
@@ -115,7 +115,7 @@ export function usePanel(store: AppStore) {
   }
 
   function evaluateEditing(element: EventTarget | null): void {
-    dock?.setEditingBlocked((pointerInside || openedByKeyboard) && isEditableElement(element));
+    dock?.setEditingBlocked(openedByKeyboard || (pointerInside && isEditableElement(element)));
   }
 
   function windowBlurred(event: FocusEvent): void {
@@ -194,13 +194,15 @@ export function usePanel(store: AppStore) {
   }
 
   /**
-   * A quit is heard from the moment the panel is seen: it stores what is unsaved, then ends. The
-   * rest of a large load is read once the first view is on the screen: reading it sooner would
-   * hold back the frames that show it.
+   * A quit is heard from the moment the panel is seen: it stores what is unsaved, then ends; so is
+   * the show-panel shortcut (or the tray icon), which may come at once. The rest of a large load is
+   * read once the first view is on the screen: reading it sooner would hold back the frames that
+   * show it.
    */
   async function showFirstView(shown: () => void, restToCome: boolean, whole: Promise<void>): Promise<void> {
     if (unmounted || !isNativeHost()) return;
     listenNative('request-app-quit', () => void actions.quitApp());
+    listenNative('focus-draft', () => void focusDraft());
     listenForQuickAdd(whole);
     await showPanel(shown);
     if (restToCome) await firstFramesDrawn();
@@ -226,7 +228,6 @@ export function usePanel(store: AppStore) {
     addListener(window, 'keydown', createPanelKeydown(store, actions));
     addListener(window, 'blur', windowBlurred);
     addListener(document, 'contextmenu', createItemMenuForwarding(() => store.openTodoMenuId), true);
-    if (isNativeHost()) listenNative('focus-draft', () => void focusDraft());
     releaseSaves();
     if (unmounted) return;
     teardown.push(watch(() => store.settings.isCollapsed === true, (collapsed) => collapsed && closeAll(), { flush: 'sync' }));
