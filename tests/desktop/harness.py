@@ -754,10 +754,7 @@ class DesktopTest(unittest.TestCase):
         """Makes the account a person's who has used the panel before: their data stored, the
         first-run guide behind them, and `settings` stored. The program is started once for it
         and stopped."""
-        program = self.start_panel()
-        # The page's start-up save follows the panel's showing; a busy machine may take a while.
-        wait_until(self.account.settings, what="the start-up save")
-        program.stop()
+        self.start_panel().stop()
         self.account.update_settings(**{"onboardingCompleted": True, **settings})
 
     def start_returning(self):
