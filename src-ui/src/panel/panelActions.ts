@@ -211,5 +211,3 @@ export function createPanelActions({ store, notices, dock }: PanelActionDeps) {
     dispose,
   };
 }
-
-export type PanelActions = ReturnType<typeof createPanelActions>;
