@@ -153,6 +153,7 @@ bool pointer_button_held(GtkWindow* gtk) {
 }
 
 void report_move(Window& window, PhysicalPosition position) {
+  give_input_caret_again(window.impl());
   (void)window.emit("shell:window-moved", Json{{"x", position.x}, {"y", position.y}});
   WindowEvent moved{.window = &window, .label = window.label(), .kind = WindowEventKind::Moved, .position = position};
   window.app().impl().fire(moved);
@@ -315,6 +316,7 @@ void on_destroy(GtkWidget* gtk, gpointer data) {
   Window& window = window_of(data);
   end_first_frame_wait(window.impl());
   if (window.impl().move_release_poll) g_source_remove(std::exchange(window.impl().move_release_poll, 0));
+  forget_input_caret(window.impl());
   g_signal_handler_disconnect(gtk_widget_get_screen(gtk), window.impl().compositing_watch);
   if (GdkWindow* native = gtk_widget_get_window(gtk)) {
     gdk_window_remove_filter(native, drop_grab_focus_changes, &window);
@@ -634,6 +636,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
   refuse_script_dialogs(window);
   attach_context_menu(window);
   attach_file_chooser(window);
+  keep_input_caret(window.impl());
   g_object_unref(content);  // the view holds it
 
   g_signal_connect(gtk, "delete-event", G_CALLBACK(on_delete), &window);
