@@ -16,3 +16,13 @@ function(pinlet_add_test name)
   endif()
 endfunction()
 
+
+# pinlet_add_opaque_test(NAME BINARY target FILTER gtest-filter)
+# Cases of a desktop test binary that need a screen nobody composites (the default test desktop
+# runs a compositor): label "opaque", run by scripts/run-tests on a test desktop without one. A
+# case that skips there fails, since that desktop is where it has to run.
+function(pinlet_add_opaque_test name)
+  cmake_parse_arguments(T "" "BINARY;FILTER" "" ${ARGN})
+  add_test(NAME ${name} COMMAND ${T_BINARY} --gtest_filter=${T_FILTER})
+  set_tests_properties(${name} PROPERTIES LABELS opaque FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()

@@ -55,7 +55,7 @@ export default defineConfig(({ command }) => ({
     environment: 'jsdom',
     // West of UTC, where reading a day key as UTC lands on the previous day.
     env: { TZ: 'America/New_York' },
-    include: ['src/**/*.test.ts'],
+    include: ['src/**/*.test.ts', 'tests/**/*.test.mjs'],
     benchmark: { include: ['src/**/*.bench.ts'] },
   },
 }));

@@ -153,9 +153,15 @@ def program_sample(program, data_dir):
         account.remove()
 
 
+# The seeded to-dos fall due over four weeks around today: the overdue ones and today's, half of
+# them, fill the today list that the panel opens on, the rest lie ahead.
+SEEDED_DUE_DAYS = range(-14, 14)
+
+
 def seeded_data_dir(program, todos):
     """A returning person's data folder, made by one run of the program: its pinlet.db holds `todos`
-    open to-dos, and the first-run guide, which would hold the keyboard, is behind them."""
+    open to-dos (due as SEEDED_DUE_DAYS says), and the first-run guide, which would hold the
+    keyboard, is behind them."""
     from tests.desktop.harness import Account, wait_until
     account = Account()
     process = subprocess.Popen([str(program)], env=account.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -167,7 +173,7 @@ def seeded_data_dir(program, todos):
     wait_until(has_to_do_list, timeout=60, what="the first-run data")
     process.kill()
     process.wait()
-    account.seed_todos(todos)
+    account.seed_todos(todos, due_days=SEEDED_DUE_DAYS)
     account.update_settings(onboardingCompleted=True)
     (account.data_dir / "session-active").unlink(missing_ok=True)
     kept = Path(tempfile.mkdtemp(prefix="pinlet-bench-data-")) / "data"

@@ -1,16 +1,15 @@
 // Browser benchmarks: each bench/*.bench.mjs exports `benchmarks`, a table of
 // name -> async (page, baseUrl) => a one-line report, run against the built page in Chromium.
-import { readdir } from 'node:fs/promises';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { startChromium } from '../tests/browser/chromium.mjs';
+import { loadTables } from '../tests/browser/tables.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const files = (await readdir(here)).filter((f) => f.endsWith('.bench.mjs')).sort();
+const tables = await loadTables(here, '.bench.mjs', 'benchmarks');
 const { browser, baseUrl, close } = await startChromium();
 let failed = false;
-for (const file of files) {
-  const { benchmarks } = await import(pathToFileURL(here + file).href);
-  for (const [name, run] of Object.entries(benchmarks ?? {})) {
+for (const { file, cases } of tables) {
+  for (const [name, run] of cases) {
     const context = await browser.newContext();
     try {
       console.log(`${file}: ${name}: ${await run(await context.newPage(), baseUrl)}`);

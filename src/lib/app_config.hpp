@@ -8,13 +8,12 @@
 #include <string_view>
 
 #include "diagnostics/app_version.hpp"
+#include "lib/product.hpp"
 #include "shell/app.hpp"
 
 namespace pinlet {
 
-inline constexpr std::string_view product_name = "待办";
 inline constexpr std::string_view product_version = diagnostics::kAppVersion;
-inline constexpr std::string_view app_identifier = "app.pinlet.panel";
 
 // The bridge's long calls go to the shell's ipc scheme; pictures the page makes are data: and
 // blob: addresses.

@@ -507,14 +507,18 @@ class Account:
     def quick_check(self):
         return self.query("PRAGMA quick_check")
 
-    def seed_todos(self, count, title="待办"):
-        """Stores `count` open to-dos in the to-do list of an existing pinlet.db, as if typed."""
+    def seed_todos(self, count, title="待办", due_days=()):
+        """Stores `count` open to-dos in the to-do list of an existing pinlet.db, as if typed: undated,
+        or due on the days `due_days` gives, in days from today, taken in turn."""
+        today = datetime.date.today()
+        def due(n):
+            return f"{today + datetime.timedelta(days=due_days[n % len(due_days)])}T00:00:00" if due_days else None
         with contextlib.closing(sqlite3.connect(self.database_path)) as db, db:
             (category,) = db.execute("SELECT id FROM categories WHERE kind = 1").fetchone()
             db.executemany(
                 "INSERT INTO todos (id, title, is_done, created_at, due_date, reminder_fired, notes, sort_order,"
-                " priority, category_id) VALUES (?, ?, 0, '2026-12-01T09:00:00.000', NULL, 0, '', ?, 0, ?)",
-                [(uuid.uuid4().hex, f"{title} {n + 1}", n, category) for n in range(count)])
+                " priority, category_id) VALUES (?, ?, 0, '2026-12-01T09:00:00.000', ?, 0, '', ?, 0, ?)",
+                [(uuid.uuid4().hex, f"{title} {n + 1}", due(n), n, category) for n in range(count)])
 
     def seed_todos_due_today(self, *todos):
         """Stores open to-dos, each (title, repeat rule or None), due today and in that order, in the
@@ -747,8 +751,8 @@ class DesktopTest(unittest.TestCase):
         for program in self.programs:
             program.kill()
 
-    def start(self, *args, env=None):
-        program = Program(self.account, *args, env=env)
+    def start(self, *args, env=None, program=PROGRAM):
+        program = Program(self.account, *args, env=env, program=program)
         self.programs.append(program)
         return program
 

@@ -27,3 +27,18 @@ describe('natural input parser, 10,000 mixed inputs', () => {
     for (const input of inputs) parseNaturalInput(input, options);
   });
 });
+
+// A pasted megabyte, in the shapes that cost most: tags everywhere, long runs of blanks, digits.
+const pastes = {
+  tags: '#标签 '.repeat(200_000),
+  blanks: `开会${' '.repeat(1_000_000)}3`,
+  digits: '一二三四五六七八九十'.repeat(100_000),
+};
+
+describe('natural input parser, a pasted megabyte (each well under 100 ms)', () => {
+  for (const [shape, text] of Object.entries(pastes)) {
+    bench(shape, () => {
+      parseNaturalInput(text, options);
+    });
+  }
+});

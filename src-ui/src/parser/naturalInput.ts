@@ -74,8 +74,10 @@ const patterns = {
   weekday: /(每周|下周|本周|这周|周)([一二三四五六日天])/,
   dayWord: /后天早上|后天晚上|今天|明天|后天|大后天|今晚|今早|明早|明晚/,
   relativeReminder: new RegExp(`半小时后|(${number})\\s*(分钟|小时)后`),
+  // The blanks may follow a part of the day only: a match may not start in a run of blanks, which
+  // would try the run again from each of its characters.
   clockTime: new RegExp(
-    `(上午|早上|中午|下午|晚上)?\\s*(${number})[点时](?:(半)|(${number})分?)?` +
+    `(?:(上午|早上|中午|下午|晚上)\\s*)?(${number})[点时](?:(半)|(${number})分?)?` +
       `|${notWordBefore}(2[0-3]|[01]\\d|\\d)[:：]([0-5]\\d)${notWordAfter}`,
   ),
   priority: /(?<=^|\s)[!！]([高中低])(?=\s|$)/,
@@ -129,11 +131,10 @@ function validDate(year: number, month: number, day: number): Date | undefined {
   return real ? date : undefined;
 }
 
-/** Adds the token unless its span overlaps one already listed; true when added. */
-function addToken(tokens: NaturalToken[], token: Omit<NaturalToken, 'id'>): boolean {
-  if (tokens.some((old) => token.start < old.end && token.end > old.start)) return false;
+/** Adds the token unless its span overlaps one of `others` (those already listed). */
+function addToken(tokens: NaturalToken[], token: Omit<NaturalToken, 'id'>, others: readonly NaturalToken[] = tokens): void {
+  if (others.some((old) => token.start < old.end && token.end > old.start)) return;
   tokens.push({ id: `${token.kind}-${token.start}-${token.end}`, ...token });
-  return true;
 }
 
 /** The text without the token, runs of white space joined and the start trimmed. */
@@ -165,8 +166,10 @@ function clockText(date: Date): string {
   return `${pad(date.getHours())}:${pad(date.getMinutes())}`;
 }
 
-function offer(state: ParseState, kind: NaturalTokenKind, start: number, raw: string, label: string): void {
-  addToken(state.tokens, { kind, raw, label, start, end: start + raw.length });
+function offer(
+  state: ParseState, kind: NaturalTokenKind, start: number, raw: string, label: string, others?: readonly NaturalToken[],
+): void {
+  addToken(state.tokens, { kind, raw, label, start, end: start + raw.length }, others);
 }
 
 function offerMatch(state: ParseState, kind: NaturalTokenKind, match: RegExpExecArray, label: string): void {
@@ -364,12 +367,19 @@ function repeatRule(state: ParseState): void {
   }
 }
 
+/**
+ * Tags never overlap one another, so each is checked against the few tokens found before them
+ * only, and names against a set: a text of many tags is read in one pass.
+ */
 function tagRule(state: ParseState): void {
+  const earlier = state.tokens.slice();
+  const names = new Set<string>();
   for (const match of state.text.matchAll(patterns.tag)) {
     const name = match[1] ?? '';
-    if (state.tagNames.includes(name)) continue;
+    if (names.has(name)) continue;
+    names.add(name);
     state.tagNames.push(name);
-    offer(state, 'tag', match.index, match[0], `#${name}`);
+    offer(state, 'tag', match.index, match[0], `#${name}`, earlier);
   }
 }
 

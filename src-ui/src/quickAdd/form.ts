@@ -5,10 +5,10 @@ import { computed, reactive } from 'vue';
 import { parseNaturalInput, type NaturalInputResult } from '@/parser/naturalInput';
 import type { RepeatRule, TagRecord } from '@/types/snapshot';
 import { addDays, formatMonthDay, parseDateKey, toDateKey, toLocalTimestamp, todayKey } from '@/utils/date';
+import { visibleTitle } from '@/utils/text';
 import type { QuickAddRequest } from './messages';
 import type { DueMode, QuickAddRecent, ReminderMode } from './recent';
 
-export const maxTitleLength = 200;
 const defaultReminderTime = '09:00';
 
 type Overridable = 'due' | 'reminder' | 'priority' | 'tags' | 'repeat';
@@ -128,7 +128,7 @@ export function createQuickAddForm(context: QuickAddContext) {
     return context.tags.filter((tag) => parsedTagNames.value.some((name) => sameText(name, tag.name)))
       .map((tag) => tag.id);
   });
-  const requestTitle = computed(() => (parsed.value ? parsed.value.title : state.input.trim()));
+  const requestTitle = computed(() => visibleTitle(parsed.value ? parsed.value.title : state.input));
   const previewTitle = computed(() => parsed.value?.title || state.input.trim());
   const tokens = computed(() => parsed.value?.tokens ?? []);
   const firstError = computed(() => parsed.value?.errors[0] ?? '');

@@ -234,12 +234,20 @@ export function createStoreCore() {
     if (partial) await adoptRest(partial);
   }
 
+  const replacedListeners: (() => void)[] = [];
+
+  /** Runs `listener` whenever the data is replaced whole, as an undo on offer must then end. */
+  function onSnapshotReplaced(listener: () => void): void {
+    replacedListeners.push(listener);
+  }
+
   /**
    * Shows a snapshot the native side has just stored (restore, import). Normalising may change
    * it, so it counts as a new revision and is written back: storage ends equal to the screen.
    */
   function replaceSnapshot(next: unknown): void {
     adopt(normalizeLoadedSnapshot(next));
+    for (const listener of replacedListeners) listener();
     state.selectedDate.value = todayKey();
     state.periodAnchor.value = todayKey();
     state.listFilter.value = 'open';
@@ -356,6 +364,7 @@ export function createStoreCore() {
     initialize,
     replaceSnapshot,
     replaceSnapshotFrom,
+    onSnapshotReplaced,
     editRevision,
     todosRevision,
     /** The entries of the given (current) list of to-dos, in stored order (see `createTodoEntryList`). */

@@ -66,6 +66,19 @@ describe('adding to-dos', () => {
     expect(todo.tagIds).toEqual([work.id, created.id]);
   });
 
+  it.each([
+    ['zero-width spaces and joiners', '\u200b\u200c\u200d'],
+    ['a word joiner and a byte-order mark', ' \u2060\ufeff '],
+    ['combining marks alone', '\u0301\u0308\u20dd'],
+  ])('takes a title of %s as empty, for to-dos and steps', async (_case, title) => {
+    const store = await boardWith([todoRecord()]);
+    expect(store.addTodoWithDetails(request({ title }))).toBeNull();
+    store.addTodoStep(store.snapshot.todos[0]!, title);
+    expect(store.snapshot.todos).toHaveLength(1);
+    expect(store.snapshot.todos[0]!.steps).toEqual([]);
+    expect(store.addTodoWithDetails(request({ title: `e${title}` }))?.title).toBe(`e${title}`.trim());
+  });
+
   it('takes only the four request repeat rules', async () => {
     const store = await boardWith([]);
     const todo = store.addTodoWithDetails(request({ repeatRule: 'after-week' as never }))!;
@@ -105,6 +118,17 @@ describe('completing repeating to-dos', () => {
     expect(next.repeatSeriesId).toBe(store.snapshot.todos[0]!.repeatSeriesId);
     expect(next.repeatSeriesId).not.toBeNull();
     expect(next.steps).toEqual([{ id: expect.not.stringMatching(/^s1$/), title: '步骤', isDone: false }]);
+  });
+
+  it.each([
+    ['summer time', '2025-03-08', '2025-03-09'],
+    ['winter time', '2025-11-01', '2025-11-02'],
+  ])('keeps the clock time of a daily reminder across the change to %s', async (_case, day, nextDay) => {
+    const store = await boardWith([
+      todoRecord({ dueDate: `${day}T00:00:00`, remindAt: `${day}T09:00:00.000`, repeatRule: 'daily' }),
+    ]);
+    store.toggleTodo(store.snapshot.todos[0]!);
+    expect(store.snapshot.todos[1]).toMatchObject({ dueDate: `${nextDay}T00:00:00`, remindAt: `${nextDay}T09:00:00.000` });
   });
 
   it('leaves one open occurrence after complete, reopen, complete', async () => {
@@ -157,6 +181,20 @@ describe('completion toast and celebration', () => {
     store.toggleTodo(todo);
     await vi.advanceTimersByTimeAsync(5_000);
     expect(store.completionToastTodoId).toBeNull();
+  });
+
+  it('undoes a completion without showing its reminder again; reopening by hand shows it', async () => {
+    const store = await boardWith([
+      todoRecord({ dueDate: today, remindAt: '2025-03-12T09:00:00.000', reminderFired: true }),
+      todoRecord({ dueDate: today }),
+    ]);
+    const todo = store.snapshot.todos[0]!;
+    store.toggleTodo(todo);
+    store.undoCompletedTodo();
+    expect(todo).toMatchObject({ isDone: false, reminderFired: true });
+    store.toggleTodo(todo);
+    store.toggleTodo(todo);
+    expect(todo).toMatchObject({ isDone: false, reminderFired: false });
   });
 
   it('does not celebrate a to-do completed from outside the one open entry', async () => {
@@ -220,6 +258,20 @@ describe('undo', () => {
     expect(store.undoNotice).toBeNull();
     store.undoLastAction();
     expect(store.snapshot.todos[1]!.deletedAt).not.toBeNull();
+  });
+
+  it('offers no undo once a restore or an import has replaced the data', async () => {
+    const store = await boardWith([todoRecord({ title: '旧的' }), todoRecord({ dueDate: today }), todoRecord({ dueDate: today })]);
+    store.deleteTodo(store.snapshot.todos[0]!.id);
+    store.replaceSnapshot(storedSnapshot({ todos: [todoRecord({ title: '恢复的' })] }));
+    expect(store.undoNotice).toBeNull();
+    store.undoLastAction();
+    expect(store.snapshot.todos.map((todo) => todo.title)).toEqual(['恢复的']);
+
+    const restored = await boardWith([todoRecord({ dueDate: today }), todoRecord({ dueDate: today })]);
+    restored.toggleTodo(restored.snapshot.todos[0]!);
+    restored.replaceSnapshot(storedSnapshot({ todos: [todoRecord({ isDone: true })] }));
+    expect(restored.completionToastTodoId).toBeNull();
   });
 
   it('restores a copy without the tags deleted meanwhile', async () => {

@@ -3,7 +3,7 @@
 import { toRaw } from 'vue';
 import type { RepeatRule, TodoRecord } from '@/types/snapshot';
 import {
-  dueTextOf, formatMonthDay, newId, nowTimestamp, parseDateKey, timeOf, toDateKey, toLocalTimestamp, todayKey,
+  addDays, dueTextOf, formatMonthDay, newId, nowTimestamp, parseDateKey, timeOf, toDateKey, toLocalTimestamp, todayKey,
 } from '@/utils/date';
 import { isLiveOpen } from './defaults';
 import type { StoreContext } from './context';
@@ -14,7 +14,7 @@ import { repeatRules } from './snapshotRules';
 import { nextOccurrenceDate } from './repeat';
 import type { TodoEntry } from './todoEntries';
 import { createTagIn, findTagNamed } from './tags';
-import { trimWhiteSpace } from '@/utils/text';
+import { trimWhiteSpace, visibleTitle } from '@/utils/text';
 
 /** What the composer, the quick-add window and templates ask for. */
 export interface QuickAddRequest {
@@ -35,6 +35,7 @@ export type TodoPatch = Partial<Pick<TodoRecord, 'title' | 'notes' | 'dueDate' |
 const undoNoticeMs = 5_000;
 const completionToastMs = 5_000;
 const celebrationMs = 2_600;
+const dayMs = 86_400_000;
 
 const priorityTexts = ['无优先级', '低优先级', '中优先级', '高优先级'] as const;
 const untitledTodo = '未命名待办';
@@ -56,7 +57,7 @@ function requestTagIds(ctx: StoreContext, request: QuickAddRequest): string[] {
 
 /** Creates a to-do first in the list of the to-do board; null for a blank title or no board. */
 export function createTodoFromRequest(ctx: StoreContext, request: QuickAddRequest): TodoRecord | null {
-  const title = request.title.trim();
+  const title = visibleTitle(request.title);
   const board = ctx.todoCategory.value;
   if (!title || !board) return null;
   const todos = ctx.snapshot.value.todos;
@@ -85,12 +86,17 @@ export function createTodoFromRequest(ctx: StoreContext, request: QuickAddReques
   return appendRecord(todos, todo);
 }
 
-/** The reminder moved by as much as the due day moved; null when either does not read as a time. */
+/**
+ * The reminder moved by as many calendar days as the due day moved, at the same clock time (a
+ * daylight-saving change between them moves no reminder by an hour); null when either does not
+ * read as a time.
+ */
 function shiftedReminder(todo: TodoRecord, nextDayKey: string): string | null {
-  const due = timeOf(todo.dueDate);
+  const dueKey = toDateKey(todo.dueDate);
   const remind = timeOf(todo.remindAt);
-  if (due === null || remind === null) return null;
-  return toLocalTimestamp(new Date(parseDateKey(nextDayKey).getTime() + (remind - due)));
+  if (!dueKey || remind === null) return null;
+  const days = Math.round((parseDateKey(nextDayKey).getTime() - parseDateKey(dueKey).getTime()) / dayMs);
+  return toLocalTimestamp(addDays(new Date(remind), days));
 }
 
 /** Appends the next occurrence of a just-completed repeating to-do; returns it, or null when none was made. */
@@ -128,6 +134,12 @@ export function useTodoActions(ctx: StoreContext) {
   let undoTimer: Timer;
   let completionToastTimer: Timer;
   let celebrationTimer: Timer;
+
+  // An undo puts back copies of to-dos taken from data that a restore or an import has replaced.
+  ctx.onSnapshotReplaced(() => {
+    clearUndoNotice();
+    hideCompletionToast();
+  });
 
   const todos = () => ctx.snapshot.value.todos;
   // Actions look to-dos up and walk the list in its entries, plain values the views keep current:
@@ -256,11 +268,15 @@ export function useTodoActions(ctx: StoreContext) {
     else if (ctx.settings.value.showCompletionToast !== false) showCompletionToast(todo.id);
   }
 
+  /** Reopens the to-do of the completion toast as it was: a reminder it had shown stays seen. */
   function undoCompletedTodo(): void {
     const id = ctx.completionToastTodoId.value;
     hideCompletionToast();
     const todo = id === null ? undefined : findTodo(id);
-    if (todo?.isDone) toggleTodo(todo);
+    if (!todo?.isDone) return;
+    const reminderFired = todo.reminderFired;
+    toggleTodo(todo);
+    todo.reminderFired = reminderFired;
   }
 
   function deleteTodo(id: string): void {
@@ -415,7 +431,7 @@ export function useTodoActions(ctx: StoreContext) {
   }
 
   function addTodoStep(todo: TodoRecord, title: string): void {
-    const trimmed = title.trim();
+    const trimmed = visibleTitle(title);
     if (!trimmed) return;
     todo.steps.push({ id: newId(), title: trimmed, isDone: false });
     ctx.scheduleSave();

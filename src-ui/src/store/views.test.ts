@@ -39,7 +39,20 @@ describe('today scope', () => {
     expect(store.isTodoFilterActive).toBe(true);
     expect(titles(store.openTodos)).toEqual(['undated']);
     expect(store.boardTitle).toBe('今天');
-    expect(store.periodHint).toBe('还剩 2 项');
+    expect(store.periodHint).toBe('还剩 3 项');
+  });
+
+  it('counts the overdue rows it shows in the hint and the progress', () => {
+    const overdue = (title: string) => todoRecord({ title, dueDate: due('2024-03-01') });
+    const store = storeWith([
+      overdue('a'), overdue('b'), overdue('c'),
+      todoRecord({ title: 'done long ago', dueDate: due('2024-03-01'), isDone: true, completedAt: '2024-03-01T09:00:00.000' }),
+    ]);
+    expect(titles(store.openTodos)).toEqual(['a', 'b', 'c']);
+    expect(titles(store.periodTodos)).toEqual(['a', 'b', 'c']);
+    expect(store.periodHint).toBe('还剩 3 项');
+    store.toggleTodo(store.openTodos[0]!);
+    expect(store.periodProgress).toBeCloseTo(1 / 3);
   });
 
   it('counts a to-do due last week and done today on both days', () => {
@@ -193,7 +206,7 @@ describe('locating a to-do', () => {
 });
 
 describe('week report', () => {
-  it('lists each day with its to-dos in stored order and the tally', () => {
+  it('lists each day with its to-dos in list order and the tally', () => {
     const store = storeWith([
       todoRecord({ title: '周会', dueDate: due('2024-03-04'), isDone: true, sortOrder: 9 }),
       todoRecord({ title: '交报告', dueDate: due('2024-03-04') }),
@@ -201,7 +214,7 @@ describe('week report', () => {
     ]);
     store.setBoardScope('week');
     expect(store.buildWeekReport()).toBe(
-      ['本周待办归纳（3月4日 – 3月10日）', '', '3月4日 周一', '✓ 周会', '○ 交报告', '', '3月10日 周日', '○ 爬山', '', '完成 1 / 3'].join('\n'),
+      ['本周待办归纳（3月4日 – 3月10日）', '', '3月4日 周一', '○ 交报告', '✓ 周会', '', '3月10日 周日', '○ 爬山', '', '完成 1 / 3'].join('\n'),
     );
   });
 

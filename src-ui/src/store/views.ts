@@ -141,8 +141,9 @@ export function useBoardViews(core: StoreCore) {
       const month = monthPrefixOf(periodAnchor.value);
       return entries.filter((e) => e.due !== '' && monthPrefixOf(e.due) === month);
     }
+    // Open overdue to-dos stay on today's list, so they count in today's figures too.
     const today = core.today.value;
-    return entries.filter((e) => !e.due || e.due === today || e.done === today);
+    return entries.filter((e) => !e.due || e.due === today || e.done === today || (!e.isDone && e.due < today));
   });
   const periodTodos = computed(() => todosOf(periodEntries.value));
   /** The number of `periodTodos`, counted without making the live to-do of each. */
@@ -311,7 +312,7 @@ export function useBoardViews(core: StoreCore) {
     if (id === undefined || id === core.focusedTodoId.value) core.focusedTodoId.value = null;
   }
 
-  /** Plain text of the anchor week, day by day, for copying. */
+  /** Plain text of the anchor week, day by day in list order (as the board shows them), for copying. */
   function buildWeekReport(): string {
     const monday = weekStart.value;
     const lines = [`本周待办归纳（${formatMonthDay(monday)} – ${formatMonthDay(addDays(monday, 6))}）`, ''];
@@ -322,7 +323,7 @@ export function useBoardViews(core: StoreCore) {
       if (!entries) continue;
       anyDay = true;
       lines.push(`${formatMonthDay(day)} 周${weekdayNames[day.getDay()]}`);
-      for (const { todo, isDone } of entries) lines.push(`${isDone ? '✓' : '○'} ${todo.title}`);
+      for (const { todo, isDone } of [...entries].sort(inListOrder)) lines.push(`${isDone ? '✓' : '○'} ${todo.title}`);
       lines.push('');
     }
     if (!anyDay) lines.push('本周暂无待办。', '');

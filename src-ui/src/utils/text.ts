@@ -25,3 +25,13 @@ export function cutText(text: string, limit: number): string {
   const splitsPair = limit > 0 && isHighSurrogate(text.charCodeAt(limit - 1)) && isLowSurrogate(text.charCodeAt(limit));
   return text.slice(0, splitsPair ? limit - 1 : limit);
 }
+
+// Characters that draw nothing by themselves: white space, format characters (zero-width space
+// and joiners, the word joiner U+2060, U+FEFF) and combining marks, which need a base to draw on.
+const drawsNothing = /^[\p{White_Space}\p{Cf}\p{M}]*$/u;
+
+/** A title as typed, trimmed; "" when none of its characters draws anything (it would be a blank row). */
+export function visibleTitle(text: string): string {
+  const trimmed = text.trim();
+  return drawsNothing.test(trimmed) ? '' : trimmed;
+}

@@ -1,21 +1,20 @@
 // Browser tests: serves the built page with `vite preview` and drives Debian's Chromium with
-// playwright-core. Each tests/browser/*.spec.mjs exports `name` and `run(page, baseUrl)`.
-import { readdir } from 'node:fs/promises';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+// playwright-core. Each tests/browser/*.spec.mjs exports `tests`, a table of
+// name -> async (page, baseUrl) => void that throws when the case fails.
+import { fileURLToPath } from 'node:url';
 import { startChromium } from './chromium.mjs';
+import { loadTables } from './tables.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 // BROWSER_SPECS=board,panel runs only those files.
-const only = process.env.BROWSER_SPECS?.split(',').map((name) => `${name}.spec.mjs`);
-const specs = (await readdir(here)).filter((f) => f.endsWith('.spec.mjs') && (!only || only.includes(f))).sort();
+const tables = await loadTables(here, '.spec.mjs', 'tests', process.env.BROWSER_SPECS?.split(','));
 
 const { browser, baseUrl, close } = await startChromium();
 
 let passed = 0;
 let failed = 0;
-for (const file of specs) {
-  const spec = await import(pathToFileURL(here + file).href);
-  for (const [name, run] of Object.entries(spec.tests ?? {})) {
+for (const { file, cases } of tables) {
+  for (const [name, run] of cases) {
     const context = await browser.newContext();
     const page = await context.newPage();
     try {

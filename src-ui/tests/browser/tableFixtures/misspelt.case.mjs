@@ -1,0 +1,1 @@
+export const test = { 'one case': async () => {} };
