@@ -452,7 +452,7 @@ class StartupFailures(ProgramTest):
                 out, err = process.communicate(timeout=30)
                 self.assertEqual(process.returncode, 1, err.decode())
                 line = err.decode()
-                self.assertTrue(line.startswith(f"待办初始化失败：无法初始化运行状态：无法") and line.endswith(f"{reason}\n"),
+                self.assertTrue(line.startswith("待办初始化失败：无法初始化运行状态：无法") and line.endswith(f"{reason}\n"),
                                 line)
                 self.assertEqual(visible_windows("待办", only_visible=False), [])
 
