@@ -4,7 +4,8 @@
 # (`Range offset_minutes{1, 525600}`), a length is max_<key>_length, a count max_<key>, and a
 # value set keeps it (`Choices<3> filter_scopes{{…}, "today"}`, std::nullopt for a null fallback).
 # The template places them at @PINLET_SNAPSHOT_LIMITS@ and the schema version at
-# @PINLET_SCHEMA_VERSION@.
+# @PINLET_SCHEMA_VERSION@, the bytes of JSON an import may bring per to-do at
+# @PINLET_IMPORT_BYTES_PER_TODO@.
 
 function(snapshot_rule_keys out json section)
   string(JSON count LENGTH "${json}" ${section})
@@ -79,5 +80,6 @@ function(pinlet_snapshot_limits json_file template output)
 
   set(PINLET_SNAPSHOT_LIMITS "${text}")
   string(JSON PINLET_SCHEMA_VERSION GET "${json}" schemaVersion)
+  string(JSON PINLET_IMPORT_BYTES_PER_TODO GET "${json}" importBytesPerTodo)
   configure_file(${template} ${output} @ONLY)
 endfunction()

@@ -79,6 +79,8 @@ struct Window::Impl {
   std::set<std::string, std::less<>> listened;  // events the page listens to
   std::optional<LogicalSize> min_size;
   std::optional<LogicalSize> max_size;
+  // While the pointer resizes the window: the size that keeps it inside its monitor's work area.
+  std::optional<LogicalSize> resize_limit;
   // The size last asked for until X reports it: centring right after a resize must use it.
   std::optional<LogicalSize> requested_size;
   PhysicalPosition last_position{-1, -1};

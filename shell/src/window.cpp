@@ -1,6 +1,7 @@
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -38,9 +39,12 @@ void apply_size_hints(Window::Impl& window) {
     geometry.min_height = static_cast<int>(std::lround(window.min_size->height));
     mask |= GDK_HINT_MIN_SIZE;
   }
-  if (window.max_size) {
-    geometry.max_width = static_cast<int>(std::lround(window.max_size->width));
-    geometry.max_height = static_cast<int>(std::lround(window.max_size->height));
+  if (window.max_size || window.resize_limit) {
+    const LogicalSize unbounded{G_MAXSHORT, G_MAXSHORT};
+    const LogicalSize max = window.max_size.value_or(unbounded);
+    const LogicalSize limit = window.resize_limit.value_or(unbounded);
+    geometry.max_width = static_cast<int>(std::lround(std::min(max.width, limit.width)));
+    geometry.max_height = static_cast<int>(std::lround(std::min(max.height, limit.height)));
     mask |= GDK_HINT_MAX_SIZE;
   }
   gtk_window_set_geometry_hints(window.gtk, nullptr, mask ? &geometry : nullptr, static_cast<GdkWindowHints>(mask));
@@ -140,9 +144,41 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return event.prevent_close;
 }
 
+// The largest size a resize from `direction` may reach without the moving edges leaving the work
+// area of the window's monitor (the taskbar's side, say); never less than the size it has.
+std::optional<LogicalSize> resize_limit_of(GtkWindow* gtk, ResizeDirection direction) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(gtk));
+  if (!native) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(gtk)), native);
+  if (!monitor) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(native, &frame);
+  const auto grows = [direction](std::initializer_list<ResizeDirection> towards) {
+    return std::ranges::find(towards, direction) != towards.end();
+  };
+  using enum ResizeDirection;
+  double width = G_MAXSHORT;
+  double height = G_MAXSHORT;
+  if (grows({East, NorthEast, SouthEast})) width = area.x + area.width - frame.x;
+  if (grows({West, NorthWest, SouthWest})) width = frame.x + frame.width - area.x;
+  if (grows({South, SouthEast, SouthWest})) height = area.y + area.height - frame.y;
+  if (grows({North, NorthEast, NorthWest})) height = frame.y + frame.height - area.y;
+  return LogicalSize{std::max(width, static_cast<double>(frame.width)), std::max(height, static_cast<double>(frame.height))};
+}
+
+void end_resize_limit(Window::Impl& window) {
+  if (!window.resize_limit) return;
+  window.resize_limit.reset();
+  apply_size_hints(window);
+}
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   Window& window = window_of(data);
   auto& impl = window.impl();
+  // A resize by the pointer has ended once its button is up.
+  if (impl.resize_limit && !held_pointer(impl.gtk)) end_resize_limit(impl);
   PhysicalPosition position = window.outer_position();
   PhysicalSize size = window.inner_size();
   if (position != impl.last_position) {
@@ -410,6 +446,7 @@ void Window::set_size(LogicalSize size) {
   const LogicalSize asked{static_cast<double>(std::max(1L, std::lround(size.width))),
                           static_cast<double>(std::max(1L, std::lround(size.height)))};
   impl_->requested_size = asked;
+  end_resize_limit(*impl_);
   gtk_window_resize(impl_->gtk, static_cast<int>(asked.width), static_cast<int>(asked.height));
 }
 
@@ -487,6 +524,8 @@ std::expected<void, std::string> Window::start_dragging() {
 std::expected<void, std::string> Window::start_resize_dragging(ResizeDirection direction) {
   auto pointer = held_pointer(impl_->gtk);
   if (!pointer) return std::unexpected("the pointer button is not held down");
+  impl_->resize_limit = resize_limit_of(impl_->gtk, direction);
+  apply_size_hints(*impl_);
   gtk_window_begin_resize_drag(impl_->gtk, edge_of(direction), 1, pointer->first, pointer->second, GDK_CURRENT_TIME);
   end_press_for_page(*impl_, *pointer);
   return {};

@@ -3,11 +3,11 @@ import { createPinia } from 'pinia';
 import App from './App.vue';
 import { isQuickAddPage } from './page';
 import { markCompositing } from './shell/compositing';
-import { applyTheme, defaultThemeId } from './theme/themes';
+import { applyTheme, rememberedThemeId } from './theme/themes';
 import './styles/index.css';
 
 if (isQuickAddPage()) document.documentElement.classList.add('quick-add-window');
 markCompositing();
-// Styled before any data arrives; the stored theme follows once the snapshot is read.
-applyTheme(defaultThemeId, false);
+// Styled before any data arrives, in the theme last shown; the snapshot's own follows once it is read.
+applyTheme(rememberedThemeId(), false);
 createApp(App).use(createPinia()).mount('#app');

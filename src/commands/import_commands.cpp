@@ -47,9 +47,9 @@ CommandResult<shell::JsonText> store_import(const Storage& storage, AppSnapshot 
 CommandResult<shell::JsonText> import_snapshot(AppSnapshot snapshot, bool merge, const shell::Invocation& call,
                                                StorageStatePtr state) {
   return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
-    // The same bound as a database file, before the merge and the rules make copies of it.
-    if (sent_bytes(call, "snapshot") > storage::rules::max_import_bytes) {
-      return refused(storage, StorageError::invalid_import("导入数据不能超过 32 MB"));
+    // Before the merge and the rules make copies of it.
+    if (sent_bytes(call, "snapshot") > storage::rules::max_import_json_bytes) {
+      return refused(storage, StorageError::invalid_import(storage::too_large_json_text()));
     }
     if (snapshot.schema_version > storage::rules::current_schema_version) {
       return refused(storage, StorageError::invalid_import(storage::newer_version_text(snapshot.schema_version)));

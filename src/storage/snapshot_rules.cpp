@@ -50,6 +50,10 @@ std::string newer_version_text(std::int64_t version) {
   return "数据版本 " + std::to_string(version) + " 高于当前支持的版本 " + std::to_string(rules::current_schema_version);
 }
 
+std::string too_large_json_text() {
+  return "导入数据不能超过 " + std::to_string(rules::max_import_json_bytes / (1024 * 1024)) + " MB";
+}
+
 std::string too_many_todos_text() {
   static_assert(rules::max_import_todos % 10'000 == 0, "said in units of ten thousand (万)");
   return "待办不能超过 " + std::to_string(rules::max_import_todos / 10'000) + " 万条";

@@ -11,11 +11,11 @@
 
 namespace pinlet::storage::rules {
 
-// The largest import, as a database file or as the JSON text of a snapshot.
+// The largest database file an import takes.
 inline constexpr std::size_t max_import_bytes = 32 * 1024 * 1024;
-// The most to-dos an import may leave, trashed ones included: the panel works with every to-do
-// in memory, and a million would take it a minute and hundreds of megabytes to take in.
-inline constexpr std::size_t max_import_todos = 100'000;
+// The largest JSON text of a snapshot an import takes: the program's own export of the most
+// to-dos an import may leave (max_import_todos, trashed ones included), each at its limits.
+inline constexpr std::size_t max_import_json_bytes = max_import_todos * import_bytes_per_todo;
 
 }  // namespace pinlet::storage::rules
 
@@ -26,6 +26,9 @@ std::string newer_version_text(std::int64_t version);
 
 // The refusal of an import that would leave more than max_import_todos to-dos.
 std::string too_many_todos_text();
+
+// The refusal of a snapshot's JSON text over max_import_json_bytes.
+std::string too_large_json_text();
 
 // "HH:MM" with a two-byte hour up to 23 and a two-byte minute up to 59 ("+9:30" passes).
 bool is_valid_time_of_day(std::string_view text);

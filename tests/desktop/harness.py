@@ -290,8 +290,8 @@ def set_clipboard(text):
     subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), check=True, timeout=5)
 
 
-def tray_icon_centre():
-    """Where the program's icon sits in the panel's system tray, once it has docked."""
+def tray_icon_box():
+    """(x, y, width, height) of the program's icon in the panel's system tray, once it has docked."""
     tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     for line in tree.splitlines():
         # e.g.  0x600023 "pinlet": ("pinlet" "Pinlet")  22x22+0+0  +1254+774
@@ -300,13 +300,20 @@ def tray_icon_centre():
             width, height = (int(n) for n in relative.split("+")[0].split("x"))
             x, y = (int(n) for n in absolute.lstrip("+").split("+"))
             if y >= WORK_HEIGHT:  # inside the panel, not one of the program's own windows
-                return x + width // 2, y + height // 2
+                return x, y, width, height
     return None
 
 
-def tray_menu():
-    """The tray icon's pop-up menu once it is mapped (not a tooltip: those are windows too)."""
-    for window in search_windows("--onlyvisible", "--classname", "pinlet"):
+def tray_icon_centre():
+    """Where the program's icon sits in the panel's system tray, once it has docked."""
+    box = tray_icon_box()
+    return (box[0] + box[2] // 2, box[1] + box[3] // 2) if box else None
+
+
+def tray_menu(classname="pinlet"):
+    """The tray icon's pop-up menu once it is mapped (not a tooltip: those are windows too); a
+    host that draws the icon itself shows the menu in a window of its own class."""
+    for window in search_windows("--onlyvisible", "--classname", classname):
         kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True).stdout
         if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
             return window
@@ -766,9 +773,7 @@ class DesktopTest(unittest.TestCase):
         first-run guide behind them, and `settings` stored. The program is started once for it
         and stopped."""
         program = self.start_panel()
-        # On a busy machine the page's first save may come well after the panel shows.
-        wait_until(lambda: self.account.database_path.exists() and self.account.settings(), timeout=60,
-                   what="the page's first save")
+        wait_until(self.account.settings, what="the first save")  # a slow start may not have saved yet
         program.stop()
         self.account.update_settings(**{"onboardingCompleted": True, **settings})
 

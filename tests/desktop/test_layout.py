@@ -1,7 +1,8 @@
 """The page's layers and texts in the real program, as WebKitGTK draws them: a to-do menu opened
 where a reminder's toast lies takes the click that moves the to-do to the trash; a press beside
 the rail lands on the settings dialog, not on the resize grip under it; and a row keeps its facts
-whole, its hidden count shown, and a very long title to three lines."""
+whole, its hidden count shown, and a very long title to three lines; small targets whole, a menu
+entry on one line, and the details of the last row brought into sight."""
 
 import contextlib
 import datetime
@@ -95,6 +96,43 @@ class Layout(EngineTest):
                     tooltip: title.getAttribute('title').length};""")
         self.assertLessEqual(title["height"], 3 * title["lineHeight"] + 1)
         self.assertEqual(title["tooltip"], 10_000)
+
+    def test_small_targets_are_whole_and_a_menu_entry_keeps_to_one_line(self):
+        def with_steps(db):
+            db.execute("UPDATE todos SET steps_json = ? WHERE sort_order = 0",
+                       ('[{"id":"%s","title":"带电脑","isDone":false}]' % ("1" * 32),))
+        _, page = self.start_seeded(1, with_steps)
+        # The grips on the window's own edges lie wholly inside it, where a press reaches them.
+        width, height = page.read("return [innerWidth, innerHeight]")
+        east, south, corner = page.find(".resize-e"), page.find(".resize-s"), page.find(".resize-se")
+        self.assertEqual((east["width"], east["x"] + east["width"]), (6, width), east)
+        self.assertEqual((south["height"], south["y"] + south["height"]), (6, height), south)
+        self.assertEqual((corner["x"] + corner["width"], corner["y"] + corner["height"]), (width, height), corner)
+
+        page.click(".todo-item .todo-title")
+        remove = page.find(".todo-steps button")
+        self.assertGreaterEqual(min(remove["width"], remove["height"]), 24, remove)
+
+        page.click("button[aria-label='打开应用菜单']")
+        entry = page.find("[role='menuitem']", "快速添加待办")
+        self.assertLess(entry["height"], 40, entry)  # one line is 33 px high, two 52
+
+    def test_edit_details_of_the_last_row_shows_them_and_takes_the_focus(self):
+        program, page = self.start_seeded(16)
+        page.read("document.querySelector('.todo-list').scrollTop = 1e6")
+        last = wait_until(lambda: page.read("""
+            const rows = [...document.querySelectorAll('.todo-item')];
+            const box = rows.at(-1).getBoundingClientRect();
+            return rows.length === 16 && box.bottom <= innerHeight ? {x: box.x, y: box.y, bottom: box.bottom} : null;"""),
+                          what="the last row in sight")
+        program.click(300, round(last["y"] + 12), button=3)
+        page.click(".item-menu [role='menuitem']", "编辑详情")
+        page.wait_for_focus_in(".todo-details textarea")
+        wait_until(lambda: page.read("""
+            const details = document.querySelector('.todo-details').getBoundingClientRect();
+            const list = document.querySelector('.todo-list').getBoundingClientRect();
+            return details.top >= list.top && details.bottom <= list.bottom + 1;"""),
+                   what="the details scrolled into the list's view")
 
 
 if __name__ == "__main__":

@@ -43,6 +43,12 @@ class Toasts(EngineTest):
         # left to count, and it goes.
         wait_until(lambda: page.rect(".notice-toast.reminder-compact"), timeout=30 - (time.monotonic() - shown_at),
                    what="the compact count line")
+        # It counts as the reminder centre does, its one button beside the count.
+        count = page.find(".notice-toast.reminder-compact strong")
+        button = page.find(".notice-toast.reminder-compact button")
+        self.assertEqual(page.read("return document.querySelector(arguments[0]).textContent",
+                                   ".notice-toast.reminder-compact strong"), "1 条待处理提醒")
+        self.assertLess(abs((count["y"] + count["height"] / 2) - (button["y"] + button["height"] / 2)), 4, (count, button))
         page.click(check_box(MEETING))
         wait_until(lambda: self.account.query("SELECT is_done FROM todos WHERE id = ?", MEETING) == [(1,)],
                    what="the reminded to-do done")

@@ -1,6 +1,7 @@
 """Moving and resizing the real program's panel by hand under the window manager: every press on
 the title bar starts a move and every press on a grip a resize, the second in a row as the first,
-a move right after a resize, and a quick drag that the window follows the whole way."""
+a move right after a resize, a quick drag that the window follows the whole way, and a resize by
+the corner that stops at the work area's edge."""
 
 import time
 import unittest
@@ -15,6 +16,7 @@ SOUTH_GRIP_X, SOUTH_GRIP_FROM_BOTTOM = 250, 3
 STEP = 4
 # A press that starts nothing moves nothing at all; one that starts late still follows this far.
 MIN_FOLLOWED = 20
+WORK_AREA_BOTTOM = 770  # tint2's strut along the bottom of the 1280 x 800 screen
 
 
 class WindowMoves(DesktopTest):
@@ -81,6 +83,14 @@ class WindowMoves(DesktopTest):
         self.assert_followed(self.drag(self.south_grip(), 0, -100), (0, 0, 0, -100))
         self.assert_followed(self.drag(TITLE_BAR, 120, 0), (120, 0, 0, 0))
         self.assert_followed(self.drag(self.south_grip(), 0, 80), (0, 0, 0, 80))
+
+    def test_the_corner_grip_grows_the_panel_no_further_than_the_work_area(self):
+        x, y, width, height = self.program.geometry()
+        change = self.drag((width - 4, height - 4), 40, WORK_AREA_BOTTOM - (y + height) + 60)
+        x, y, width, height = self.settled_geometry()
+        self.assertGreaterEqual(change[2], MIN_FOLLOWED, change)
+        self.assertGreaterEqual(change[3], MIN_FOLLOWED, change)
+        self.assertLessEqual(y + height, WORK_AREA_BOTTOM, (x, y, width, height))
 
     def test_a_quick_drag_of_the_title_bar_moves_the_panel_the_whole_way(self):
         # Pressed and moved on at once, before the page has asked the window manager to follow;

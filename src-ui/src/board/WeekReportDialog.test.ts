@@ -14,8 +14,8 @@ function clipboardThat(works: boolean): ReturnType<typeof vi.fn> {
 }
 
 it.each([
-  [true, ['复制成功', '周报已复制，可直接粘贴到文档或聊天。 '], 1],
-  [false, ['复制失败', '请选中文本后手动复制'], 0],
+  [true, ['复制成功', '周报已复制，可直接粘贴到文档或聊天。 ', true], 1],
+  [false, ['复制失败', '请选中文本后手动复制', false], 0],
 ])('copying the week report (clipboard works: %s) closes only when the text arrived', async (works, notice, closes) => {
   await storeWith();
   const writeText = clipboardThat(works);

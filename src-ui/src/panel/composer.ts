@@ -2,17 +2,12 @@
 import { parseNaturalInput, type NaturalInputResult } from '@/parser/naturalInput';
 import type { QuickAddRequest } from '@/quickAdd/messages';
 import type { AppStore } from '@/store/app';
-import { dueTextOf, newId, todayKey } from '@/utils/date';
-
-/** The day a to-do lands on when its text names none: today, or the day picked on the board. */
-export function composerDefaultDay(store: AppStore): string {
-  return store.boardScope === 'today' ? todayKey() : store.selectedDate;
-}
+import { dueTextOf, newId } from '@/utils/date';
 
 /** The parse of the composer text; null when natural input is off or the text is blank. */
 export function parseComposerText(text: string, store: AppStore): NaturalInputResult | null {
   if (store.settings.enableNaturalLanguageInput === false || text.trim() === '') return null;
-  return parseNaturalInput(text, { defaultDateKey: composerDefaultDay(store) });
+  return parseNaturalInput(text, { defaultDateKey: store.newTodoDay() });
 }
 
 export function composerRequest(parsed: NaturalInputResult, defaultDay: string): QuickAddRequest {

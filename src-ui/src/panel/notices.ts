@@ -17,15 +17,16 @@ export function createPanelNotices() {
     timer = setTimeout(then, after);
   }
 
-  function showNotice(title: string, message: string): void {
-    showNotices([{ title, message }]);
+  function showNotice(title: string, message: string, success = false): void {
+    showNotices([{ title, message, success }]);
   }
 
   /** Plain notices one after another, each for the time of one; a newer notice drops the rest. */
-  function showNotices(list: ReadonlyArray<{ title: string; message: string }>): void {
+  function showNotices(list: ReadonlyArray<{ title: string; message: string; success?: boolean }>): void {
     const [first, ...rest] = list;
     if (!first) return;
-    show({ title: first.title, message: first.message }, noticeMs, rest.length ? () => showNotices(rest) : dropNotice);
+    const { title, message, success = false } = first;
+    show({ title, message, success }, noticeMs, rest.length ? () => showNotices(rest) : dropNotice);
   }
 
   function showReminderToast(todoId: string, text: string): void {

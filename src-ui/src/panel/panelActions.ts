@@ -171,7 +171,7 @@ export function createPanelActions({ store, notices, dock }: PanelActionDeps) {
   async function resetPanelLayout(): Promise<void> {
     store.appMenuOpen = false;
     await dock()?.resetLayout().catch(() => {});
-    notices.showNotice('面板已复位', '已恢复默认大小并停靠到当前屏幕右侧');
+    notices.showNotice('面板已复位', '已恢复默认大小并停靠到当前屏幕右侧', true);
   }
 
   async function startPanelResize(direction: ResizeDirection): Promise<void> {
@@ -211,5 +211,3 @@ export function createPanelActions({ store, notices, dock }: PanelActionDeps) {
     dispose,
   };
 }
-
-export type PanelActions = ReturnType<typeof createPanelActions>;

@@ -224,7 +224,7 @@ export function usePanel(store: AppStore) {
     if (unmounted) return;
     teardown.push(listenForThemeChanges(store));
     addListener(window, noticeEvent, (event: CustomEvent<PanelNotice | null>) => {
-      if (event.detail) notices.showNotice(event.detail.title, event.detail.message);
+      if (event.detail) notices.showNotice(event.detail.title, event.detail.message, event.detail.success === true);
     });
     if (isNativeHost()) await showStartupHealth();
     addListener(window, 'keydown', createPanelKeydown(store, actions));

@@ -4,7 +4,10 @@
 import { computed, reactive } from 'vue';
 import { parseNaturalInput, type NaturalInputResult } from '@/parser/naturalInput';
 import type { RepeatRule, TagRecord } from '@/types/snapshot';
-import { addDays, formatMonthDay, parseDateKey, toDateKey, toLocalTimestamp, todayKey } from '@/utils/date';
+import { priorityMark } from '@/store/priorities';
+import {
+  addDays, dueTextOf, formatMonthDay, parseDateKey, toDateKey, toLocalTimestamp, todayKey,
+} from '@/utils/date';
 import { visibleTitle } from '@/utils/text';
 import type { QuickAddRequest } from './messages';
 import type { DueMode, QuickAddRecent, ReminderMode } from './recent';
@@ -138,7 +141,7 @@ export function createQuickAddForm(context: QuickAddContext) {
   const previewSummary = computed(() => [
     dueLabel(dueMode.value, dueKey.value),
     hasReminder.value ? `${reminderTime.value} 提醒` : '',
-    priority.value > 0 ? `${'!'.repeat(priority.value)} 优先级` : '',
+    priority.value > 0 ? `${priorityMark(priority.value)} 优先级` : '',
     ...tagParts(tagsInContextOrder(context.tags, tagIds.value), true),
   ].filter(Boolean).join(' · '));
 
@@ -225,7 +228,7 @@ export function createQuickAddForm(context: QuickAddContext) {
       .filter((name) => !context.tags.some((tag) => sameText(tag.name, name)));
     return {
       title: requestTitle.value,
-      dueDate: day === null ? null : `${day}T00:00:00`,
+      dueDate: day === null ? null : dueTextOf(day),
       remindAt,
       priority: priority.value,
       tagIds: [...tagIds.value],
@@ -273,5 +276,3 @@ export function createQuickAddForm(context: QuickAddContext) {
     recentToRemember,
   };
 }
-
-export type QuickAddForm = ReturnType<typeof createQuickAddForm>;

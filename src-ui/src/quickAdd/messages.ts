@@ -1,5 +1,5 @@
 // What the quick-add window and the panel say to each other over the shell's event bus.
-export type { QuickAddRequest } from '@/store/todos';
+import type { RepeatRule } from '@/types/snapshot';
 
 /** Sent by the quick-add window to the panel. */
 export const quickAddRequestEvent = 'quick-add-request';
@@ -11,6 +11,19 @@ export const quickAddResetEvent = 'quick-add-reset';
 export const quickAddContextEvent = 'quick-add-context';
 /** Sent by the quick-add window to the panel once its page has started. */
 export const quickAddContextRequestEvent = 'quick-add-context-request';
+
+/** What the composer, the quick-add window and templates ask for. */
+export interface QuickAddRequest {
+  requestId: string;
+  title: string;
+  /** Due text ("YYYY-MM-DDT00:00:00") or null. */
+  dueDate: string | null;
+  remindAt: string | null;
+  priority: number;
+  tagIds: string[];
+  tagNames?: string[];
+  repeatRule?: RepeatRule | null;
+}
 
 export interface QuickAddResult {
   requestId: string;

@@ -114,8 +114,13 @@ describe('DataManagement', () => {
 
     await choose(wrapper, 'input[accept="application/json,.json"]', [new File(['{'], 'bad.json')]);
     expect(status(wrapper)).toBe('无法读取该 JSON 文件，请确认它由待办导出');
-    await choose(wrapper, 'input[accept="application/json,.json"]', [sizedFile('big.json', 33_554_433)]);
-    expect(status(wrapper)).toBe('导入文件不能超过 32 MB');
+    // The program's own export of 100,000 to-dos runs past 32 MB; the bound is that of such an
+    // export with every to-do at its limits.
+    await choose(wrapper, 'input[accept="application/json,.json"]', [sizedFile('export.json', 60_000_000)]);
+    expect(asked).toHaveLength(2);
+    await choose(wrapper, 'input[accept="application/json,.json"]', [sizedFile('big.json', 409_600_001)]);
+    expect(status(wrapper)).toBe('导入文件不能超过 390 MB');
+    expect(asked).toHaveLength(2);
     expect(calls(shell, 'import_snapshot')).toHaveLength(2);
   });
 

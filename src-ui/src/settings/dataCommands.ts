@@ -8,8 +8,8 @@ export interface BackupInfo {
   automatic: boolean;
 }
 
-/** Both import paths refuse files over this size before reading them; the native side does too. */
-export const maxImportBytes = 33_554_432;
+/** The database import refuses files over this size before reading them; the native side does too. */
+export const maxImportDatabaseBytes = 33_554_432;
 
 export const dataCommands = {
   listBackups: () => invokeCommand<BackupInfo[]>('list_backups'),

@@ -1,6 +1,7 @@
 // Reading a JSON file chosen for import, and the words the import status uses when the native
 // side refuses it.
 import { errorText } from '@/bridge/withTimeout';
+import { counts, importBytesPerTodo } from '@/store/snapshotRules';
 
 const unreadableJsonText = '无法读取该 JSON 文件，请确认它由待办导出';
 const badFormatText = '导入文件格式不正确';
@@ -37,7 +38,13 @@ function nestsDeeperThan(text: string, limit: number): boolean {
 }
 
 /** The most to-dos an import may bring, as the native side counts them (it refuses more too). */
-export const maxImportTodos = 100_000;
+export const maxImportTodos = counts.importTodos;
+/**
+ * The largest JSON file an import reads: the program's own export of the most to-dos, each at its
+ * limits. The native side refuses a larger snapshot too.
+ */
+export const maxImportJsonBytes = maxImportTodos * importBytesPerTodo;
+export const tooLargeJsonText = `导入文件不能超过 ${Math.floor(maxImportJsonBytes / 1_048_576)} MB`;
 const tooManyTodosText = `导入数据无效：待办不能超过 ${maxImportTodos / 10_000} 万条`;
 
 export type ImportFileRead = { value: unknown } | { error: string };

@@ -23,6 +23,8 @@ import { createStoreCore } from './core';
 import type { StoreContext } from './context';
 import { useNoteActions } from './notes';
 import { useReminderActions } from './reminders';
+import { useTagActions } from './tags';
+import { useTemplateActions } from './templates';
 import { useTodoActions } from './todos';
 import { useBoardViews } from './views';
 
@@ -33,6 +35,8 @@ export const useAppStore = defineStore('app', () => {
     ...context,
     ...useTodoActions(context),
     ...useNoteActions(context),
+    ...useTagActions(context),
+    ...useTemplateActions(context),
     ...useReminderActions(context),
   };
 });

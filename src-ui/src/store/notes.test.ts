@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { categoryRecord, storedSnapshot, tagRecord, templateRecord, todoRecord } from '@/testing/records';
-import { answerQuestions } from '@/testing/questions';
 import { savesAfter, storeWith } from '@/testing/store';
 import type { CategoryRecord } from '@/types/snapshot';
 import type { TemplateInput } from './templates';
@@ -57,17 +56,13 @@ describe('note titles', () => {
 });
 
 describe('deleting, archiving and restoring notes', () => {
-  it('deletes a note only when confirmed, then shows the first note', async () => {
+  it('deletes a note, then shows the first note; the to-do board is never deleted', async () => {
     const { store, notes, board } = await storeWithNotes(['a', 'b', 'c']);
-    const asked = answerQuestions([false, true]);
     store.activateCategory(notes[1]!.id);
-    await store.deleteCategory(notes[1]!);
-    expect(asked).toEqual(['确定删除「b」？']);
-    expect(railTitles(store)).toEqual(['1:a', '2:b', '3:c']);
-    await store.deleteCategory(notes[1]!);
+    store.deleteCategory(notes[1]!);
     expect(railTitles(store)).toEqual(['1:a', '2:c']);
     expect(store.activeCategory?.title).toBe('a');
-    await store.deleteCategory(board);
+    store.deleteCategory(board);
     expect(store.todoCategory).not.toBeNull();
   });
 

@@ -1,13 +1,10 @@
-// Note boards (categories of kind 0), with the tags and templates of the same group of actions.
-// Quick-add presets, saved filters and the `notes` list pass through untouched.
+// Note boards (categories of kind 0). Quick-add presets, saved filters and the `notes` list pass
+// through untouched.
 import type { CategoryRecord } from '@/types/snapshot';
 import { nowTimestamp } from '@/utils/date';
-import { confirmAction } from '@/ui/confirm';
 import type { StoreContext } from './context';
 import { createCategory, firstNoteTitle, noteBoardKind } from './defaults';
 import { appendRecord, moveBefore } from './ordering';
-import { useTagActions } from './tags';
-import { useTemplateActions } from './templates';
 
 /** Creating counts UTF-16 code units, renaming counts characters: both allow 20. */
 export const maxNoteTitleLength = 20;
@@ -60,12 +57,10 @@ export function useNoteActions(ctx: StoreContext) {
     return true;
   }
 
-  /** Deletes a note for good (no trash, no undo) once the user confirms. */
-  async function deleteCategory(category: CategoryRecord): Promise<void> {
+  /** Deletes a note for good: no trash, no undo (the view asks first). */
+  function deleteCategory(category: CategoryRecord): void {
     const note = findCategory(category);
-    if (!isNote(note) || !(await confirmAction(`确定删除「${note.title}」？`))) return;
-    // The note may have gone while the question was open.
-    if (!categories().includes(note)) return;
+    if (!isNote(note)) return;
     categories().splice(categories().indexOf(note), 1);
     numberNotes(ctx.activeNoteCategories.value);
     activateNoteAt(0);
@@ -118,7 +113,5 @@ export function useNoteActions(ctx: StoreContext) {
     restoreCategory,
     reorderCategory,
     updateNote,
-    ...useTagActions(ctx),
-    ...useTemplateActions(ctx),
   };
 }

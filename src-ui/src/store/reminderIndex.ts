@@ -82,5 +82,3 @@ export function createReminderIndex(sources: () => ReminderSources) {
 
   return { noteTodo, noteTodoList, noteAdvanced, todosWithReminders };
 }
-
-export type ReminderIndex = ReturnType<typeof createReminderIndex>;

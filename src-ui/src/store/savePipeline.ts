@@ -28,8 +28,6 @@ export interface SavePipelineHooks {
   setUnsaved(unsaved: boolean): void;
 }
 
-export type SavePipeline = ReturnType<typeof createSavePipeline>;
-
 type Timer = ReturnType<typeof setTimeout> | undefined;
 
 export function createSavePipeline(hooks: SavePipelineHooks) {

@@ -20,8 +20,10 @@ export const currentSchemaVersion: number = rules.schemaVersion;
 export const ranges: Readonly<Record<keyof typeof rules.ranges, Range>> = rules.ranges;
 /** Most Unicode scalars of a text field. */
 export const lengths: Readonly<typeof rules.lengths> = rules.lengths;
-/** Most records of a list (reminders: per to-do). */
+/** Most records of a list (reminders: per to-do; importTodos: what an import may leave). */
 export const counts: Readonly<typeof rules.counts> = rules.counts;
+/** The JSON an import may bring per to-do: the export of one with every field at its limit, and room. */
+export const importBytesPerTodo: number = rules.importBytesPerTodo;
 
 // The file's lists are typed by the records' unions, which name the same values.
 const { choices } = rules;

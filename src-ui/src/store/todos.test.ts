@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { categoryRecord, reminderRecord, storedSnapshot, tagRecord, todoRecord } from '@/testing/records';
 import { savesAfter, storeWith } from '@/testing/store';
 import type { AppSnapshot, TodoRecord } from '@/types/snapshot';
-import type { QuickAddRequest } from './todos';
+import type { QuickAddRequest } from '@/quickAdd/messages';
 
 beforeEach(() => {
   vi.useFakeTimers();

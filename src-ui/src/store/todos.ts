@@ -8,26 +8,15 @@ import {
 import { isLiveOpen } from './defaults';
 import type { StoreContext } from './context';
 import { priorityOf } from './normalize';
+import { priorityLabel } from './priorities';
 import { appendRecord, cloneRecord, firstSortOrder, moveBefore, nextSortOrder, removeWhere } from './ordering';
 import { reanchorAdvancedReminders } from './reminders';
 import { repeatRules } from './snapshotRules';
 import { nextOccurrenceDate } from './repeat';
 import type { TodoEntry } from './todoEntries';
+import type { QuickAddRequest } from '@/quickAdd/messages';
 import { createTagIn, findTagNamed } from './tags';
 import { trimWhiteSpace, visibleTitle } from '@/utils/text';
-
-/** What the composer, the quick-add window and templates ask for. */
-export interface QuickAddRequest {
-  requestId: string;
-  title: string;
-  /** Due text ("YYYY-MM-DDT00:00:00") or null. */
-  dueDate: string | null;
-  remindAt: string | null;
-  priority: number;
-  tagIds: string[];
-  tagNames?: string[];
-  repeatRule?: RepeatRule | null;
-}
 
 /** The fields the views change through `updateTodo`. */
 export type TodoPatch = Partial<Pick<TodoRecord, 'title' | 'notes' | 'dueDate' | 'remindAt' | 'priority' | 'repeatRule'>>;
@@ -37,7 +26,6 @@ const completionToastMs = 5_000;
 const celebrationMs = 2_600;
 const dayMs = 86_400_000;
 
-const priorityTexts = ['无优先级', '低优先级', '中优先级', '高优先级'] as const;
 const untitledTodo = '未命名待办';
 
 type Timer = ReturnType<typeof setTimeout> | undefined;
@@ -239,11 +227,15 @@ export function useTodoActions(ctx: StoreContext) {
     return createTodoFromRequest(ctx, request);
   }
 
+  /** The day a to-do lands on when its text names none: today, or the day picked on the board. */
+  function newTodoDay(): string {
+    return ctx.boardScope.value === 'today' ? todayKey() : ctx.selectedDate.value;
+  }
+
   function addTodo(text: string): TodoRecord | null {
     if (!ctx.isTodoMode.value) return null;
-    const day = ctx.boardScope.value === 'today' ? todayKey() : ctx.selectedDate.value;
     return addTodoWithDetails({
-      requestId: newId(), title: text, dueDate: dueTextOf(day), remindAt: null, priority: 0, tagIds: [],
+      requestId: newId(), title: text, dueDate: dueTextOf(newTodoDay()), remindAt: null, priority: 0, tagIds: [],
     });
   }
 
@@ -384,7 +376,7 @@ export function useTodoActions(ctx: StoreContext) {
       (todo) => {
         todo.priority = level;
       },
-      (count) => [`已更新 ${count} 项优先级`, priorityTexts[level] ?? ''],
+      (count) => [`已更新 ${count} 项优先级`, priorityLabel(level)],
     );
   }
 
@@ -473,6 +465,7 @@ export function useTodoActions(ctx: StoreContext) {
   }
 
   return {
+    newTodoDay,
     addTodo,
     addTodoWithDetails,
     toggleTodo,

@@ -27,6 +27,15 @@ export function normalizeThemeId(value: unknown): string {
   return typeof value === 'string' && themeIds.includes(value) ? value : defaultThemeId;
 }
 
+/** The theme the pages last showed, as both windows remember it; the default when none is. */
+export function rememberedThemeId(): string {
+  try {
+    return normalizeThemeId(localStorage.getItem(themeStorageKey));
+  } catch {
+    return defaultThemeId;
+  }
+}
+
 /** Shows the theme at once; with `persist`, remembers it for the other window too. */
 export function applyTheme(themeId: unknown, persist = true): string {
   const id = normalizeThemeId(themeId);

@@ -36,12 +36,10 @@ export interface TodoRecord {
   deletedAt: string | null;
 }
 
-/** 1 = the to-do board, 0 = a note board. */
-export type CategoryKind = 0 | 1;
-
 export interface CategoryRecord {
   id: string;
   title: string;
+  /** 1 = the to-do board, 0 = a note board. */
   kind: number;
   sortOrder: number;
   content: string;

@@ -3,12 +3,14 @@
 export const noticeEvent = 'pinlet-notice';
 export const todoCommandEvent = 'pinlet-todo-command';
 
-/** The one notice the panel shows at a time; `todoId` and `compact` belong to reminder toasts. */
+/** The one notice the panel shows at a time; `todoId` and `compact` belong to reminder toasts,
+ *  `success` marks a notice that reports a finished action rather than asking for attention. */
 export interface PanelNotice {
   title: string;
   message: string;
   todoId?: string;
   compact?: boolean;
+  success?: boolean;
 }
 
 export type TodoCommandAction = 'toggle-details' | 'rename' | 'open-menu' | 'escape';
@@ -19,8 +21,8 @@ export interface TodoCommand {
 }
 
 /** Asks the panel to show a notice, from any view. */
-export function dispatchNotice(title: string, message: string): void {
-  window.dispatchEvent(new CustomEvent(noticeEvent, { detail: { title, message } }));
+export function dispatchNotice(title: string, message: string, success = false): void {
+  window.dispatchEvent(new CustomEvent(noticeEvent, { detail: { title, message, success } }));
 }
 
 /** Asks the to-do item with `id` to act; the panel keyboard map sends these. */

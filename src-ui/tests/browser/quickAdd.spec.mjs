@@ -63,6 +63,9 @@ export const tests = {
     await openQuickAdd(page, baseUrl, { clock: true });
     await field(page).press('Enter');
     assert.equal(await statusText(page), '请输入待办内容');
+    // Typing again answers the refusal: the footer shows its hint again.
+    await field(page).press('a');
+    assert.equal(await page.locator('.quick-status').count(), 0);
     await field(page).fill('待安排 晚上八点 开会');
     assert.equal(await page.locator('.natural-error').textContent(), '待安排事项不能设置提醒');
     await field(page).press('Enter');

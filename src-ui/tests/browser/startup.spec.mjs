@@ -1,5 +1,6 @@
 // The built page in a plain browser: boot, load from local storage, themes.
 import assert from 'node:assert/strict';
+import { installFakeShell } from './fakeShell.mjs';
 
 const storedSnapshot = {
   schemaVersion: 7,
@@ -49,6 +50,17 @@ export const tests = {
     assert.equal(saved.todos[0].categoryId, board.id);
     assert.equal(saved.settings.activeCategoryId, board.id);
     assert.deepEqual([saved.settings.width, saved.settings.height], [480, 680]);
+  },
+
+  'draws the loading line on the panel card in the theme last shown': async (page, baseUrl) => {
+    await installFakeShell(page, { answers: { load_snapshot: { value: storedSnapshot, delayMs: 60_000 } } });
+    await page.addInitScript(() => localStorage.setItem('pinlet-theme', 'honey-apricot'));
+    await page.goto(baseUrl);
+    const loading = page.locator('main.loading');
+    await loading.waitFor();
+    assert.equal(await loading.innerText(), '正在打开待办…');
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'honey-apricot');
+    assert.equal(await loading.evaluate((element) => getComputedStyle(element).backgroundColor), 'rgb(251, 246, 238)');
   },
 
   'starts a first run with the default theme remembered': async (page, baseUrl) => {

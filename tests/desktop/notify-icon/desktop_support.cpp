@@ -169,23 +169,114 @@ bool stop_tray(GPid pid) {
 }
 
 GPid start_tray() {
-  const std::string config = PINLET_SOURCE_DIR "/scripts/test-desktop.tint2rc";
-  gchar* argv[] = {const_cast<gchar*>("tint2"), const_cast<gchar*>("-c"),
-                   const_cast<gchar*>(config.c_str()), nullptr};
-  GPid pid = 0;
+  const std::string script = PINLET_SOURCE_DIR "/scripts/test-desktop-tray";
+  gchar* argv[] = {const_cast<gchar*>(script.c_str()), nullptr};
+  gchar* pid = nullptr;
+  gint status = 0;
   GError* error = nullptr;
-  const bool started = g_spawn_async(
-      nullptr, argv, nullptr,
-      GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-      nullptr, nullptr, &pid, &error);
-  EXPECT_TRUE(started) << (error ? error->message : "tint2");
+  const bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &pid,
+                                nullptr, &status, &error);
+  EXPECT_TRUE(ran && g_spawn_check_wait_status(status, nullptr))
+      << (error ? error->message : "the tray did not start");
+  const GPid started = pid ? GPid(std::atoi(pid)) : 0;
+  g_free(pid);
   EXPECT_TRUE(pump_until(tray_running, 10s)) << "the tray did not start";
-  return pid;
+  return started;
 }
 
 GPid desktop_tray_pid() {
-  const char* pid = std::getenv("PINLET_TEST_TINT2_PID");
-  return pid ? GPid(std::atoi(pid)) : 0;
+  const char* desktop = std::getenv("PINLET_TEST_DESKTOP");
+  gchar* pid = nullptr;
+  if (!desktop || !g_file_get_contents((std::string(desktop) + "/tray-host.pid").c_str(), &pid,
+                                       nullptr, nullptr)) {
+    return 0;
+  }
+  const GPid read = GPid(std::atoi(pid));
+  g_free(pid);
+  return read;
+}
+
+namespace {
+
+constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
+
+GDBusConnection* session_bus() {
+  static GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  return bus;
+}
+
+bool watcher_running() {
+  GVariant* owns = bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus", "NameHasOwner",
+                            g_variant_new("(s)", watcher_name));
+  if (!owns) return false;
+  gboolean running = FALSE;
+  g_variant_get(owns, "(b)", &running);
+  g_variant_unref(owns);
+  return running;
+}
+
+}  // namespace
+
+GPid start_watcher() {
+  const std::string script = PINLET_SOURCE_DIR "/tests/desktop/status_notifier_watcher.py";
+  gchar* argv[] = {const_cast<gchar*>(script.c_str()), nullptr};
+  GPid pid = 0;
+  GError* error = nullptr;
+  const bool started = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
+                                     nullptr, &pid, &error);
+  EXPECT_TRUE(started) << (error ? error->message : "the watcher");
+  EXPECT_TRUE(pump_until(watcher_running, 20s)) << "the watcher did not start";
+  return pid;
+}
+
+void stop_watcher(GPid pid) {
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(pump_until([] { return !watcher_running(); })) << "the watcher did not end";
+  g_spawn_close_pid(pid);
+}
+
+GVariant* bus_call(const char* destination, const char* path, const char* interface,
+                   const char* method, GVariant* parameters) {
+  struct Answer {
+    bool came = false;
+    GVariant* value = nullptr;
+  } answer;
+  g_dbus_connection_call(
+      session_bus(), destination, path, interface, method, parameters, nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      [](GObject* bus, GAsyncResult* result, gpointer data) {
+        auto& answer = *static_cast<Answer*>(data);
+        answer.value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+        answer.came = true;
+      },
+      &answer);
+  pump_until([&] { return answer.came; }, 10s);
+  return answer.value;
+}
+
+GVariant* bus_property(const char* destination, const char* path, const char* interface,
+                       const char* name) {
+  GVariant* answer = bus_call(destination, path, "org.freedesktop.DBus.Properties", "Get",
+                              g_variant_new("(ss)", interface, name));
+  if (!answer) return nullptr;
+  GVariant* value = nullptr;
+  g_variant_get(answer, "(v)", &value);
+  g_variant_unref(answer);
+  return value;
+}
+
+std::vector<std::string> registered_items() {
+  GVariant* names = bus_property(watcher_name, "/StatusNotifierWatcher", watcher_name,
+                                 "RegisteredStatusNotifierItems");
+  std::vector<std::string> items;
+  if (!names) return items;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, names);
+  const gchar* name = nullptr;
+  while (g_variant_iter_next(&iter, "&s", &name)) items.emplace_back(name);
+  g_variant_unref(names);
+  return items;
 }
 
 }  // namespace desktop

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include "notify_icon/tray_event.hpp"
@@ -49,10 +50,25 @@ std::string top_level_class(unsigned long window);
 bool tray_running();
 // Ends the tray and waits until it has let go of the tray selection.
 bool stop_tray(GPid pid);
-// Starts a tray like the test desktop's own and waits until it owns the tray selection. The
-// tray outlives the test, so the desktop keeps one for whatever runs next.
+// Starts the test desktop's tray host again (scripts/test-desktop-tray) and waits until it owns
+// the tray selection. The tray outlives the test, so the desktop keeps one for whatever runs next.
 GPid start_tray();
-// The tray the test desktop started.
+// The tray host that runs now, whoever started it.
 GPid desktop_tray_pid();
+
+// The tests' own StatusNotifierWatcher (tests/desktop/status_notifier_watcher.py), started on
+// the session bus and ended; both wait until its bus name has come or gone.
+GPid start_watcher();
+void stop_watcher(GPid pid);
+
+// A call over the session bus, answered while the main loop runs (the callee may live in this
+// very process); none when it failed or took too long.
+GVariant* bus_call(const char* destination, const char* path, const char* interface,
+                   const char* method, GVariant* parameters);
+// One property of an object on the bus.
+GVariant* bus_property(const char* destination, const char* path, const char* interface,
+                       const char* name);
+// The bus names of the items the watcher holds now.
+std::vector<std::string> registered_items();
 
 }  // namespace desktop

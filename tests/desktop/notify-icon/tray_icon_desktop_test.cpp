@@ -66,7 +66,6 @@ class TrayIconDesktop : public ::testing::Test {
   }
 
   std::vector<TrayIconEvent> events;
-  static inline GPid tray_pid = 0;
 };
 
 TEST_F(TrayIconDesktop, DocksInTheTrayShowsItsImageAndLeavesNothingWhenDropped) {
@@ -154,6 +153,43 @@ TEST_F(TrayIconDesktop, ButtonReleasesReportClicksAndOpenTheMenuOnlyWhereSwitche
   }
 }
 
+TEST_F(TrayIconDesktop, ItsSettersChangeTheDockedIconInPlace) {
+  TrayIcon icon = create_tray_window(config("setter-test")).value();
+  const Rect rect = docked_rect(icon);
+  const Position centre = centre_of(rect);
+  const auto window = find_window_named("setter-test");
+
+  set_tray_title(icon, "setter-test-renamed");
+  EXPECT_TRUE(pump_until([&] { return find_window_named("setter-test-renamed") == window; }));
+
+  std::vector<std::uint8_t> blue;
+  for (int i = 0; i < 16 * 16; ++i) blue.insert(blue.end(), {0, 0, 255, 255});
+  set_notify_icon_image(icon, rgba_to_icon(blue, 16, 16).value());
+  EXPECT_TRUE(pump_until([&] {
+    const Rgb pixel = screen_pixel(centre);
+    return pixel.blue > 200 && pixel.red < 60;
+  })) << "the new picture was not drawn";
+
+  GtkWidget* menu = gtk_menu_new();
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_menu_item_new_with_label("退出"));
+  gtk_widget_show_all(menu);
+  set_tray_menu(icon, ContextMenu(GTK_MENU(menu)));
+  move_pointer(centre);
+  xdotool({"click", "3"});
+  EXPECT_TRUE(pump_until([&] { return gtk_widget_get_mapped(menu); })) << "the new menu";
+  gtk_menu_popdown(GTK_MENU(menu));
+  pump_until([&] { return !gtk_widget_get_mapped(menu); });
+
+  g_object_ref(menu);
+  set_tray_menu(icon, std::nullopt);
+  events.clear();
+  xdotool({"click", "3"});
+  EXPECT_TRUE(pump_until([&] { return events.size() >= 2; }));
+  pump_for(300ms);
+  EXPECT_FALSE(gtk_widget_get_mapped(menu)) << "the menu taken away still opened";
+  g_object_unref(menu);
+}
+
 TEST_F(TrayIconDesktop, ADoubleClickIsReportedBetweenItsPresses) {
   TrayIcon icon = create_tray_window(config("double-click-test")).value();
   const Rect rect = docked_rect(icon);
@@ -208,14 +244,14 @@ TEST_F(TrayIconDesktop, DocksAgainWhenTheTrayRestartsAndStaysHiddenWhileHidden) 
 
   ASSERT_TRUE(stop_tray(desktop_tray_pid()));
   EXPECT_TRUE(pump_until([&] { return !notify_icon_rect(icon); }));
-  tray_pid = start_tray();
+  start_tray();
   docked_rect(icon);
   EXPECT_EQ(top_level_class(find_window_named("restart-test")), "Tint2");
 
   set_tray_visible(icon, false);
   EXPECT_TRUE(pump_until([&] { return find_window_named("restart-test") == 0; }));
-  ASSERT_TRUE(stop_tray(tray_pid));
-  tray_pid = start_tray();
+  ASSERT_TRUE(stop_tray(desktop_tray_pid()));
+  start_tray();
   pump_for(1s);
   EXPECT_EQ(notify_icon_rect(icon), std::nullopt);
   EXPECT_EQ(find_window_named("restart-test"), 0u);
@@ -225,13 +261,13 @@ TEST_F(TrayIconDesktop, DocksAgainWhenTheTrayRestartsAndStaysHiddenWhileHidden) 
 }
 
 TEST_F(TrayIconDesktop, WaitsForATrayWhenNoneRuns) {
-  ASSERT_TRUE(stop_tray(tray_pid ? tray_pid : desktop_tray_pid()));
+  ASSERT_TRUE(stop_tray(desktop_tray_pid()));
   auto icon = create_tray_window(config("waiting-test"));
   ASSERT_TRUE(icon.has_value()) << to_string(icon.error());
   pump_for(300ms);
   EXPECT_EQ(notify_icon_rect(*icon), std::nullopt);
 
-  tray_pid = start_tray();
+  start_tray();
   docked_rect(*icon);
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/dispatcher.hpp"
+#include "shell/payload.hpp"
 #include "storage/database.hpp"
 #include "storage/load.hpp"
 #include "storage/save.hpp"
@@ -97,10 +98,26 @@ class CommandHarness {
   };
 
   PendingCall start(std::string command, shell::Json payload = shell::Json::object()) {
-    auto outcome = std::make_shared<commands::CommandOutcome>(std::unexpected(std::string("not answered")));
     shell::Invocation invocation;
     invocation.command = std::move(command);
     invocation.payload = std::move(payload);
+    return start(std::move(invocation));
+  }
+
+  // A call whose argument `key` comes as its JSON text, as the shell hands a long snapshot over.
+  commands::CommandOutcome call_with_text(std::string command, shell::Json payload, std::string key, std::string text) {
+    auto call_text = std::make_shared<const std::string>(std::move(text));
+    shell::Invocation invocation;
+    invocation.command = std::move(command);
+    invocation.payload = std::move(payload);
+    invocation.argument_texts.call_text = call_text;
+    invocation.argument_texts.values.emplace(std::move(key), *call_text);
+    invocation.argument_texts.max_depth = shell::max_argument_depth;
+    return start(std::move(invocation)).wait();
+  }
+
+  PendingCall start(shell::Invocation invocation) {
+    auto outcome = std::make_shared<commands::CommandOutcome>(std::unexpected(std::string("not answered")));
     invocation.window = "main";
     invocation.state = &managed_;
     invocation.responder = shell::Responder([outcome](commands::CommandOutcome answer) { *outcome = std::move(answer); });

@@ -218,24 +218,21 @@ TEST_F(ImportCommands, MergeRefusesRepeatedIncomingIdsOfEveryRecordType) {
 }
 
 TEST_F(ImportCommands, OversizedSnapshotIsRefusedBeforeAnythingIsStored) {
-  Json huge = as_json(incoming_data());
-  huge["todos"][1]["notes"] = std::string(storage::rules::max_import_bytes, 'x');
-  EXPECT_EQ(refusal_of(harness.call("import_snapshot", {{"snapshot", huge}, {"merge", true}})),
-            "导入数据无效：导入数据不能超过 32 MB");
+  std::string huge = as_json(incoming_data()).dump();
+  huge.insert(huge.size() - 1, R"(,"padding":")" + std::string(storage::rules::max_import_json_bytes, 'x') + "\"");
+  EXPECT_EQ(refusal_of(harness.call_with_text("import_snapshot", {{"merge", true}}, "snapshot", std::move(huge))),
+            "导入数据无效：导入数据不能超过 390 MB");
   EXPECT_EQ(harness.stored().todos.at(0).title, "stored");
   EXPECT_EQ(backup_count(), 0u);
 }
 
-// The bound counts the text as it was sent, not its records written out with every default: a
-// small file of many to-dos meets the to-do count first, and that is what the refusal names.
+// A small file of many to-dos meets the to-do count, and that is what the refusal names.
 TEST_F(ImportCommands, ManyToDosAreRefusedByTheirCountNamedAsSuch) {
   Json many = as_json(incoming_data());
   Json todos = Json::array();
   for (std::size_t n = 0; n <= storage::rules::max_import_todos; ++n) todos.push_back({{"title", "一条写得稍长一些的待办"}});
   many["todos"] = std::move(todos);
   ASSERT_LT(many.dump().size(), 8u << 20);
-  ASSERT_GT(storage::serialize_app_snapshot(storage::deserialize_app_snapshot(many).value()).size(),
-            storage::rules::max_import_bytes);
   for (bool merge : {false, true}) {
     EXPECT_EQ(refusal_of(harness.call("import_snapshot", {{"snapshot", many}, {"merge", merge}})),
               "导入数据无效：待办不能超过 10 万条");
