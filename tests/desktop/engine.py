@@ -125,6 +125,10 @@ class Page:
         box = self.find(selector, text)
         return round(box["x"] + box["width"] / 2), round(box["y"] + box["height"] / 2)
 
+    def hover(self, selector, text=None):
+        """Rests the pointer on the middle of the element."""
+        xdotool("mousemove", "--window", self.window(), *self.centre(selector, text))
+
     def click(self, selector, text=None, button=1):
         """Clicks the middle of the element as a person does, with the pointer."""
         xdotool("mousemove", "--window", self.window(), *self.centre(selector, text), "click", button)

@@ -98,6 +98,18 @@ def window_property(window, name):
     return found[1].strip() if found else ""
 
 
+def toolkit_popups():
+    """The mapped override-redirect windows at the top of the window tree: what the toolkit puts
+    over everything by itself, past the window manager (a tooltip, the list of an open select)."""
+    listed = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    found = set()
+    for window in re.findall(r"^\s+(0x[0-9a-f]+)", listed, re.MULTILINE):
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
+            found.add(window)
+    return found
+
+
 def window_geometry(window):
     """(x, y, width, height) of a window in screen pixels."""
     values = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).split())

@@ -101,7 +101,7 @@ class SettingsDialog(DesktopTest):
 
         self.open_settings(program, "数据")
         self.tab_to_page_control(7)  # the "JSON 方式" select, after the actions, schedule and refresh
-        press("Down")  # "合并（当前优先）" -> "替换全部"
+        press("Down", "Return")  # opens its list at "替换全部", which Return chooses
         shade = program.shade()
         press("Tab", "Return")  # "导入 JSON" opens the file chooser
         self.assertEqual(choose_file(program, source.name), "选择要导入的 JSON 文件")

@@ -4,6 +4,7 @@ import { hasModalView } from '@/dock/overlays';
 import type { AppStore } from '@/store/app';
 import { changeRow, keyboardTodos, rowIdOf } from '@/board/listCursor';
 import type { TodoRecord } from '@/types/snapshot';
+import { isComposingEvent } from '@/ui/composition';
 import { isEditableElement } from '@/ui/editable';
 import { dispatchTodoCommand, type TodoCommandAction } from '@/ui/events';
 import { keyOf, opensMenu } from '@/ui/keys';
@@ -93,8 +94,9 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
   }
 
   return function handlePanelKeydown(event: KeyboardEvent): void {
-    // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word.
-    if (event.defaultPrevented) return;
+    // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word; a key that
+    // ends an input method's composition belongs to it alone.
+    if (event.defaultPrevented || isComposingEvent(event)) return;
     const editable = isEditableElement(event.target);
     if (handleGlobalKey(event, editable)) return;
     const key = keyOf(event);
