@@ -183,6 +183,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   PhysicalSize size = window.inner_size();
   if (position != impl.last_position) {
     impl.last_position = position;
+    give_input_caret_again(impl);
     (void)window.emit("shell:window-moved", Json{{"x", position.x}, {"y", position.y}});
     WindowEvent moved{.window = &window, .label = window.label(), .kind = WindowEventKind::Moved, .position = position};
     window.app().impl().fire(moved);
@@ -285,6 +286,7 @@ void wait_for_first_frame(Window& window) {
 void on_destroy(GtkWidget* gtk, gpointer data) {
   Window& window = window_of(data);
   end_first_frame_wait(window.impl());
+  forget_input_caret(window.impl());
   g_signal_handler_disconnect(gtk_widget_get_screen(gtk), window.impl().compositing_watch);
   if (GdkWindow* native = gtk_widget_get_window(gtk)) {
     gdk_window_remove_filter(native, drop_grab_focus_changes, &window);
@@ -604,6 +606,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
   refuse_script_dialogs(window);
   attach_context_menu(window);
   attach_file_chooser(window);
+  keep_input_caret(window.impl());
   g_object_unref(content);  // the view holds it
 
   g_signal_connect(gtk, "delete-event", G_CALLBACK(on_delete), &window);

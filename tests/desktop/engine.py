@@ -166,9 +166,9 @@ class Page:
 class EngineTest(DesktopTest):
     """A desktop test whose programs let the WebDriver in; `page(program)` opens a session."""
 
-    def start(self, *args, **options):
+    def start(self, *args, env=None, **options):
         address = f"127.0.0.1:{free_port()}"
-        program = super().start(*args, env={"PINLET_TEST_AUTOMATION": address}, **options)
+        program = super().start(*args, env={**(env or {}), "PINLET_TEST_AUTOMATION": address}, **options)
         program.automation_address = address
         return program
 

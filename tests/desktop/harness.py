@@ -783,9 +783,9 @@ class DesktopTest(unittest.TestCase):
     def become_returning(self, **settings):
         """Makes the account a person's who has used the panel before: their data stored, the
         first-run guide behind them, and `settings` stored. The program is started once for it
-        and stopped."""
+        and stopped, once its page has stored what it started with (a moment after it shows)."""
         program = self.start_panel()
-        wait_until(self.account.settings, what="the first save")  # a slow start may not have saved yet
+        wait_until(self.account.settings, timeout=60, what="the first save")  # a slow start may not have saved yet
         program.stop()
         self.account.update_settings(**{"onboardingCompleted": True, **settings})
 

@@ -33,6 +33,14 @@ function pressesControl(event: KeyboardEvent): boolean {
   return target?.closest('button, a[href], input, [role="button"], [role="menuitem"], [role="checkbox"]') != null;
 }
 
+/**
+ * The composer with nothing in it: where the focus goes when the last open to-do leaves the list,
+ * so that the undo on offer is a key away. It has no text of its own to undo.
+ */
+function isEmptyComposer(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement && target.hasAttribute('data-focus-home') && target.value === '';
+}
+
 function closeMenus(store: AppStore): void {
   store.appMenuOpen = false;
   store.addMenuOpen = false;
@@ -80,7 +88,8 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
     const key = keyOf(event);
     const letter = key.length === 1 ? key.toLowerCase() : '';
     const toastShowing = store.undoNotice !== null || store.completionToastTodoId !== null;
-    const undo = event.ctrlKey && !event.shiftKey && letter === 'z' && !editable && toastShowing;
+    const undo = event.ctrlKey && !event.shiftKey && letter === 'z' && toastShowing &&
+      (!editable || isEmptyComposer(event.target)) && !isComposingEvent(event);
     const hide = event.ctrlKey && event.shiftKey && letter === 'h';
     const search = event.ctrlKey && letter === 'k';
     if (!(undo || hide || search)) return false;
