@@ -18,6 +18,7 @@ import { isEditableElement } from '@/ui/editable';
 import { focusableElements } from '@/ui/focusTrap';
 import { focusHome } from '@/ui/focusable';
 import { watchBlockingOverlays } from './blockingOverlays';
+import { startDayClock } from './dayClock';
 import { noticeEvent, type PanelNotice } from '@/ui/events';
 import { createItemMenuForwarding } from './itemMenuForwarding';
 import { createPanelKeydown } from './keyboardMap';
@@ -27,6 +28,9 @@ import { createQuickAddResponder } from './quickAddAnswers';
 import { watchSavingAnnouncement } from './savingAnnouncement';
 import { startupNotices } from './startupNotice';
 import { listenForThemeChanges } from './themeListeners';
+
+/** From the native side: the wall clock moved against the time that passed (a resume, a set clock). */
+const clockChangedEvent = 'clock-changed';
 
 /** How long the panel waits for its first frames when it draws none (hidden to the tray). */
 const firstFramesLimitMs = 500;
@@ -238,6 +242,14 @@ export function usePanel(store: AppStore) {
       showReminderToast: notices.showReminderToast,
     });
     teardown.push(reminderLoop.stop);
+    const dayClock = startDayClock(store.refreshToday);
+    teardown.push(dayClock.stop);
+    if (isNativeHost()) {
+      listenNative(clockChangedEvent, () => {
+        dayClock.clockChanged();
+        reminderLoop?.clockChanged();
+      });
+    }
     teardown.push(dropSpentReminderToasts(notices, store));
     // The first-run guide is modal and holds the focus itself; once it is done, the composer.
     teardown.push(watch(() => store.settings.onboardingCompleted !== false, focusHomeWhenGuideEnds, { flush: 'post' }));
