@@ -84,6 +84,7 @@ struct Window::Impl {
   // The size last asked for until X reports it: centring right after a resize must use it.
   std::optional<LogicalSize> requested_size;
   PhysicalPosition last_position{-1, -1};
+  guint move_release_poll = 0;  // while a move by the pointer runs: the watch for its release
   PhysicalSize last_size;
   gulong compositing_watch = 0;  // on the window's screen
   // From the window's first map until its page has drawn a frame the window is transparent.

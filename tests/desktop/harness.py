@@ -26,6 +26,7 @@ IDENTIFIER = "app.pinlet.panel"
 PANEL_TITLE = "待办"
 QUICK_ADD_TITLE = "快速添加待办"
 QUICK_ADD_SHORTCUT = "ctrl+shift+Return"
+FAILURE_TITLE = "待办未能启动"
 SCREEN_WIDTH = int(os.environ.get("PINLET_TEST_SCREEN_WIDTH", "1280"))
 SCREEN_HEIGHT = int(os.environ.get("PINLET_TEST_SCREEN_HEIGHT", "800"))
 WORK_HEIGHT = SCREEN_HEIGHT - int(os.environ.get("PINLET_TEST_PANEL_HEIGHT", "30"))
@@ -419,6 +420,16 @@ def file_chooser(program):
     """The desktop's file chooser that `program`'s page opened, once it holds the keyboard; else None."""
     window = active_window()
     return window if window not in ("", program.window) else None
+
+
+def close_failure_window(name):
+    """Waits for the window that tells why the program could not start, keeps a screenshot of it
+    as ARTEFACTS/name.png, and closes it as a person does, with Enter on its 关闭 button."""
+    window = wait_until(lambda: next(iter(visible_windows(FAILURE_TITLE)), None), timeout=30,
+                        what="the window that says why the start failed")
+    ARTEFACTS.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["import", "-window", window, str(ARTEFACTS / f"{name}.png")], check=True, timeout=15)
+    xdotool("windowactivate", "--sync", window, "key", "Return")
 
 
 def active_window():
