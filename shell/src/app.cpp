@@ -152,7 +152,7 @@ std::expected<std::unique_ptr<App>, std::string> App::build(Context context, Han
   // any thread starts, since the environment is not safe to change beside a reader.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   gdk_set_allowed_backends("x11");  // a window cannot place itself on Wayland
-  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the X display");
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("无法连接到显示服务器");
 
   auto impl = std::make_unique<Impl>();
   impl->context = std::move(context);
@@ -249,7 +249,7 @@ std::expected<std::string, std::string> App::app_data_dir() const { return shell
 std::expected<std::string, std::string> app_data_dir(const std::string& identifier) {
   const char* base = g_get_user_data_dir();
   if (!base || !*base || !std::filesystem::path(base).is_absolute()) {
-    return std::unexpected("the user's data folder is unknown");
+    return std::unexpected("无法确定用户的数据文件夹");
   }
   return (std::filesystem::path(base) / identifier).string();
 }

@@ -1,12 +1,13 @@
 #include "shell/autostart.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <system_error>
 
 #include <glib.h>
+
+#include "shell/system_errors.hpp"
 
 namespace shell {
 
@@ -26,8 +27,6 @@ std::string escape_value(std::string_view text) {
   }
   return escaped;
 }
-
-std::string system_error_text(int code) { return std::generic_category().message(code); }
 
 }  // namespace
 
@@ -66,7 +65,7 @@ std::string autostart_entry_text(const AutostartEntry& entry) {
 std::expected<void, std::string> write_autostart_entry(const std::filesystem::path& file, const AutostartEntry& entry) {
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
-  if (error) return std::unexpected(error.message());
+  if (error) return std::unexpected(system_error_text(error));
   auto temporary = file;
   temporary += ".tmp";
   {
@@ -76,14 +75,14 @@ std::expected<void, std::string> write_autostart_entry(const std::filesystem::pa
     out.close();
     if (!out) {
       std::filesystem::remove(temporary, error);
-      return std::unexpected(std::string("cannot write ") + temporary.string());
+      return std::unexpected("无法写入 " + temporary.string());
     }
   }
   std::filesystem::rename(temporary, file, error);
   if (error) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    return std::unexpected(error.message());
+    return std::unexpected(system_error_text(error));
   }
   return {};
 }
@@ -91,7 +90,7 @@ std::expected<void, std::string> write_autostart_entry(const std::filesystem::pa
 std::expected<void, std::string> remove_autostart_entry(const std::filesystem::path& file) {
   std::error_code error;
   if (std::filesystem::remove(file, error)) return {};
-  return std::unexpected(error ? error.message() : system_error_text(ENOENT));
+  return std::unexpected(error ? system_error_text(error) : system_error_text(ENOENT));
 }
 
 bool autostart_entry_enabled(const std::filesystem::path& file) {

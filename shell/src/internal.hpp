@@ -84,6 +84,7 @@ struct Window::Impl {
   // The size last asked for until X reports it: centring right after a resize must use it.
   std::optional<LogicalSize> requested_size;
   PhysicalPosition last_position{-1, -1};
+  guint move_release_poll = 0;  // while a move by the pointer runs: the watch for its release
   PhysicalSize last_size;
   gulong compositing_watch = 0;  // on the window's screen
   // From the window's first map until its page has drawn a frame the window is transparent.
@@ -93,6 +94,8 @@ struct Window::Impl {
   // Where the first button last went down in the page, on the screen: a drag the page begins
   // starts from there, not from where the pointer has got to by the time the page asks.
   std::optional<std::pair<int, int>> first_button_pressed_at;
+  // The caret the web view last gave the input method, in the view's coordinates.
+  std::optional<GdkRectangle> input_caret;
 };
 
 struct App::Impl {
@@ -138,6 +141,11 @@ void refuse_script_dialogs(Window& window);
 void attach_context_menu(Window& window);
 // Answers the page's file inputs with the shell's own chooser, in the context's texts.
 void attach_file_chooser(Window& window);
+// Keeps the caret the window's web view gives the input method, to give it again when the
+// window moves (input_caret.cpp); forgotten when the window goes.
+void keep_input_caret(Window::Impl& window);
+void give_input_caret_again(Window::Impl& window);
+void forget_input_caret(Window::Impl& window);
 // Serves the embedded assets under the app scheme.
 void register_app_scheme(App::Impl& app);
 inline constexpr const char* app_scheme = "pinlet";

@@ -16,6 +16,8 @@
 
 #include <gio/gio.h>
 
+#include "shell/system_errors.hpp"
+
 namespace shell {
 
 namespace {
@@ -23,7 +25,8 @@ namespace {
 constexpr std::string_view show_request = "show\n";
 constexpr std::string_view acknowledgement = "ok\n";
 
-std::string errno_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
+// What could not be done, in the user's words, and the system's reason.
+std::string errno_text(std::string_view what) { return std::string(what) + "：" + system_error_text(errno); }
 
 class Fd {
  public:
@@ -60,7 +63,7 @@ bool fits_socket_address(const std::filesystem::path& path) {
 std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (!fits_socket_address(path)) return std::unexpected("socket path too long: " + path.string());
+  if (!fits_socket_address(path)) return std::unexpected("运行文件夹的路径过长：" + path.string());
   std::memcpy(address.sun_path, path.c_str(), path.native().size());
   return address;
 }
@@ -81,14 +84,14 @@ std::filesystem::path instance_dir_path(const std::string& identifier) {
 // another user, or a link planted in its place (in a shared temporary folder), would let
 // someone else answer for us.
 std::expected<void, std::string> make_private_folder(const std::filesystem::path& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno_text("mkdir " + dir.string()));
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno_text("无法创建运行文件夹 " + dir.string()));
   Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info{};
   if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::getuid()) {
-    return std::unexpected(dir.string() + " is not a folder of this user");
+    return std::unexpected("运行文件夹 " + dir.string() + " 不是当前用户自己的文件夹");
   }
   if ((info.st_mode & 0777) != 0700 && ::fchmod(folder.get(), 0700) != 0) {
-    return std::unexpected(errno_text("chmod " + dir.string()));
+    return std::unexpected(errno_text("无法把运行文件夹设为私有 " + dir.string()));
   }
   return {};
 }
@@ -135,11 +138,11 @@ std::expected<void, std::string> ask_to_show(const std::filesystem::path& socket
   if (!address) return std::unexpected(address.error());
   for (int attempt = 0; attempt < 50; ++attempt) {
     Fd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (connection.get() < 0) return std::unexpected(errno_text("socket"));
+    if (connection.get() < 0) return std::unexpected(errno_text("无法创建连接"));
     if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      if (!peer_is_same_user(connection.get())) return std::unexpected("the running instance belongs to another user");
+      if (!peer_is_same_user(connection.get())) return std::unexpected("正在运行的待办属于另一个用户");
       if (::send(connection.get(), show_request.data(), show_request.size(), MSG_NOSIGNAL) < 0) {
-        return std::unexpected(errno_text("send"));
+        return std::unexpected(errno_text("无法联系正在运行的待办"));
       }
       char answer[8];
       if (wait_readable(connection.get(), 2000)) (void)::recv(connection.get(), answer, sizeof answer, 0);
@@ -147,7 +150,7 @@ std::expected<void, std::string> ask_to_show(const std::filesystem::path& socket
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return std::unexpected(errno_text("connect to the running instance"));
+  return std::unexpected(errno_text("无法连接正在运行的待办"));
 }
 
 std::expected<InstanceClaim, std::string> claim_single_instance(const std::string& identifier) {
@@ -157,9 +160,9 @@ std::expected<InstanceClaim, std::string> claim_single_instance(const std::strin
   auto lock_path = *dir / "instance.lock";
 
   Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.get() < 0) return std::unexpected(errno_text("open " + lock_path.string()));
+  if (lock.get() < 0) return std::unexpected(errno_text("无法打开 " + lock_path.string()));
   if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return std::unexpected(errno_text("lock " + lock_path.string()));
+    if (errno != EWOULDBLOCK) return std::unexpected(errno_text("无法锁定 " + lock_path.string()));
     auto asked = ask_to_show(socket_path);
     if (!asked) return std::unexpected(asked.error());
     return HandedOver{};
@@ -169,10 +172,10 @@ std::expected<InstanceClaim, std::string> claim_single_instance(const std::strin
   if (!address) return std::unexpected(address.error());
   ::unlink(socket_path.c_str());  // left by an instance that crashed; we hold the lock now
   Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (listener.get() < 0) return std::unexpected(errno_text("socket"));
+  if (listener.get() < 0) return std::unexpected(errno_text("无法创建连接"));
   if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       ::listen(listener.get(), 8) != 0) {
-    return std::unexpected(errno_text("listen on " + socket_path.string()));
+    return std::unexpected(errno_text("无法监听 " + socket_path.string()));
   }
   return InstanceLock(lock.release(), listener.release(), socket_path);
 }
@@ -280,7 +283,7 @@ std::expected<std::unique_ptr<ShowRequestServer>, std::string> ShowRequestServer
                                                                                        std::function<void()> on_show) {
   if (lock.socket_fd() < 0) return nullptr;
   const int listener_fd = ::fcntl(lock.socket_fd(), F_DUPFD_CLOEXEC, 0);
-  if (listener_fd < 0) return std::unexpected(errno_text("dup the instance socket"));
+  if (listener_fd < 0) return std::unexpected(errno_text("无法复制运行连接"));
   GError* error = nullptr;
   GSocket* listener = g_socket_new_from_fd(listener_fd, &error);
   if (!listener) {

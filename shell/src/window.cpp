@@ -144,6 +144,34 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return event.prevent_close;
 }
 
+constexpr guint move_release_poll_ms = 40;
+
+bool pointer_button_held(GtkWindow* gtk) {
+  GdkModifierType state{};
+  gdk_device_get_state(pointer_of(gtk), gdk_get_default_root_window(), nullptr, &state);
+  return (state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK)) != 0;
+}
+
+void report_move(Window& window, PhysicalPosition position) {
+  give_input_caret_again(window.impl());
+  (void)window.emit("shell:window-moved", Json{{"x", position.x}, {"y", position.y}});
+  WindowEvent moved{.window = &window, .label = window.label(), .kind = WindowEventKind::Moved, .position = position};
+  window.app().impl().fire(moved);
+}
+
+// A move by the pointer (the window manager's, or GDK's own without one) ends when its button is
+// released, and the window manager may refuse to place the window until then: the move is
+// reported once, where it ended. The window manager takes the release, so it is watched for.
+gboolean on_move_release_poll(gpointer data) {
+  Window& window = window_of(data);
+  if (pointer_button_held(window.gtk_window())) return G_SOURCE_CONTINUE;
+  window.impl().move_release_poll = 0;
+  const PhysicalPosition position = window.outer_position();
+  window.impl().last_position = position;
+  report_move(window, position);
+  return G_SOURCE_REMOVE;
+}
+
 // The largest size a resize from `direction` may reach without the moving edges leaving the work
 // area of the window's monitor (the taskbar's side, say); never less than the size it has.
 std::optional<LogicalSize> resize_limit_of(GtkWindow* gtk, ResizeDirection direction) {
@@ -181,11 +209,13 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   if (impl.resize_limit && !held_pointer(impl.gtk)) end_resize_limit(impl);
   PhysicalPosition position = window.outer_position();
   PhysicalSize size = window.inner_size();
-  if (position != impl.last_position) {
+  if (position != impl.last_position && impl.move_release_poll == 0) {
     impl.last_position = position;
-    (void)window.emit("shell:window-moved", Json{{"x", position.x}, {"y", position.y}});
-    WindowEvent moved{.window = &window, .label = window.label(), .kind = WindowEventKind::Moved, .position = position};
-    window.app().impl().fire(moved);
+    if (pointer_button_held(impl.gtk)) {
+      impl.move_release_poll = g_timeout_add(move_release_poll_ms, on_move_release_poll, data);
+    } else {
+      report_move(window, position);
+    }
   }
   if (const auto& asked = impl.requested_size) {
     const double scale = window.scale_factor();
@@ -285,6 +315,8 @@ void wait_for_first_frame(Window& window) {
 void on_destroy(GtkWidget* gtk, gpointer data) {
   Window& window = window_of(data);
   end_first_frame_wait(window.impl());
+  if (window.impl().move_release_poll) g_source_remove(std::exchange(window.impl().move_release_poll, 0));
+  forget_input_caret(window.impl());
   g_signal_handler_disconnect(gtk_widget_get_screen(gtk), window.impl().compositing_watch);
   if (GdkWindow* native = gtk_widget_get_window(gtk)) {
     gdk_window_remove_filter(native, drop_grab_focus_changes, &window);
@@ -604,6 +636,7 @@ std::expected<Window*, std::string> App::create_window(WindowDefinition definiti
   refuse_script_dialogs(window);
   attach_context_menu(window);
   attach_file_chooser(window);
+  keep_input_caret(window.impl());
   g_object_unref(content);  // the view holds it
 
   g_signal_connect(gtk, "delete-event", G_CALLBACK(on_delete), &window);

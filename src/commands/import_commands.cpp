@@ -34,11 +34,11 @@ std::optional<StorageError> too_many_todos(const AppSnapshot& snapshot) {
 
 // Every import from outside: repaired, checked, a manual backup, then the one save.
 CommandResult<shell::JsonText> store_import(const Storage& storage, AppSnapshot candidate) {
-  if (auto too_many = too_many_todos(candidate)) return refused(*too_many);
+  if (auto too_many = too_many_todos(candidate)) return refused(storage, *too_many);
   auto normalized = storage::normalize_snapshot(std::move(candidate));
-  if (!normalized) return refused(normalized.error());
-  if (auto valid = storage::validate_snapshot(*normalized); !valid) return refused(valid.error());
-  if (auto safety = storage::create_backup(storage, false); !safety) return refused(safety.error());
+  if (!normalized) return refused(storage, normalized.error());
+  if (auto valid = storage::validate_snapshot(*normalized); !valid) return refused(storage, valid.error());
+  if (auto safety = storage::create_backup(storage, false); !safety) return refused(storage, safety.error());
   return store_and_reload(storage, *normalized);
 }
 
@@ -49,22 +49,22 @@ CommandResult<shell::JsonText> import_snapshot(AppSnapshot snapshot, bool merge,
   return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
     // Before the merge and the rules make copies of it.
     if (sent_bytes(call, "snapshot") > storage::rules::max_import_json_bytes) {
-      return refused(StorageError::invalid_import(storage::too_large_json_text()));
+      return refused(storage, StorageError::invalid_import(storage::too_large_json_text()));
     }
     if (snapshot.schema_version > storage::rules::current_schema_version) {
-      return refused(StorageError::invalid_import(storage::newer_version_text(snapshot.schema_version)));
+      return refused(storage, StorageError::invalid_import(storage::newer_version_text(snapshot.schema_version)));
     }
-    if (snapshot.categories.empty()) return refused(StorageError::invalid_import("缺少分类数据"));
+    if (snapshot.categories.empty()) return refused(storage, StorageError::invalid_import("缺少分类数据"));
     // Before the merge reads and copies the stored data: the incoming to-dos alone may be too many.
-    if (auto too_many = too_many_todos(snapshot)) return refused(*too_many);
+    if (auto too_many = too_many_todos(snapshot)) return refused(storage, *too_many);
     if (!merge) return store_import(storage, std::move(snapshot));
 
     // The merge takes records by id, so a repeated incoming id would silently drop one.
-    if (auto ids = storage::validate_ids(snapshot); !ids) return refused(ids.error());
+    if (auto ids = storage::validate_ids(snapshot); !ids) return refused(storage, ids.error());
     auto current = storage::load_all(storage);
-    if (!current) return refused(current.error());
+    if (!current) return refused(storage, current.error());
     auto merged = storage::merge_snapshots(std::move(*current), snapshot);
-    if (!merged) return refused(merged.error());
+    if (!merged) return refused(storage, merged.error());
     return store_import(storage, std::move(*merged));
   });
 }
@@ -72,17 +72,17 @@ CommandResult<shell::JsonText> import_snapshot(AppSnapshot snapshot, bool merge,
 CommandResult<shell::JsonText> import_database(std::vector<std::uint8_t> bytes, StorageStatePtr state) {
   return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
     if (bytes.empty() || bytes.size() > storage::rules::max_import_bytes) {
-      return refused(StorageError::invalid_import("数据库文件大小必须在 1 B 到 32 MB 之间"));
+      return refused(storage, StorageError::invalid_import("数据库文件大小必须在 1 B 到 32 MB 之间"));
     }
     const fs::path file = storage::new_import_file(storage.data_dir);
     const storage::RemoveOnExit remove_file(file);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto written = storage::write_file(file, content); !written) return refused(written.error());
+    if (auto written = storage::write_file(file, content); !written) return refused(storage, written.error());
     // The bytes are on disk now; the copy in memory is not needed any more.
     std::vector<std::uint8_t>().swap(bytes);
 
     auto snapshot = storage::validate_database_file(storage.data_dir, file);
-    if (!snapshot) return refused(snapshot.error());
+    if (!snapshot) return refused(storage, snapshot.error());
     return store_import(storage, std::move(*snapshot));
   });
 }
@@ -91,10 +91,10 @@ CommandResult<shell::JsonText> import_legacy_data(std::string path, StorageState
   return with_storage(*state, [&](Storage& storage) -> CommandResult<shell::JsonText> {
     // The stored data is replaced whole: keep it in a manual backup first.
     auto imported = storage::import_legacy_dir(storage, path, storage::SafetyBackup::manual);
-    if (!imported) return refused(imported.error());
+    if (!imported) return refused(storage, imported.error());
     if (!*imported) return std::unexpected(std::string("所选目录中没有找到旧版待办数据"));
     auto stored = storage::load_all(storage);
-    if (!stored) return refused(stored.error());
+    if (!stored) return refused(storage, stored.error());
     return snapshot_reply(*stored);
   });
 }

@@ -74,7 +74,8 @@ CommandResult<std::string> page_save(storage::StorageState& state, const shell::
   // shows it and retries (with its whole snapshot), and the retry makes the backup while it is due.
   auto failure = saved ? saved->auto_backup_failure : saved.error();
   if (failure) {
-    diagnostics::log_event(state.data_dir, "storage.save_failed", {{"errorKind", "storage"}});
+    diagnostics::log_event(state.data_dir, "storage.save_failed",
+                           {{"errorKind", "storage"}, {"words", storage::storage_error_words(*failure)}});
     return std::unexpected(storage::format_storage_error(*failure));
   }
   log_save_timing(state.data_dir, call.timing, records_read, Clock::now());

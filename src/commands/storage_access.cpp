@@ -14,10 +14,17 @@ namespace {
 void log_auto_backup_failure(const std::filesystem::path& data_dir, const storage::SaveReport& report) {
   if (!report.auto_backup_failure) return;
   diagnostics::log_event(data_dir, "storage.auto_backup_failed",
-                         {{"errorKind", "storage"}, {"message", storage::format_storage_error(*report.auto_backup_failure)}});
+                         {{"errorKind", "storage"}, {"message", storage::storage_error_words(*report.auto_backup_failure)}});
 }
 
 }  // namespace
+
+std::unexpected<std::string> refused(const storage::Storage& storage, const storage::StorageError& error) {
+  if (error.code != 0) {
+    diagnostics::log_event(storage.data_dir, "storage.command_failed", {{"words", storage::storage_error_words(error)}});
+  }
+  return std::unexpected(storage::format_storage_error(error));
+}
 
 shell::JsonText snapshot_reply(const storage::AppSnapshot& snapshot) {
   return shell::JsonText{storage::serialize_app_snapshot(snapshot)};
@@ -26,10 +33,10 @@ shell::JsonText snapshot_reply(const storage::AppSnapshot& snapshot) {
 std::expected<shell::JsonText, std::string> store_and_reload(const storage::Storage& storage,
                                                          const storage::AppSnapshot& snapshot) {
   auto saved = storage::save_all(storage, snapshot);
-  if (!saved) return refused(saved.error());
+  if (!saved) return refused(storage, saved.error());
   log_auto_backup_failure(storage.data_dir, *saved);
   auto stored = storage::load_all(storage);
-  if (!stored) return refused(stored.error());
+  if (!stored) return refused(storage, stored.error());
   return snapshot_reply(*stored);
 }
 

@@ -17,9 +17,8 @@ namespace pinlet::commands {
 
 using StorageStatePtr = std::shared_ptr<storage::StorageState>;
 
-inline std::unexpected<std::string> refused(const storage::StorageError& error) {
-  return std::unexpected(storage::format_storage_error(error));
-}
+// The failure as the page reads it; the library's or the system's own words go to the log.
+std::unexpected<std::string> refused(const storage::Storage& storage, const storage::StorageError& error);
 
 // Runs `body` on the locked storage and holds the lock until it returns; a poisoned lock
 // answers its text.

@@ -6,10 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "shell/system_errors.hpp"
 
 namespace pinlet {
 
@@ -21,7 +22,7 @@ constexpr auto record_wait = std::chrono::seconds(5);
 constexpr auto record_poll = std::chrono::milliseconds(50);
 
 // What could not be done, said for the user, and the system's reason.
-std::string errno_text(std::string_view what) { return std::string(what) + "（" + std::strerror(errno) + "）"; }
+std::string errno_text(std::string_view what) { return std::string(what) + "（" + shell::system_error_text(errno) + "）"; }
 
 // The recorded socket: one line, whole once its newline is there.
 std::filesystem::path recorded_socket(int fd) {
@@ -60,7 +61,7 @@ std::expected<void, std::string> DataFolderLock::record_show_socket(const std::f
 std::expected<DataFolderClaim, std::string> lock_data_folder(const std::filesystem::path& data_dir) {
   std::error_code error;
   std::filesystem::create_directories(data_dir, error);
-  if (error) return std::unexpected(error.message());
+  if (error) return std::unexpected(shell::system_error_text(error));
   const auto path = data_dir / data_folder_lock_name;
   // Close-on-exec: a child that outlived the program would hold the lock on.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -1,13 +1,15 @@
 #include "lib/entry.hpp"
 
+#include <fcntl.h>
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "lib/autostart.hpp"
 #include "lib/data_folder_lock.hpp"
 #include "lib/private_files.hpp"
+#include "shell/system_errors.hpp"
 
 namespace pinlet {
 
@@ -24,8 +27,28 @@ namespace {
 
 constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
+// A start from the menu or at log-in has no terminal to read: the message shows in a window too,
+// when there is a display to show it on.
+void show_failure(std::string_view message) {
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  const std::string text(message);
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
+                                             text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), failure_title.data());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "关闭", GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  // The one line on the standard error stream stays alone: GTK's note that the dialog has no
+  // parent window (there is none to give it) is dropped.
+  g_log_set_handler("Gtk", G_LOG_LEVEL_MESSAGE, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 [[noreturn]] void fail(std::string_view message) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  show_failure(message);
   std::exit(1);
 }
 
@@ -37,18 +60,46 @@ struct QuitSignals {
   bool pending = false;
 };
 
+void quit_signal_caught(QuitSignals& signals) {
+  if (signals.running) {
+    signals.on_quit(*signals.running);
+  } else {
+    signals.pending = true;
+  }
+}
+
+// GLib watches SIGTERM, SIGINT and SIGHUP but not SIGQUIT: its handler writes to a pipe that
+// the loop reads. Both ends live as long as the process.
+int sigquit_pipe[2] = {-1, -1};
+
+void catch_sigquit(QuitSignals& signals) {
+  if (::pipe2(sigquit_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto drained = [](int fd, GIOCondition, gpointer data) -> gboolean {
+    char bytes[16];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+    quit_signal_caught(*static_cast<QuitSignals*>(data));
+    return G_SOURCE_CONTINUE;
+  };
+  g_unix_fd_add(sigquit_pipe[0], G_IO_IN, drained, &signals);
+  struct sigaction action{};
+  action.sa_handler = [](int) {
+    const char byte = 0;
+    static_cast<void>(!::write(sigquit_pipe[1], &byte, 1));
+  };
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGQUIT, &action, nullptr);
+}
+
 void catch_quit_signals(QuitSignals& signals) {
   if (!signals.on_quit) return;
   auto caught = [](gpointer data) -> gboolean {
-    auto& signals = *static_cast<QuitSignals*>(data);
-    if (signals.running) {
-      signals.on_quit(*signals.running);
-    } else {
-      signals.pending = true;
-    }
+    quit_signal_caught(*static_cast<QuitSignals*>(data));
     return G_SOURCE_CONTINUE;
   };
   for (int number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(number, caught, &signals);
+  catch_sigquit(signals);
 }
 
 void quit_signals_reach(QuitSignals& signals, shell::App& app) {
@@ -108,7 +159,7 @@ std::expected<shell::Context, std::string> build_context_on_large_stack() {
       },
       &job);
   pthread_attr_destroy(&attributes);
-  if (started != 0) fail(std::string(build_failed) + std::string(context_thread_failed) + std::strerror(started));
+  if (started != 0) fail(std::string(build_failed) + std::string(context_thread_failed) + shell::system_error_text(started));
   pthread_join(thread, nullptr);
   return std::move(*job.result);
 }
@@ -143,7 +194,10 @@ void run_app(shell::Handlers handlers, QuitSignalHandler on_quit_signal) {
   if (!app) fail(std::string(build_failed) + app.error());
 
   auto code = (*app)->run();
-  if (!code) fail(std::string(setup_failed) + code.error());
+  if (!code) {
+    app->reset();  // its windows must not show behind the message
+    fail(std::string(setup_failed) + code.error());
+  }
   std::exit(*code);
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "shell/system_errors.hpp"
 #include "storage/file_io.hpp"
 #include "storage/first_run.hpp"
 
@@ -12,9 +13,9 @@ std::expected<bool, std::string> begin_session(const std::filesystem::path& data
   const auto marker = data_dir / session_marker_name;
   std::error_code error;
   const bool previous_exit_unclean = std::filesystem::exists(std::filesystem::symlink_status(marker, error));
-  if (error && error != std::errc::no_such_file_or_directory) return std::unexpected(error.message());
+  if (error && error != std::errc::no_such_file_or_directory) return std::unexpected(shell::system_error_text(error));
   // A file of its own, never written through a link found at its name.
-  if (auto created = storage::create_new_file(marker); !created) return std::unexpected(created.error().detail);
+  if (auto created = storage::create_new_file(marker); !created) return std::unexpected(storage::storage_error_reason(created.error()));
   std::ofstream file(marker, std::ios::binary | std::ios::trunc);
   file << storage::now_rfc3339();
   file.close();

@@ -7,6 +7,7 @@
 
 #include "diagnostics/app_version.hpp"
 #include "diagnostics/event_log.hpp"
+#include "lib/clock_watch.hpp"
 #include "lib/entry.hpp"
 #include "lib/handlers.hpp"
 #include "lib/private_files.hpp"
@@ -17,6 +18,7 @@
 #include "platform/window_placement.hpp"
 #include "platform/window_policy.hpp"
 #include "platform/x11/window_watcher_events.hpp"
+#include "shell/system_errors.hpp"
 #include "shell/tray.hpp"
 #include "storage/legacy_import.hpp"
 #include "storage/load.hpp"
@@ -45,7 +47,7 @@ std::expected<std::filesystem::path, std::string> prepare_data_dir(shell::App& a
   if (!dir) return failed(no_data_dir, dir.error());
   std::error_code error;
   std::filesystem::create_directories(*dir, error);
-  if (error) return failed(no_session, error.message());
+  if (error) return failed(no_session, shell::system_error_text(error));
   make_folders_private({*dir, std::filesystem::path(g_get_user_cache_dir()) / app.context().identifier});
   return std::filesystem::path(*dir);
 }
@@ -54,7 +56,7 @@ std::expected<storage::CheckedStorage, std::string> open_checked_storage(const s
                                                                          bool previous_exit_unclean) {
   std::error_code error;
   std::filesystem::create_directories(data_dir, error);
-  if (error) return failed(no_storage, storage_text(storage::StorageError::io(error.message())));
+  if (error) return failed(no_storage, storage_text(storage::StorageError::io(error)));
   auto checked = storage::check_and_open_storage(data_dir, previous_exit_unclean);
   if (!checked) return failed(no_storage, storage_text(checked.error()));
   diagnostics::log_event(data_dir, "storage.startup_check", storage::startup_check_log_context(checked->health));
@@ -254,7 +256,8 @@ std::expected<void, std::string> setup_app(shell::App& app, shell::ManagedState&
   if (auto tray = create_tray_icon(app, state); !tray) return tray;
   if (auto quick_add = create_quick_add_window(app, state); !quick_add) return quick_add;
   register_shortcuts(app, state, *data_dir, options);
-  close_storage_when_display_is_lost(app);
+  quit_when_display_is_lost(app);
+  state.manage(std::make_shared<ClockWatch>([&app] { static_cast<void>(app.emit_to(main_label, events::clock_changed)); }));
 
   shell::Window* main = app.window(main_label);
   if (!main) return {};

@@ -21,6 +21,8 @@ inline constexpr std::string_view request_app_quit = "request-app-quit";
 inline constexpr std::string_view quick_add_reset = "quick-add-reset";
 inline constexpr std::string_view focus_draft = "focus-draft";
 inline constexpr std::string_view native_window_collapsed = "native-window-collapsed";
+// The wall clock moved against the time that passed: a resume, or a set clock.
+inline constexpr std::string_view clock_changed = "clock-changed";
 }  // namespace events
 
 inline constexpr std::string_view main_window_missing = "主窗口不存在";

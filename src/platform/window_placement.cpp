@@ -29,17 +29,6 @@ PlatformResult<StripGeometry> collapsed_strip_geometry(WindowSystem& window, std
                        .outer_width = saturate_i32(strip + overhang + frame)};
 }
 
-// Places the window on the strip's rectangle; returns the rectangle asked for.
-PlatformResult<Rect> place_on_strip(WindowSystem& window, std::int32_t right_edge, double scale, std::int32_t top,
-                                    std::int32_t outer_height, bool topmost, bool show) {
-  const auto target = collapsed_strip_rect(window, right_edge, scale, top, outer_height);
-  if (!target) return target;
-  if (auto placed = window.place({.outer = *target, .topmost = topmost, .show = show}); !placed) {
-    return std::unexpected(placed.error());
-  }
-  return target;
-}
-
 }  // namespace
 
 PlatformResult<Rect> collapsed_strip_rect(WindowSystem& window, std::int32_t right_edge, double scale,
@@ -49,6 +38,30 @@ PlatformResult<Rect> collapsed_strip_rect(WindowSystem& window, std::int32_t rig
   return Rect{strip->x, top, saturate_i32(std::int64_t{strip->x} + strip->outer_width),
               saturate_i32(std::int64_t{top} + outer_height)};
 }
+
+// A window manager that keeps windows inside the screen moves the strip left by its overhang;
+// the strip then gives up the overhang instead, so that its visible part keeps its place.
+PlatformResult<void> place_strip_rect(WindowSystem& window, const Rect& strip, double scale, bool topmost,
+                                      bool show) {
+  if (auto placed = window.place({.outer = strip, .topmost = topmost, .show = show}); !placed) return placed;
+  const auto answered = window.window_rect();
+  if (!answered) return {};
+  const std::int64_t shift = std::int64_t{strip.left} - answered->left;
+  if (shift <= 0 || shift > strip_overhang(scale) || answered->width() != strip.width()) return {};
+  const Rect trimmed{strip.left, answered->top, saturate_i32(std::int64_t{strip.right} - shift), answered->bottom};
+  return window.place({.outer = trimmed, .topmost = topmost, .show = show});
+}
+
+namespace {
+
+PlatformResult<void> place_on_strip(WindowSystem& window, std::int32_t right_edge, double scale, std::int32_t top,
+                                    std::int32_t outer_height, bool topmost, bool show) {
+  const auto target = collapsed_strip_rect(window, right_edge, scale, top, outer_height);
+  if (!target) return std::unexpected(target.error());
+  return place_strip_rect(window, *target, scale, topmost, show);
+}
+
+}  // namespace
 
 bool is_collapsed_width(std::int64_t client_width, double scale) {
   return static_cast<double>(client_width) / scale <= collapsed_width_limit_logical;
@@ -60,10 +73,7 @@ PlatformResult<void> snap_to_collapsed_strip(WindowSystem& window, bool topmost)
   const auto monitor = window.nearest_monitor();
   if (!monitor) return std::unexpected(monitor.error());
   const double s = scale_factor_from_dpi(window.dpi());
-  const auto placed =
-      place_on_strip(window, monitor->work.right, s, outer->top, saturate_i32(outer->height()), topmost, false);
-  if (!placed) return std::unexpected(placed.error());
-  return {};
+  return place_on_strip(window, monitor->work.right, s, outer->top, saturate_i32(outer->height()), topmost, false);
 }
 
 void ensure_window_on_screen(WindowSystem& window, bool topmost, bool show) {

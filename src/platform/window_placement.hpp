@@ -14,6 +14,10 @@ namespace pinlet::platform {
 PlatformResult<Rect> collapsed_strip_rect(WindowSystem& window, std::int32_t right_edge, double scale,
                                           std::int32_t top, std::int32_t outer_height);
 
+// Places the window on the strip's outer rectangle. Where the window manager keeps windows inside
+// the screen, the strip gives up its overhang rather than standing further left.
+PlatformResult<void> place_strip_rect(WindowSystem& window, const Rect& strip, double scale, bool topmost, bool show);
+
 // A client area of at most 60 logical px is the collapsed strip.
 bool is_collapsed_width(std::int64_t client_width, double scale);
 

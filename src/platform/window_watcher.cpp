@@ -80,7 +80,7 @@ StripOutcome place_strip(WindowSystem& window, const Observation& seen, bool top
   if (state.last_strip && state.last_strip->requested == *target && state.last_strip->answered == seen.outer) {
     return StripOutcome::left_as_answered;
   }
-  if (!window.place({.outer = *target, .topmost = topmost, .show = true})) return StripOutcome::failed;
+  if (!place_strip_rect(window, *target, seen.scale, topmost, true)) return StripOutcome::failed;
   if (const auto answered = window.window_rect()) state.last_strip = StripAnswer{*target, *answered};
   return StripOutcome::placed;
 }

@@ -53,7 +53,7 @@ StorageResult<void> prune_automatic_backups(const std::filesystem::path& data_di
     if (!path) return std::unexpected(path.error());
     std::error_code failure;
     std::filesystem::remove(*path, failure);
-    if (failure) return std::unexpected(StorageError::io(failure.message()));
+    if (failure) return std::unexpected(StorageError::io(failure));
   }
   return {};
 }

@@ -20,8 +20,6 @@ struct BackupFinisher {
   void operator()(sqlite3_backup* backup) const { sqlite3_backup_finish(backup); }
 };
 
-StorageError io_error(const std::error_code& failure) { return StorageError::io(failure.message()); }
-
 StorageResult<void> copy_pages(sqlite3* source, const std::filesystem::path& target) {
   // The library names every failure to create a file "unable to open database file"; making
   // the file first gives the system's reason (a read-only folder, a full disk).
@@ -34,7 +32,10 @@ StorageResult<void> copy_pages(sqlite3* source, const std::filesystem::path& tar
   int stepped = sqlite3_backup_step(backup.get(), -1);
   int finished = sqlite3_backup_finish(backup.release());
   if (stepped != SQLITE_DONE || finished != SQLITE_OK) return std::unexpected(sqlite::last_error(destination->get()));
-  return {};
+  // The pages carry the write-ahead log's mode, in which every later reader of the copy (the
+  // start-up's check of backups, a database tool) would leave a -wal and -shm beside it. A
+  // backup is the main file alone: it keeps the rollback journal's mode.
+  return sqlite::execute(destination->get(), "PRAGMA journal_mode=DELETE;");
 }
 
 Clock::time_point modified_or_now(const std::filesystem::directory_entry& entry) {
@@ -63,7 +64,7 @@ StorageResult<void> copy_database(const Storage& storage, const std::filesystem:
     std::error_code failure;
     auto modified = std::filesystem::last_write_time(database_path(storage.data_dir), failure);
     if (!failure) std::filesystem::last_write_time(partial, modified, failure);
-    if (failure) return std::unexpected(io_error(failure));
+    if (failure) return std::unexpected(StorageError::io(failure));
     return {};
   });
 }
@@ -102,7 +103,7 @@ StorageResult<std::vector<BackupInfo>> scan_backups(const std::filesystem::path&
                        .size_bytes = size_failure ? 0 : static_cast<std::uint64_t>(size),
                        .automatic = name.starts_with(kAutomaticPrefix)});
   }
-  if (failure) return std::unexpected(io_error(failure));
+  if (failure) return std::unexpected(StorageError::io(failure));
   std::ranges::stable_sort(backups, std::ranges::greater{}, &BackupInfo::created_at);
   return backups;
 }

@@ -39,7 +39,7 @@ StorageResult<bool> todo_column_exists(const Storage& storage, std::string_view 
 StorageResult<Storage> open_storage(const std::filesystem::path& data_dir, const ConnectionSetup& setup) {
   std::error_code failure;
   std::filesystem::create_directories(data_dir, failure);
-  if (failure) return std::unexpected(StorageError::io(failure.message()));
+  if (failure) return std::unexpected(StorageError::io(failure));
 
   auto connection = open_connection(database_path(data_dir));
   if (!connection) return std::unexpected(connection.error());

@@ -16,9 +16,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-StorageError io_error(int error) { return StorageError::io(std::error_code(error, std::generic_category()).message()); }
+StorageError io_error(int error) { return StorageError::io(std::error_code(error, std::generic_category())); }
 
-StorageError io_error(const std::error_code& error) { return StorageError::io(error.message()); }
 
 }  // namespace
 
@@ -53,7 +52,7 @@ StorageResult<void> write_file(const std::filesystem::path& path, std::string_vi
 StorageResult<void> create_folders(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(io_error(error));
+  if (error) return std::unexpected(StorageError::io(error));
   if (!is_plain_folder(folder)) {
     return std::unexpected(StorageError::io("“" + folder.filename().string() + "”是链接，不会经由它写入或删除"));
   }
@@ -81,14 +80,14 @@ StorageResult<void> create_new_file(const std::filesystem::path& file) {
 StorageResult<void> remove_file(const std::filesystem::path& file) {
   std::error_code error;
   std::filesystem::remove(file, error);
-  if (error) return std::unexpected(io_error(error));
+  if (error) return std::unexpected(StorageError::io(error));
   return {};
 }
 
 StorageResult<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
   std::filesystem::rename(from, to, error);
-  if (error) return std::unexpected(io_error(error));
+  if (error) return std::unexpected(StorageError::io(error));
   return {};
 }
 
@@ -111,7 +110,7 @@ StorageResult<void> copy_file_over(const std::filesystem::path& from, const std:
     std::filesystem::permissions(to, perms::owner_read | perms::owner_write, std::filesystem::perm_options::replace,
                                  error);
   }
-  if (error) return std::unexpected(io_error(error));
+  if (error) return std::unexpected(StorageError::io(error));
   return {};
 }
 

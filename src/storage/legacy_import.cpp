@@ -68,7 +68,8 @@ void scrub_record(nlohmann::json& record, std::span<const NumberField> number_fi
 
 // A failure of one file, named by it: the notice at start-up says which file it was.
 StorageError in_file(std::string_view name, StorageError error) {
-  error.detail = std::string(name) + "：" + error.detail;
+  error.detail = std::string(name) + "：" + storage_error_reason(error);
+  error.code = 0;
   return error;
 }
 

@@ -44,7 +44,7 @@ StorageResult<sqlite::Connection> open_read_only(const fs::path& file, const Dea
   const int code = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite::Connection connection(raw);  // closed on every path
   if (code != SQLITE_OK) {
-    return std::unexpected(raw ? sqlite::last_error(raw) : StorageError::sqlite(sqlite3_errstr(code)));
+    return std::unexpected(raw ? sqlite::last_error(raw) : StorageError::sqlite(code, sqlite3_errstr(code)));
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);

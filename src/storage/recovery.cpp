@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::string_view kQuickCheckFailed = "数据库快速检查失败：";
 
-StorageError io_error(const std::error_code& failure) { return StorageError::io(failure.message()); }
 
 StorageResult<void> quick_check(sqlite3* db) {
   auto answer = sqlite::first_text(db, "PRAGMA quick_check(1)");
@@ -59,7 +58,7 @@ StorageResult<std::vector<Candidate>> list_backup_files(const std::filesystem::p
       candidates.push_back({entries->path(), backup_modified_time(entries->path())});
     }
   }
-  if (failure) return std::unexpected(io_error(failure));
+  if (failure) return std::unexpected(StorageError::io(failure));
   return candidates;
 }
 

@@ -3,7 +3,7 @@
 
 namespace pinlet::storage::sqlite {
 
-StorageError last_error(sqlite3* db) { return StorageError::sqlite(sqlite3_errmsg(db)); }
+StorageError last_error(sqlite3* db) { return StorageError::sqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
 
 StorageResult<Connection> open(const std::filesystem::path& file) {
   sqlite3* raw = nullptr;
@@ -11,7 +11,7 @@ StorageResult<Connection> open(const std::filesystem::path& file) {
   int code = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
   Connection connection(raw);  // closed on every path, also when the open failed
   if (code != SQLITE_OK) {
-    return std::unexpected(raw ? last_error(raw) : StorageError::sqlite(sqlite3_errstr(code)));
+    return std::unexpected(raw ? last_error(raw) : StorageError::sqlite(code, sqlite3_errstr(code)));
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
@@ -51,7 +51,7 @@ Statement& Statement::bind_null(int index) { return note_bind(sqlite3_bind_null(
 
 StorageResult<bool> Statement::step() {
   if (bind_failure_ != SQLITE_OK) {
-    return std::unexpected(StorageError::sqlite(sqlite3_errstr(bind_failure_)));
+    return std::unexpected(StorageError::sqlite(bind_failure_, sqlite3_errstr(bind_failure_)));
   }
   switch (sqlite3_step(get())) {
     case SQLITE_ROW: return true;
@@ -83,7 +83,7 @@ bool RowReader::expect(int type, std::string_view wanted) {
   int found = sqlite3_column_type(statement_, next_);
   if (found == type || (type == SQLITE_FLOAT && found == SQLITE_INTEGER)) return true;
   static constexpr std::string_view names[] = {"", "integer", "real", "text", "blob", "null"};
-  error_ = StorageError::sqlite("invalid column type " + std::string(names[found]) + " at index " +
+  error_ = StorageError::sqlite(SQLITE_MISMATCH, "invalid column type " + std::string(names[found]) + " at index " +
                                 std::to_string(next_) + ", name: " + sqlite3_column_name(statement_, next_) +
                                 ", expected " + std::string(wanted));
   return false;
@@ -152,7 +152,7 @@ auto first_column(sqlite3* db, std::string_view sql, Read read)
   if (!statement) return std::unexpected(statement.error());
   auto row = statement->step();
   if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(StorageError::sqlite("query returned no rows"));
+  if (!*row) return std::unexpected(StorageError::sqlite("查询没有返回结果"));
   RowReader reader(*statement);
   auto value = read(reader);
   if (reader.error()) return std::unexpected(*reader.error());

@@ -125,6 +125,10 @@ class Page:
         box = self.find(selector, text)
         return round(box["x"] + box["width"] / 2), round(box["y"] + box["height"] / 2)
 
+    def hover(self, selector, text=None):
+        """Rests the pointer on the middle of the element."""
+        xdotool("mousemove", "--window", self.window(), *self.centre(selector, text))
+
     def click(self, selector, text=None, button=1):
         """Clicks the middle of the element as a person does, with the pointer."""
         xdotool("mousemove", "--window", self.window(), *self.centre(selector, text), "click", button)
@@ -162,9 +166,9 @@ class Page:
 class EngineTest(DesktopTest):
     """A desktop test whose programs let the WebDriver in; `page(program)` opens a session."""
 
-    def start(self, *args, **options):
+    def start(self, *args, env=None, **options):
         address = f"127.0.0.1:{free_port()}"
-        program = super().start(*args, env={"PINLET_TEST_AUTOMATION": address}, **options)
+        program = super().start(*args, env={**(env or {}), "PINLET_TEST_AUTOMATION": address}, **options)
         program.automation_address = address
         return program
 

@@ -26,6 +26,7 @@ IDENTIFIER = "app.pinlet.panel"
 PANEL_TITLE = "待办"
 QUICK_ADD_TITLE = "快速添加待办"
 QUICK_ADD_SHORTCUT = "ctrl+shift+Return"
+FAILURE_TITLE = "待办未能启动"
 SCREEN_WIDTH = int(os.environ.get("PINLET_TEST_SCREEN_WIDTH", "1280"))
 SCREEN_HEIGHT = int(os.environ.get("PINLET_TEST_SCREEN_HEIGHT", "800"))
 WORK_HEIGHT = SCREEN_HEIGHT - int(os.environ.get("PINLET_TEST_PANEL_HEIGHT", "30"))
@@ -95,6 +96,18 @@ def window_property(window, name):
     shown = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True).stdout
     found = re.match(r"\S+\(\S+\)(?: =|:) (.*)", shown, re.DOTALL)
     return found[1].strip() if found else ""
+
+
+def toolkit_popups():
+    """The mapped override-redirect windows at the top of the window tree: what the toolkit puts
+    over everything by itself, past the window manager (a tooltip, the list of an open select)."""
+    listed = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    found = set()
+    for window in re.findall(r"^\s+(0x[0-9a-f]+)", listed, re.MULTILINE):
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
+            found.add(window)
+    return found
 
 
 def window_geometry(window):
@@ -407,6 +420,16 @@ def file_chooser(program):
     """The desktop's file chooser that `program`'s page opened, once it holds the keyboard; else None."""
     window = active_window()
     return window if window not in ("", program.window) else None
+
+
+def close_failure_window(name):
+    """Waits for the window that tells why the program could not start, keeps a screenshot of it
+    as ARTEFACTS/name.png, and closes it as a person does, with Enter on its 关闭 button."""
+    window = wait_until(lambda: next(iter(visible_windows(FAILURE_TITLE)), None), timeout=30,
+                        what="the window that says why the start failed")
+    ARTEFACTS.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["import", "-window", window, str(ARTEFACTS / f"{name}.png")], check=True, timeout=15)
+    xdotool("windowactivate", "--sync", window, "key", "Return")
 
 
 def active_window():
@@ -766,9 +789,9 @@ class DesktopTest(unittest.TestCase):
     def become_returning(self, **settings):
         """Makes the account a person's who has used the panel before: their data stored, the
         first-run guide behind them, and `settings` stored. The program is started once for it
-        and stopped."""
+        and stopped, once its page has stored what it started with (a moment after it shows)."""
         program = self.start_panel()
-        wait_until(self.account.settings, what="the first save")  # a slow start may not have saved yet
+        wait_until(self.account.settings, timeout=60, what="the first save")  # a slow start may not have saved yet
         program.stop()
         self.account.update_settings(**{"onboardingCompleted": True, **settings})
 

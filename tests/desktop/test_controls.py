@@ -1,20 +1,23 @@
 """The views' controls as WebKitGTK draws them in the real program. WebKitGTK paints a button,
 select or check box that the sheet leaves to the engine in the toolkit's own look (a grey square,
-a black arrow), where Chromium draws its own: every control of the views is the sheet's, the
-selects carry the sheet's arrow, and the quiet-hours switch is a switch with its small knob."""
+a black arrow), where Chromium draws its own; it shows a `title` as the toolkit's black tooltip
+window, and an open select as the toolkit's list. Every control of the views is the sheet's, the
+tooltips and the selects' lists are the page's, and the quiet-hours switch is a switch with its
+small knob."""
 
 import contextlib
 import sqlite3
 import unittest
 
 from tests.desktop.engine import EngineTest
-from tests.desktop.harness import PANEL_SIZE, press, wait_until, xdotool
+from tests.desktop.harness import PANEL_SIZE, holds, press, toolkit_popups, wait_until, xdotool
 
 MENU_TRIGGER = "button[aria-label='打开应用菜单']"
 
-# The shown buttons, selects, check boxes and file inputs that the engine would draw itself.
+# The shown buttons, selects, check boxes and file inputs that the engine would draw itself, and
+# every element whose title the toolkit would show.
 ENGINE_DRAWN = """
-    const drawn = [];
+    const drawn = [...document.querySelectorAll('[title]')].map((titled) => `title ${titled.title.slice(0, 12)}`);
     for (const control of document.querySelectorAll("button, select, input:is([type='checkbox'], [type='file'])")) {
       const box = control.getBoundingClientRect();
       if (!box.width || !box.height) continue;
@@ -53,16 +56,75 @@ class Controls(EngineTest):
         press("Escape")
 
         self.open_from_menu(page, "待办模板")
-        page.find(".template-form select")
+        page.find(".template-form .list-select-trigger")
         self.assert_all_drawn_by_the_sheet(page, "the template form")
         press("Escape")
 
         self.open_from_menu(page, "设置")
         page.click(".settings-tab", "数据")
-        page.find(".data-selects select")
+        page.find(".data-selects .list-select-trigger")
         self.assert_all_drawn_by_the_sheet(page, "the settings' data page")
-        self.assertIn("gradient", page.style(".data-selects select", "background-image")["background-image"])
         press("Escape")
+
+    def test_tooltips_are_the_pages_and_the_toolkit_shows_none(self):
+        _, page = self.start_with_todo()
+        before = toolkit_popups()
+        page.hover(MENU_TRIGGER)
+        wait_until(lambda: page.rect("#page-tooltip:not([hidden])"), what="the page's tooltip")
+        self.assertEqual(page.read("return document.querySelector('#page-tooltip').textContent"), "更多")
+        self.assertEqual(page.style("#page-tooltip", "background-color")["background-color"], self.surface_raised(page))
+        # The toolkit's tooltip comes half a second after the pointer rests.
+        holds(lambda: not toolkit_popups() - before, 1.5, what="no tooltip window of the toolkit")
+
+        # With the menu open, its trigger's tooltip would cover it: none shows.
+        page.click(MENU_TRIGGER)
+        page.find("[role='menu']")
+        page.hover(".theme-switcher-button")  # the pointer comes back to the trigger
+        page.hover(MENU_TRIGGER)
+        holds(lambda: page.rect("#page-tooltip:not([hidden])") is None, 1.5, what="no tooltip over the open menu")
+
+    def surface_raised(self, page):
+        """The theme's raised surface as the engine writes a background colour."""
+        return page.read("""const probe = document.body.appendChild(document.createElement('i'));
+                            probe.style.background = 'var(--surface-raised)';
+                            const colour = getComputedStyle(probe).backgroundColor;
+                            probe.remove();
+                            return colour;""")
+
+    def test_a_select_opens_the_pages_list_that_takes_keys_and_shows_whole(self):
+        _, page = self.start_with_todo()
+        self.open_from_menu(page, "设置")
+        page.click(".settings-tab", "数据")
+        before = toolkit_popups()
+        page.click(".auto-backup-card .list-select-trigger")
+        page.find(".list-select-options [role='option']")
+        self.assertEqual(page.style(".list-select-options", "background-color")["background-color"],
+                         self.surface_raised(page))
+        holds(lambda: not toolkit_popups() - before, 1.0, what="no list window of the toolkit")
+        self.assertEqual(page.focused()["label"], "关闭✓")
+        press("Down", "Return")  # "关闭" -> "每天"
+        wait_until(lambda: self.account.settings().get("backupSchedule") == "daily", what="the schedule stored")
+        self.assertEqual(page.focused()["classes"], ["list-select-trigger"])
+
+        # Escape closes the list and leaves the dialog open. The select lies at the foot of the
+        # page's scrolling body.
+        page.read("document.querySelector('.import-card .list-select-trigger').scrollIntoView({block: 'center'})")
+        page.click(".import-card .list-select-trigger")
+        page.find(".list-select-options")
+        press("Escape")
+        wait_until(lambda: page.rect(".list-select-options") is None, what="the list closed")
+        self.assertIsNotNone(page.rect(".settings-dialog"))
+
+        # The feedback form's list opens inside the dialog's scrolling body, and shows whole.
+        page.click(".settings-tab", "反馈")
+        page.click("#feedback-frequency-trigger")
+        page.find("#feedback-frequency-options")
+        shown = page.read("""
+            return [...document.querySelectorAll('#feedback-frequency-options [role=option]')].map((option) => {
+              const box = option.getBoundingClientRect();
+              return option.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));
+            });""")
+        self.assertEqual(shown, [True, True, True])
 
     def test_the_quiet_hours_switch_is_a_switch_with_a_small_knob(self):
         _, page = self.start_with_todo()

@@ -118,6 +118,27 @@ class Docking(DesktopTest):
         show_quick_add()
         wait_until(lambda: self.is_strip(program), what="the panel to collapse once it lost the focus")
 
+    def test_a_strip_brought_up_the_moment_it_shows_stays_open_with_the_composer_focused(self):
+        def shortcut():
+            press("ctrl+shift+space")
+
+        def tray_click():
+            xdotool("mousemove", *wait_until(tray_icon_centre, what="the tray icon to dock"), "click", 1)
+
+        for bring_up in (shortcut, tray_click):
+            with self.subTest(bring_up.__name__):
+                self.new_account()
+                self.become_returning(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED))
+                move_pointer(*AWAY)
+                program = self.start()
+                program.window = wait_until(lambda: next(iter(visible_windows(PANEL_TITLE)), None), timeout=30,
+                                            interval=0.01, what="the panel to show")
+                bring_up()
+                wait_until(lambda: program.geometry() == (DOCKED_LEFT, TOP, *EXPANDED), what="the panel to expand")
+                wait_until(program.composer_focused, what="the composer to take the focus")
+                holds(lambda: program.geometry() == (DOCKED_LEFT, TOP, *EXPANDED), COLLAPSE_WINDOW_S,
+                      what="the open panel")
+
     def test_a_panel_hidden_with_its_close_button_comes_back_open_and_focused_from_the_tray(self):
         program = self.start_with_pointer_on_panel(**stored_place(DOCKED_LEFT, **DOCKED))
         program.click(*CLOSE_BUTTON)
@@ -155,6 +176,9 @@ class Docking(DesktopTest):
                        capture_output=True)
         self.addCleanup(subprocess.run, ["xrandr", "--delmonitor", "half"], check=True, capture_output=True)
         wait_until(lambda: program.geometry()[0] == half - STRIP_WIDTH, what="the strip at the edge of the monitor left")
+        # Where it now stands is where the next start puts it.
+        wait_until(lambda: self.account.settings().get("physicalLeft") == half - STRIP_WIDTH,
+                   what="the strip's new place stored")
 
     def test_a_hidden_autostart_with_a_collapsed_panel_never_maps_it(self):
         self.become_returning(**stored_place(SCREEN_WIDTH - STRIP_WIDTH, **COLLAPSED), startHiddenToTray=True)

@@ -39,7 +39,7 @@ class PageInEngine(EngineTest):
         page = self.start_page()
         openers = {
             ".settings-dialog": lambda: self.open_settings(page),
-            ".note-create-backdrop": lambda: page.click("button[title='新增便签']"),
+            ".note-create-backdrop": lambda: page.click("button[aria-label='新增便签']"),
             "[role='menu']": lambda: page.click(MENU_TRIGGER),
         }
         for container, open_it in openers.items():
@@ -71,7 +71,7 @@ class PageInEngine(EngineTest):
         order = lambda: [t for (t,) in self.account.query(
             "SELECT title FROM categories WHERE kind = 0 ORDER BY sort_order")]
 
-        page.drag(".note-tabs button[title='菜谱']", ".note-tabs button[title='读书']")
+        page.drag(".note-tabs button:nth-child(3)", ".note-tabs button:nth-child(1)")  # 菜谱 onto 读书
         wait_until(lambda: order() == ["菜谱", "读书", "旅行"], what="the dragged order in pinlet.db")
 
     def test_busy_days_of_the_month_grid_are_underlined(self):

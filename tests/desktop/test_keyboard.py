@@ -210,6 +210,16 @@ class Keyboard(EngineTest):
         wait_until(lambda: self.account.query("SELECT is_done FROM todos") == [(1,)], what="the to-do done in pinlet.db")
         page.wait_for_focus_in(COMPOSER)
 
+    def test_trashing_the_last_open_row_with_delete_leaves_its_undo_a_ctrl_z_away(self):
+        page = self.start_with_todos("交房租")
+        self.enter_list(page)
+        page.press("Delete")
+        trashed = lambda: self.account.query("SELECT deleted_at IS NOT NULL FROM todos")
+        wait_until(lambda: trashed() == [(1,)], what="the to-do in the trash in pinlet.db")
+        page.wait_for_focus_in(COMPOSER)
+        page.press("ctrl+z")
+        wait_until(lambda: trashed() == [(0,)], what="the undo in pinlet.db")
+
     def test_a_search_result_takes_the_cursor_and_the_focus_to_its_row(self):
         page = self.start_with_todos("交房租", "买菜", "洗车")
         page.press("ctrl+k")

@@ -91,11 +91,13 @@ class Layout(EngineTest):
         self.assertRegex(facts["text"], r"^今天 · 提醒 \d+/\d+ 23:50 · ↻ 每天$")
         title = page.read("""
             const title = document.querySelectorAll('.todo-item')[1].querySelector('.todo-title');
-            title.dispatchEvent(new MouseEvent('mouseenter'));  // a cut title offers its tooltip then
-            return {height: title.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(title).lineHeight),
-                    tooltip: title.getAttribute('title').length};""")
+            return {height: title.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(title).lineHeight)};""")
         self.assertLessEqual(title["height"], 3 * title["lineHeight"] + 1)
-        self.assertEqual(title["tooltip"], 10_000)
+        page.hover(".todo-title", "很长的标题")  # a cut title offers its tooltip
+        tooltip = wait_until(lambda: page.read(
+            "const tip = document.querySelector('#page-tooltip:not([hidden])'); return tip && tip.textContent.length"),
+            what="the cut title's tooltip")
+        self.assertEqual(tooltip, 10_000)
 
     def test_small_targets_are_whole_and_a_menu_entry_keeps_to_one_line(self):
         def with_steps(db):

@@ -20,8 +20,9 @@ import unittest
 from pathlib import Path
 from urllib.parse import parse_qs, urlparse
 
-from tests.desktop.harness import (IDENTIFIER, PROGRAM, Account, ROOT, SCREEN_WIDTH as WORK_WIDTH, WORK_HEIGHT, holds,
-                                   press, quit_from_tray, show_quick_add, tray_icon_centre, visible_windows, wait_until,
+from tests.desktop.harness import (IDENTIFIER, PROGRAM, ROOT, SCREEN_WIDTH as WORK_WIDTH, WORK_HEIGHT, Account,
+                                   close_failure_window, holds, mount_tmpfs, press, quit_from_tray, show_quick_add,
+                                   tray_icon_centre, visible_windows, wait_until,
                                    xdotool)
 
 FIXTURE_PAGE = ROOT / "tests" / "fixtures" / "program-page" / "index.html"
@@ -350,6 +351,7 @@ class SingleInstance(ProgramTest):
             files_before = self.desktop.files()
 
             second = self.start()
+            close_failure_window("data folder held out of reach")
             out, err = second.communicate(timeout=30)
             self.assertEqual(second.returncode, 1, err.decode())
             self.assertEqual(err.decode(), f"另一个待办正在使用这个数据文件夹，本次启动已取消：{self.desktop.data_dir}\n")
@@ -390,10 +392,41 @@ class RuntimeFolder(ProgramTest):
         elsewhere.mkdir(mode=0o755)
         self.socket_folder.symlink_to(elsewhere)
         process = self.start(env=self.env)
+        close_failure_window("a link in place of the socket folder")
         out, err = process.communicate(timeout=30)
         self.assertEqual(process.returncode, 1, err.decode())
+        self.assertEqual(err.decode(), f"待办无法启动：运行文件夹 {self.socket_folder} 不是当前用户自己的文件夹\n")
         self.assertEqual(list(elsewhere.iterdir()), [])
         self.assertEqual(stat.S_IMODE(elsewhere.stat().st_mode), 0o755)
+
+
+class StartupFailures(ProgramTest):
+    """A start that cannot take its data folder says why in one Chinese line on the standard
+    error stream, and in a window, since a start from the menu or at log-in has no terminal."""
+
+    def test_each_refused_data_folder_shows_why_in_a_window(self):
+        lock = self.desktop.data_dir / "pinlet.lock"
+        cases = [
+            ("a folder in place of the lock file", lambda: lock.mkdir(), "（这是文件夹，不是文件）"),
+            ("a link in place of the lock file", lambda: lock.symlink_to(self.desktop.home / "elsewhere"),
+             "（链接层级过多，或不允许经由链接）"),
+            ("a FIFO in place of the lock file", lambda: os.mkfifo(lock), "（参数无效）"),
+            ("a read-only data folder", lambda: mount_tmpfs(self, self.desktop.data_dir, "ro,size=64k"),
+             "（文件系统为只读）"),
+        ]
+        for name, plant, reason in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.desktop.data_dir, ignore_errors=True)
+                self.desktop.data_dir.mkdir(parents=True, exist_ok=True)
+                plant()
+                process = self.start()
+                close_failure_window(name)
+                out, err = process.communicate(timeout=30)
+                self.assertEqual(process.returncode, 1, err.decode())
+                line = err.decode()
+                self.assertTrue(line.startswith("待办初始化失败：无法初始化运行状态：无法") and line.endswith(f"{reason}\n"),
+                                line)
+                self.assertEqual(visible_windows("待办", only_visible=False), [])
 
 
 class Quitting(ProgramTest):

@@ -11,6 +11,7 @@ import time
 import unittest
 from pathlib import Path
 
+from tests.desktop.engine import Page, free_port
 from tests.desktop.harness import (PANEL_TITLE, DesktopTest, press, quit_from_tray, type_text, visible_windows,
                                    wait_until)
 
@@ -31,7 +32,7 @@ class Quitting(DesktopTest):
             self.assertIn((title,), alone.execute("SELECT title FROM todos").fetchall())
 
     def test_the_tray_quit_and_a_termination_signal_keep_what_was_just_typed_in_the_database_file(self):
-        for how in ("the tray's 退出", "SIGTERM"):
+        for how in ("the tray's 退出", "SIGTERM", "SIGQUIT"):
             with self.subTest(how):
                 self.new_account()
                 program = self.start_ready()
@@ -41,8 +42,8 @@ class Quitting(DesktopTest):
                 # page holds the to-do, as it has for a person, who is never that quick.
                 press("ctrl+shift+h")
                 wait_until(lambda: not visible_windows(PANEL_TITLE), what="the panel to hide")
-                if how == "SIGTERM":
-                    program.process.terminate()
+                if how.startswith("SIG"):
+                    program.process.send_signal(getattr(signal, how))
                 else:
                     quit_from_tray()
                 self.assert_clean_exit(program)
@@ -85,14 +86,19 @@ class Quitting(DesktopTest):
         self.assertEqual(self.account.log_events().count("app.session_started"), 1)
         self.assertEqual(self.account.quick_check(), [("ok",)])
 
-    def test_the_end_of_the_session_leaves_the_database_file_whole(self):
-        """The X server going away, as at the end of a session without a signal first: the
-        program on a display of its own, which this test ends."""
+    def private_display(self):
+        """An X server of the test's own, which the test may end: (its process, its display)."""
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: xvfb.poll() is None and xvfb.kill())
         display = f":{xvfb.stdout.readline().decode().strip()}"
         xvfb.stdout.close()
+        return xvfb, display
+
+    def test_the_end_of_the_session_leaves_the_database_file_whole(self):
+        """The X server going away, as at the end of a session without a signal first: the
+        program on a display of its own, which this test ends."""
+        xvfb, display = self.private_display()
         program = self.start(env={"DISPLAY": display})
         # The page's first save back of what it loaded: the settings, which live in the -wal.
         wait_until(lambda: "storage.startup_check" in self.account.log_events(), timeout=30, what="the storage")
@@ -106,6 +112,28 @@ class Quitting(DesktopTest):
         self.assertEqual(sorted(p.name for p in database.parent.glob("pinlet.db*")), ["pinlet.db"])
         with contextlib.closing(sqlite3.connect(f"file:{database}?immutable=1", uri=True)) as alone:
             self.assertEqual(alone.execute("SELECT COUNT(*) FROM app_settings").fetchone(), (1,))
+
+    def test_the_end_of_the_session_keeps_the_edit_typed_just_before(self):
+        """The X server goes away while the to-do just typed waits in the save delay: the page
+        stores it and quits, as after SIGTERM."""
+        self.become_returning()
+        xvfb, display = self.private_display()
+        address = f"127.0.0.1:{free_port()}"
+        program = self.start(env={"DISPLAY": display, "PINLET_TEST_AUTOMATION": address})
+        page = Page(program, address)
+        self.addCleanup(page.close)
+        composer = wait_until(lambda: page.rect(".composer input"), timeout=30, what="the composer")
+        on_display = {**os.environ, "DISPLAY": display}
+        (window,) = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{PANEL_TITLE}$"],
+                                   env=on_display, capture_output=True, text=True, check=True).stdout.split()
+        x, y = round(composer["x"] + 20), round(composer["y"] + composer["height"] / 2)
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1",
+                        "type", "--delay", "20", "last words"], env=on_display, check=True)
+        subprocess.run(["xdotool", "key", "Return"], env=on_display, check=True)
+        wait_until(lambda: page.rect(".todo-title", "last words"), what="the to-do to show", interval=0.01)
+        xvfb.terminate()
+        self.assert_clean_exit(program)
+        self.assertIn("last words", self.titles())
 
     def test_a_kill_during_typing_loses_at_most_the_last_save_delay(self):
         program = self.start_ready()

@@ -79,7 +79,7 @@ class SettingsDialog(DesktopTest):
         self.open_settings(program, "数据")
         self.tab_to_page_control(2)  # "导出通用 JSON"
         press("Return")
-        self.assertIn("文件错误：No space left on device", self.wait_for_text("文件错误："))
+        self.assertIn("文件错误：磁盘空间不足", self.wait_for_text("文件错误："))
         self.assertEqual([p.name for p in exports.iterdir()], ["filler"])
 
     def test_a_json_file_replaces_the_data_through_the_file_chooser(self):
@@ -101,7 +101,7 @@ class SettingsDialog(DesktopTest):
 
         self.open_settings(program, "数据")
         self.tab_to_page_control(7)  # the "JSON 方式" select, after the actions, schedule and refresh
-        press("Down")  # "合并（当前优先）" -> "替换全部"
+        press("Down", "Return")  # opens its list at "替换全部", which Return chooses
         shade = program.shade()
         press("Tab", "Return")  # "导入 JSON" opens the file chooser
         self.assertEqual(choose_file(program, source.name), "选择要导入的 JSON 文件")

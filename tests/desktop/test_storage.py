@@ -123,7 +123,7 @@ class UnwritableBackups(EngineTest):
         page = self.page(program)
         shown = wait_until(lambda: page.read("return document.querySelector('.error-toast')?.textContent"),
                            what="the save's error")
-        self.assertEqual(shown, "文件错误：Read-only file system")
+        self.assertEqual(shown, "文件错误：文件系统为只读")
         self.assertIn("storage.save_failed", self.account.log_events())
         self.assertEqual(self.account.query("SELECT value FROM app_meta WHERE key = 'last_auto_backup'"), [])
         program.screenshot("unwritable backups")

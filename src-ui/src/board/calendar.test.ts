@@ -2,14 +2,12 @@ import { describe, expect, it } from 'vitest';
 import { selectedDayCaption, weekGroupHeading, weekGroupStatus } from './calendar';
 
 describe('board calendar texts', () => {
-  const now = new Date(2025, 2, 12, 10, 0);
-
   it.each([
     ['2025-03-11', '3月11日 · 回顾'],
     ['2025-03-12', '3月12日 · 回顾'],
     ['2025-03-13', '3月13日 · 提前规划'],
   ])('caption of %s', (key, caption) => {
-    expect(selectedDayCaption(key, now)).toBe(caption);
+    expect(selectedDayCaption(key, '2025-03-12')).toBe(caption);
   });
 
   it('heads week groups by weekday, or as today, and says what each day holds', () => {

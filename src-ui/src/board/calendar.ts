@@ -27,9 +27,8 @@ export function normalizedTimeField(text: string, max: number): string {
 }
 
 /** "3月5日 · 回顾" for a day that has begun (today included), "· 提前规划" for a later one. */
-export function selectedDayCaption(key: string, now: Date = new Date()): string {
-  const day = parseDateKey(key);
-  return `${formatMonthDay(day)} · ${day.getTime() < now.getTime() ? '回顾' : '提前规划'}`;
+export function selectedDayCaption(key: string, today: string): string {
+  return `${formatMonthDay(parseDateKey(key))} · ${key <= today ? '回顾' : '提前规划'}`;
 }
 
 /** The heading of a week group: "今天 · 3月5日" or "周三 · 3月5日". */

@@ -287,6 +287,29 @@ const transitions: Array<{
     docks: [{ expanded: true, width: 480 }], mode: 'docked-expanded',
   },
   {
+    name: 'free, the user drops it beyond the edge -> snaps docked',
+    keys: stored.free, place: { x: 200 },
+    act: async () => {
+      desk.x = 1920 - 480 + 400;
+      shell.deliver('shell:window-moved', { x: desk.x, y: 40 });
+      await pass(260);
+    },
+    docks: [{ expanded: true, width: 480 }], mode: 'docked-expanded',
+  },
+  {
+    name: 'docked, the user drags it beyond the edge or above the work area -> back in place',
+    keys: stored.expanded, place: dockedAt(480),
+    act: async () => {
+      await pass(500);
+      for (const [x, y] of [[1920 - 480 + 40, 40], [1920 - 480, -30]]) {
+        Object.assign(desk, { x, y });
+        shell.deliver('shell:window-moved', { x, y });
+        await pass(260 + 400);  // the settle, then the guard after the placement
+      }
+    },
+    docks: [{ expanded: true, width: 480 }, { expanded: true, width: 480 }], mode: 'docked-expanded',
+  },
+  {
     name: 'a move during a resize drag is not handled',
     keys: stored.expanded, place: dockedAt(480),
     act: async () => {
@@ -341,6 +364,20 @@ describe('geometry', () => {
     expect(settings.top).toBe(77);
   });
 
+  it('a collapse keeps the stored width, not one the window system gave the window', async () => {
+    await start({ ...stored.expanded, expandedWidth: 480, expandedHeight: 680 }, dockedAt(480));
+    Object.assign(desk, { ...dockedAt(360), cursorInside: false });  // a minimum size enforced
+    controller.pointerLeft();
+    await pass(420);
+    expect(modeOf(settings)).toBe('docked-collapsed');
+    expect(settings).toMatchObject({ expandedWidth: 480, expandedHeight: 680 });
+  });
+
+  it('gives a window the watcher made the strip during the start no expanded minimum', async () => {
+    await start({ ...stored.expanded, expandedWidth: 480 }, { ...dockedAt(56), failDock: true });
+    expect(shell.calls.filter((call) => call.command === 'window.set_min_size')).toEqual([]);
+  });
+
   it('reset does not remember the current size', async () => {
     await start({ ...stored.expanded, width: 600, height: 680, expandedWidth: 600 }, dockedAt(600));
     await controller.resetLayout();
@@ -382,11 +419,55 @@ describe('geometry', () => {
   });
 });
 
+describe('moves', () => {
+  const move = async (x: number, y: number) => {
+    Object.assign(desk, { x, y });
+    shell.deliver('shell:window-moved', { x, y });
+    await pass(260);
+  };
+
+  it('remembers where something else moved the docked strip along the edge', async () => {
+    await start({ ...stored.collapsed }, dockedAt(56));
+    await pass(500);
+    saves = 0;
+    await move(1920 - 56, 300);
+    expect(settings).toMatchObject({ physicalLeft: 1920 - 56, physicalTop: 300, top: 300 });
+    expect(saves).toBe(1);
+    expect(placements()).toEqual([]);
+  });
+
+  it('brings a free panel dropped past the left, top or bottom edge back to show its title bar', async () => {
+    const drops: Array<[[number, number], { x: number; y: number }]> = [
+      [[-200, 100], { x: 0, y: 100 }],
+      [[300, -30], { x: 300, y: 0 }],
+      [[300, 1030], { x: 300, y: 1040 - 52 }],
+    ];
+    for (const [[x, y], back] of drops) {
+      await start({ ...stored.free }, { x: 300, y: 100 });
+      await pass(500);
+      await move(x, y);
+      const asked = shell.calls.filter((call) => call.command === 'window.set_position').at(-1)?.args;
+      expect(asked, `${x}, ${y}`).toEqual({ ...back, physical: false });
+      expect(modeOf(settings)).toBe('free');
+      controller.dispose();
+    }
+  });
+
+  it('leaves a free panel inside the work area where it was dropped', async () => {
+    await start({ ...stored.free }, { x: 300, y: 100 });
+    await pass(500);
+    shell.calls.length = 0;
+    await move(0, 0);
+    expect(shell.calls.filter((call) => call.command === 'window.set_position')).toEqual([]);
+    expect(settings).toMatchObject({ left: 0, top: 0 });
+  });
+});
+
 describe('the settings it keeps', () => {
   // A restore or an import replaces the store's settings object while the panel runs.
   it('writes into the settings object in place now', async () => {
     await start({ ...stored.expanded, expandedWidth: 480 }, dockedAt(480));
-    settings = { ...stored.expanded, expandedWidth: 400 } as AppSettings;
+    settings = { ...stored.expanded } as AppSettings;
     desk.cursorInside = false;
     controller.pointerLeft();
     await pass(420);

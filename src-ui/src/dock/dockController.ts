@@ -32,6 +32,8 @@ const settleDelayMs = 260;
 const pollIntervalMs = 260;
 const resizeUnblockMs = 600;
 const outsidePollsToCollapse = 2;
+/** The panel's title bar, the top rows of the window (the stylesheet draws it so). */
+const titleBarHeight = 52;
 
 export interface DockController {
   /** True when the panel was collapsed and is now expanded. */
@@ -69,9 +71,39 @@ function storedPosition(value: unknown): number | undefined {
 
 const differs = (a: number, b: number) => Math.abs(a - b) > sizeTolerance;
 
+/** The window's outer right edge lies beyond its work area's right edge. */
+function beyondRightEdge(metrics: WidgetMetrics, size: LogicalSize): boolean {
+  return metrics.left + size.width - (metrics.workLeft + metrics.workWidth) > sizeTolerance;
+}
+
+/**
+ * The window reaches out of its work area at the top, the bottom or the left, or, unless it is
+ * the strip (whose overhang stands beyond by design), at the right.
+ */
+function reachesOutOfWorkArea(metrics: WidgetMetrics, size: LogicalSize, strip: boolean): boolean {
+  return metrics.workTop - metrics.top > sizeTolerance || metrics.workLeft - metrics.left > sizeTolerance
+    || metrics.top + size.height - (metrics.workTop + metrics.workHeight) > sizeTolerance
+    || (!strip && beyondRightEdge(metrics, size));
+}
+
+/**
+ * Where a free panel dropped past the work area's left, top or bottom edge goes so that its rail
+ * and its title bar's controls are on screen again; null when they are.
+ */
+function titleBarOnScreen(metrics: WidgetMetrics): { x: number; y: number } | null {
+  const lowestTop = Math.max(metrics.workTop, metrics.workTop + metrics.workHeight - titleBarHeight);
+  const x = Math.max(metrics.left, metrics.workLeft);
+  const y = Math.min(Math.max(metrics.top, metrics.workTop), lowestTop);
+  return differs(x, metrics.left) || differs(y, metrics.top) ? { x, y } : null;
+}
+
 async function logicalOuterSize(scale: number): Promise<LogicalSize> {
   const outer = await appWindow.outerSize();
   return { width: outer.width / scale, height: outer.height / scale };
+}
+
+function isExpandedNow(): Promise<boolean> {
+  return appWindow.scaleFactor().then(logicalOuterSize).then((size) => size.width > expandedThreshold, () => false);
 }
 
 /** Handler failures end that run silently: the next event or poll tries again. */
@@ -116,6 +148,10 @@ export async function createDockController(
   function policyWidth(): number {
     return Math.max(storedSize(settings().expandedWidth) ?? storedSize(settings().width) ?? defaultPanelSize.width,
       minExpandedWidth);
+  }
+
+  function sizeIsStored(): boolean {
+    return storedSize(settings().expandedWidth) !== undefined || storedSize(settings().width) !== undefined;
   }
 
   function pushWindowPolicy(expandedWidth = policyWidth()): Promise<void> {
@@ -173,7 +209,8 @@ export async function createDockController(
     const height = Math.min(Math.max(storedSize(settings().expandedHeight) ?? storedSize(settings().height)
       ?? current.height, minPanelHeight), metrics.workHeight);
     const next: DockMode = expanded ? 'docked-expanded' : 'docked-collapsed';
-    const mustPlace = differs(current.width, width) || differs(current.height, height) || !metrics.nearRightEdge;
+    const mustPlace = differs(current.width, width) || differs(current.height, height) || !metrics.nearRightEdge
+      || reachesOutOfWorkArea(metrics, current, !expanded);
 
     if (!mustPlace && !modeDiffers(next)) {
       rememberPosition(metrics);
@@ -188,7 +225,9 @@ export async function createDockController(
       dispatchNotice('停靠失败', `面板未能停靠到屏幕右侧：${errorText(error)}`);
       throw error;
     }
-    if (remember && current.width > expandedThreshold) {
+    // Only a size the user set is kept; once one is stored, the window's own size may be one the
+    // window system gave it (a minimum size enforced, a tiling window manager).
+    if (remember && current.width > expandedThreshold && !sizeIsStored()) {
       settings().expandedWidth = current.width;
       settings().expandedHeight = current.height;
     }
@@ -210,14 +249,25 @@ export async function createDockController(
     if (blocks.interaction || guarded()) return;
     const metrics = await dockCommands.widgetMetrics();
     const size = await logicalOuterSize(metrics.scaleFactor);
-    if (mode === 'free') {
-      if (metrics.nearRightEdge) return applyDock(true);
-      rememberPosition(metrics);
-      onChange();
-    } else if (!metrics.nearRightEdge) {
+    // A drop beyond the right edge docks, as one just short of it does.
+    if (metrics.nearRightEdge || beyondRightEdge(metrics, size)) return settleAtRightEdge(metrics, size);
+    if (mode !== 'free') {
       setDockMode('free');
-      rememberPosition(metrics);
       if (size.width > expandedThreshold) rememberSize(size);
+    }
+    rememberPosition(metrics);
+    onChange();
+    const onScreen = titleBarOnScreen(metrics);
+    // Its own move settles in turn and is remembered then.
+    if (onScreen) await appWindow.setPosition(onScreen.x, onScreen.y, false);
+  }
+
+  async function settleAtRightEdge(metrics: WidgetMetrics, size: LogicalSize): Promise<void> {
+    const strip = mode === 'docked-collapsed';
+    if (mode === 'free' || reachesOutOfWorkArea(metrics, size, strip)) return applyDock(!strip);
+    // Moved along the edge by someone else (the window manager, the off-screen guard).
+    if (metrics.physicalLeft !== settings().physicalLeft || metrics.physicalTop !== settings().physicalTop) {
+      rememberPosition(metrics);
       onChange();
     }
   }
@@ -372,7 +422,8 @@ export async function createDockController(
   } else {
     await applyDock(mode === 'docked-expanded').catch(() => {});
   }
-  if (mode !== 'docked-collapsed') await appWindow.setMinSize(expandedMinSize).catch(() => {});
+  // The watcher may have made the window the strip meanwhile; the expanded minimum would widen it.
+  if (mode !== 'docked-collapsed' && await isExpandedNow()) await appWindow.setMinSize(expandedMinSize).catch(() => {});
 
   // The question of a confirmation counts as a block: the watcher must not collapse around it.
   const uninstallPause = installWatcherPause(async (paused) => {

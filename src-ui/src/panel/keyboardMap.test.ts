@@ -108,6 +108,8 @@ describe('the keyboard map', () => {
     press('ArrowDown');
     store.searchOpen = true;
     store.appMenuOpen = true;
+    press('Escape', { isComposing: true }); // ends an input method's composition, and nothing else
+    expect([store.appMenuOpen, store.searchOpen]).toEqual([true, true]);
     press('Escape');
     expect([store.appMenuOpen, store.searchOpen]).toEqual([false, true]);
     press('Escape');

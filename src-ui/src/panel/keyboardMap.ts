@@ -4,6 +4,7 @@ import { hasModalView } from '@/dock/overlays';
 import type { AppStore } from '@/store/app';
 import { changeRow, keyboardTodos, rowIdOf } from '@/board/listCursor';
 import type { TodoRecord } from '@/types/snapshot';
+import { isComposingEvent } from '@/ui/composition';
 import { isEditableElement } from '@/ui/editable';
 import { dispatchTodoCommand, type TodoCommandAction } from '@/ui/events';
 import { keyOf, opensMenu } from '@/ui/keys';
@@ -30,6 +31,14 @@ function pressesControl(event: KeyboardEvent): boolean {
   if (key !== 'Enter' && key !== ' ') return false;
   const target = event.target instanceof Element ? event.target : null;
   return target?.closest('button, a[href], input, [role="button"], [role="menuitem"], [role="checkbox"]') != null;
+}
+
+/**
+ * The composer with nothing in it: where the focus goes when the last open to-do leaves the list,
+ * so that the undo on offer is a key away. It has no text of its own to undo.
+ */
+function isEmptyComposer(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement && target.hasAttribute('data-focus-home') && target.value === '';
 }
 
 function closeMenus(store: AppStore): void {
@@ -79,7 +88,8 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
     const key = keyOf(event);
     const letter = key.length === 1 ? key.toLowerCase() : '';
     const toastShowing = store.undoNotice !== null || store.completionToastTodoId !== null;
-    const undo = event.ctrlKey && !event.shiftKey && letter === 'z' && !editable && toastShowing;
+    const undo = event.ctrlKey && !event.shiftKey && letter === 'z' && toastShowing &&
+      (!editable || isEmptyComposer(event.target)) && !isComposingEvent(event);
     const hide = event.ctrlKey && event.shiftKey && letter === 'h';
     const search = event.ctrlKey && letter === 'k';
     if (!(undo || hide || search)) return false;
@@ -93,8 +103,9 @@ export function createPanelKeydown(store: AppStore, actions: KeyboardMapActions)
   }
 
   return function handlePanelKeydown(event: KeyboardEvent): void {
-    // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word.
-    if (event.defaultPrevented) return;
+    // A view that handled the key (a menu's Escape, a dialog's Tab) has the last word; a key that
+    // ends an input method's composition belongs to it alone.
+    if (event.defaultPrevented || isComposingEvent(event)) return;
     const editable = isEditableElement(event.target);
     if (handleGlobalKey(event, editable)) return;
     const key = keyOf(event);

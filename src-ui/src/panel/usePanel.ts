@@ -18,6 +18,7 @@ import { isEditableElement } from '@/ui/editable';
 import { focusableElements } from '@/ui/focusTrap';
 import { focusHome } from '@/ui/focusable';
 import { watchBlockingOverlays } from './blockingOverlays';
+import { startDayClock } from './dayClock';
 import { noticeEvent, type PanelNotice } from '@/ui/events';
 import { createItemMenuForwarding } from './itemMenuForwarding';
 import { createPanelKeydown } from './keyboardMap';
@@ -27,6 +28,9 @@ import { createQuickAddResponder } from './quickAddAnswers';
 import { watchSavingAnnouncement } from './savingAnnouncement';
 import { startupNotices } from './startupNotice';
 import { listenForThemeChanges } from './themeListeners';
+
+/** From the native side: the wall clock moved against the time that passed (a resume, a set clock). */
+const clockChangedEvent = 'clock-changed';
 
 /** How long the panel waits for its first frames when it draws none (hidden to the tray). */
 const firstFramesLimitMs = 500;
@@ -54,8 +58,8 @@ export function usePanel(store: AppStore) {
   let reminderLoop: ReminderLoop | null = null;
   let unmounted = false;
   let pointerInside = false;
-  // Opened by the show-panel shortcut with the pointer anywhere: typing keeps it open until the
-  // pointer has been over it and left, or the window loses the focus.
+  // Opened by the show-panel shortcut (or the tray icon) with the pointer anywhere: it stays open
+  // while it holds the keyboard focus, until the pointer has been over it and left.
   let openedByKeyboard = false;
 
   function addListener(target: EventTarget, type: string, handler: (event: never) => void, capture = false): void {
@@ -115,7 +119,7 @@ export function usePanel(store: AppStore) {
   }
 
   function evaluateEditing(element: EventTarget | null): void {
-    dock?.setEditingBlocked((pointerInside || openedByKeyboard) && isEditableElement(element));
+    dock?.setEditingBlocked(openedByKeyboard || (pointerInside && isEditableElement(element)));
   }
 
   function windowBlurred(event: FocusEvent): void {
@@ -194,13 +198,15 @@ export function usePanel(store: AppStore) {
   }
 
   /**
-   * A quit is heard from the moment the panel is seen: it stores what is unsaved, then ends. The
-   * rest of a large load is read once the first view is on the screen: reading it sooner would
-   * hold back the frames that show it.
+   * A quit is heard from the moment the panel is seen: it stores what is unsaved, then ends; so is
+   * the show-panel shortcut (or the tray icon), which may come at once. The rest of a large load is
+   * read once the first view is on the screen: reading it sooner would hold back the frames that
+   * show it.
    */
   async function showFirstView(shown: () => void, restToCome: boolean, whole: Promise<void>): Promise<void> {
     if (unmounted || !isNativeHost()) return;
     listenNative('request-app-quit', () => void actions.quitApp());
+    listenNative('focus-draft', () => void focusDraft());
     listenForQuickAdd(whole);
     await showPanel(shown);
     if (restToCome) await firstFramesDrawn();
@@ -226,7 +232,6 @@ export function usePanel(store: AppStore) {
     addListener(window, 'keydown', createPanelKeydown(store, actions));
     addListener(window, 'blur', windowBlurred);
     addListener(document, 'contextmenu', createItemMenuForwarding(() => store.openTodoMenuId), true);
-    if (isNativeHost()) listenNative('focus-draft', () => void focusDraft());
     releaseSaves();
     if (unmounted) return;
     teardown.push(watch(() => store.settings.isCollapsed === true, (collapsed) => collapsed && closeAll(), { flush: 'sync' }));
@@ -237,6 +242,14 @@ export function usePanel(store: AppStore) {
       showReminderToast: notices.showReminderToast,
     });
     teardown.push(reminderLoop.stop);
+    const dayClock = startDayClock(store.refreshToday);
+    teardown.push(dayClock.stop);
+    if (isNativeHost()) {
+      listenNative(clockChangedEvent, () => {
+        dayClock.clockChanged();
+        reminderLoop?.clockChanged();
+      });
+    }
     teardown.push(dropSpentReminderToasts(notices, store));
     // The first-run guide is modal and holds the focus itself; once it is done, the composer.
     teardown.push(watch(() => store.settings.onboardingCompleted !== false, focusHomeWhenGuideEnds, { flush: 'post' }));

@@ -57,6 +57,17 @@ describe('the reminder loop in the panel', () => {
     await vi.advanceTimersByTimeAsync(15 * 60_000);
     expect(shown).toEqual([['toast', todo.id, '喝水']]);
   });
+
+  it('fires what fell due while the wall clock jumped as soon as the clock is said to have moved', async () => {
+    const todo = todoRecord({ title: '交报告', remindAt: at(12) });
+    const { shown, loop } = await loopWith([todo]);
+    // A suspend or a set clock: the wall clock moves on, the armed timer does not.
+    vi.setSystemTime(new Date(2025, 2, 12, 13, 0));
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(shown).toEqual([]);
+    loop.clockChanged();
+    expect(shown).toEqual([['toast', todo.id, '交报告']]);
+  });
 });
 
 describe('the reminder loop when the user is not looking', () => {

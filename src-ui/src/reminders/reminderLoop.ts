@@ -104,10 +104,14 @@ export function startReminderLoop(deps: ReminderLoopDeps) {
     }, delay);
   }
 
-  function onReturn(): void {
-    if (document.visibilityState === 'hidden') return;
+  /** What fell due meanwhile fires now, and the timer runs from the clock as it is now. */
+  function catchUp(): void {
     checkDueReminders();
     armReminderTimer();
+  }
+
+  function onReturn(): void {
+    if (document.visibilityState !== 'hidden') catchUp();
   }
 
   // Every edit bumps the revision: watching it and the snapshot itself catches each change of a
@@ -115,11 +119,12 @@ export function startReminderLoop(deps: ReminderLoopDeps) {
   const stopWatch = watch(() => [store.editRevision, store.snapshot], armReminderTimer);
   window.addEventListener('focus', onReturn);
   document.addEventListener('visibilitychange', onReturn);
-  checkDueReminders();
-  armReminderTimer();
+  catchUp();
 
   return {
     armReminderTimer,
+    /** The wall clock moved (a resume, a set clock): the timer, on the monotonic clock, is stale. */
+    clockChanged: catchUp,
     stop(): void {
       stopWatch();
       window.removeEventListener('focus', onReturn);

@@ -107,7 +107,9 @@ describe('DataManagement', () => {
     expect(asked).toEqual([]);
     expect(status(wrapper)).toBe('数据合并完成；ID 冲突时保留了当前版本');
 
-    await wrapper.find('.import-card select').setValue('replace');
+    await wrapper.find('.import-card .list-select-trigger').trigger('click');
+    await flushPromises();
+    await wrapper.find('.import-card [role="option"]:last-child').trigger('click');
     await choose(wrapper, 'input[accept="application/json,.json"]', [json]);
     expect(calls(shell, 'import_snapshot')).toHaveLength(2);
     expect(status(wrapper)).toBe('数据合并完成；ID 冲突时保留了当前版本');

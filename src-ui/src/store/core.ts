@@ -61,6 +61,8 @@ function createState(changes: ChangeTracker) {
     /** The page before this one ended with edits that never reached storage. */
     editsInterrupted: ref(false),
     boardScope: ref<BoardScope>('today'),
+    /** The day key of today, which every view of today reads; it follows the clock (`refreshToday`). */
+    today: ref(todayKey()),
     selectedDate: ref(todayKey()),
     periodAnchor: ref(todayKey()),
     listFilter: ref<ListFilter>('open'),
@@ -335,6 +337,19 @@ export function createStoreCore() {
     return true;
   }
 
+  /**
+   * Takes up the day the clock now shows (after midnight, a resume, a set clock): the views of
+   * today follow, and so do the day and the period shown while they were the day that ended.
+   */
+  function refreshToday(): void {
+    const ended = state.today.value;
+    const current = todayKey();
+    if (current === ended) return;
+    state.today.value = current;
+    if (state.selectedDate.value === ended) state.selectedDate.value = current;
+    if (state.periodAnchor.value === ended) state.periodAnchor.value = current;
+  }
+
   function refreshThemeAccess(): string {
     const id = applyTheme(effectiveThemeId.value);
     broadcastThemeChange(id).catch(() => {});
@@ -367,6 +382,7 @@ export function createStoreCore() {
     setTheme,
     applyExternalTheme,
     refreshThemeAccess,
+    refreshToday,
   };
 }
 

@@ -109,7 +109,7 @@ export function useBoardViews(core: StoreCore) {
     todosOf(activeEntriesInListOrder.value.filter((e) => !e.isDone && !e.due)),
   );
   const openTodos = computed(() => {
-    const today = todayKey();
+    const today = core.today.value;
     const selected = selectedDate.value;
     const open = activeEntriesInListOrder.value.filter((e) => !e.isDone);
     const shown =
@@ -121,7 +121,7 @@ export function useBoardViews(core: StoreCore) {
     return todosOf(shown);
   });
   const completedTodos = computed(() => {
-    const day = boardScope.value === 'today' ? todayKey() : selectedDate.value;
+    const day = boardScope.value === 'today' ? core.today.value : selectedDate.value;
     return todosOf(
       activeEntries.value.filter((e) => e.isDone && (e.done === day || e.due === day)).sort(byCompletedLatest),
     );
@@ -142,7 +142,7 @@ export function useBoardViews(core: StoreCore) {
       return entries.filter((e) => e.due !== '' && monthPrefixOf(e.due) === month);
     }
     // Open overdue to-dos stay on today's list, so they count in today's figures too.
-    const today = todayKey();
+    const today = core.today.value;
     return entries.filter((e) => !e.due || e.due === today || e.done === today || (!e.isDone && e.due < today));
   });
   const periodTodos = computed(() => todosOf(periodEntries.value));
@@ -172,7 +172,7 @@ export function useBoardViews(core: StoreCore) {
       const anchor = parseDateKey(periodAnchor.value);
       return `${anchor.getFullYear()}年${anchor.getMonth() + 1}月`;
     }
-    return new Date().toLocaleDateString('zh-CN', { month: 'long', day: 'numeric', weekday: 'short' });
+    return parseDateKey(core.today.value).toLocaleDateString('zh-CN', { month: 'long', day: 'numeric', weekday: 'short' });
   });
   // While the rest of a large load is on its way, the period's figures (the hint, the progress,
   // the title bar's count) would be counted from the first to-dos alone: they wait for the whole.
@@ -215,13 +215,13 @@ export function useBoardViews(core: StoreCore) {
   }
 
   const weekDays = computed(() => {
-    const today = todayKey();
+    const today = core.today.value;
     return Array.from({ length: 7 }, (_, i) => buildCalendarDay(addDays(weekStart.value, i), true, today));
   });
   const monthDays = computed(() => {
     const anchor = parseDateKey(periodAnchor.value);
     const first = startOfWeek(new Date(anchor.getFullYear(), anchor.getMonth(), 1));
-    const today = todayKey();
+    const today = core.today.value;
     return Array.from({ length: monthGridDays }, (_, i) => {
       const date = addDays(first, i);
       return buildCalendarDay(date, date.getMonth() === anchor.getMonth(), today);

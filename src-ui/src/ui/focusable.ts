@@ -31,3 +31,8 @@ export async function withFocusSetAside(element: HTMLElement, change: () => void
 export function focusHome(): void {
   document.querySelector<HTMLElement>('[data-focus-home]')?.focus();
 }
+
+/** Gives the focus to the open note's text, where a new board's first words go. */
+export function focusNoteText(): void {
+  document.querySelector<HTMLElement>('[data-note-text]')?.focus();
+}

@@ -270,12 +270,60 @@ export const tests = {
     let saved = await savedTodo(page, trip.id, (t) => t.steps.length === 2 && t.steps[0].isDone);
     assert.deepEqual(saved.steps.map((s) => [s.title, s.isDone]), [['订机票', true], ['订酒店', false]]);
     assert.match(await row(page, '准备出差').locator('.todo-meta').innerText(), /1\/2步/);
-    await page.locator('.todo-steps li', { hasText: '订机票' }).getByRole('button', { name: '删除步骤' }).click();
+    // Removed by keyboard, a step leaves the focus in the steps: on the next one's button, then
+    // on the step field.
+    const focusedLabel = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
+    await page.locator('.todo-steps li', { hasText: '订机票' }).getByRole('button', { name: '删除步骤' }).focus();
+    await page.keyboard.press('Enter');
     saved = await savedTodo(page, trip.id, (t) => t.steps.length === 1);
     assert.equal(saved.steps[0].title, '订酒店');
+    assert.equal(await focusedLabel(), '删除步骤');
+    await page.keyboard.press('Space');
+    await savedTodo(page, trip.id, (t) => t.steps.length === 0);
+    assert.equal(await focusedLabel(), '添加步骤');
+    await composer.fill('订酒店');
+    await composer.press('Enter');
+    await page.locator('.todo-steps li', { hasText: '订酒店' }).getByRole('button', { name: '删除步骤' }).click();
+    saved = await savedTodo(page, trip.id, (t) => t.steps.length === 0);
     assert.equal(await row(page, '准备出差').locator('.notes-preview').count(), 0);
     await page.getByRole('button', { name: '收起', exact: true }).click();
     assert.equal(await page.locator('.todo-details').count(), 0);
+  },
+
+  'a day grid is one Tab stop, the selected day, walked inside by the arrows': async (page, baseUrl) => {
+    const rent = todo({ title: '交房租' });
+    await openBoard(page, baseUrl, { todos: [rent] });
+    const focusedDay = () => page.evaluate(() => {
+      const focused = document.activeElement;
+      return focused?.closest('.month-grid') ? focused.getAttribute('aria-label') : null;
+    });
+    const expectStops = async (grid, selected) => {
+      const stops = await grid.locator('button[tabindex="0"]').evaluateAll((days) => days.map((d) => d.getAttribute('aria-label')));
+      assert.deepEqual(stops, [selected]);
+    };
+    // The board's month: the selected day is the one stop; an arrow walks; Tab leaves the grid and
+    // Shift+Tab comes back to the day walked to.
+    await page.getByRole('button', { name: '本月' }).click();
+    const board = page.locator('.todo-board .month-grid');
+    await expectStops(board, '2025-03-12');
+    await board.getByRole('button', { name: '2025-03-12' }).focus();
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focusedDay(), '2025-03-19');
+    await page.keyboard.press('Tab');
+    assert.equal(await focusedDay(), null);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focusedDay(), '2025-03-19');
+    // The picker: one stop in its dialog's Tab order, and the arrows walk into the next month.
+    await openMenuPage(page, '交房租', '设置提醒');
+    const picker = menu(page).locator('.month-grid');
+    await expectStops(picker, '2025-03-12');
+    await picker.getByRole('button', { name: '2025-03-12' }).focus();
+    await page.keyboard.press('Tab');
+    assert.equal(await focusedDay(), null);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focusedDay(), '2025-03-12');
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press('ArrowDown');
+    assert.equal(await focusedDay(), '2025-04-02');
   },
 
   'a rename is committed on Enter, kept when blank, and committed when the row loses focus': async (page, baseUrl) => {

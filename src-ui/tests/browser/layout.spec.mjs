@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { installFakeShell, shellCalls } from './fakeShell.mjs';
 import { decodePng } from './png.mjs';
 import { openPanel, snapshot, tag, todo } from './drawerFixtures.mjs';
+import { assertNoTooltipOn, tooltipOn } from './tooltips.mjs';
 
 const clock = new Date(2025, 2, 12, 10, 0);
 const today = '2025-03-12T00:00:00';
@@ -165,12 +166,10 @@ export const tests = {
     const item = todo({ title, dueDate: today });
     await openAt480(page, baseUrl, snapshot({ todos: [item, todo({ title: '买菜', dueDate: today, sortOrder: 1 })] }));
     const short = page.locator('.todo-item .todo-title', { hasText: '买菜' });
-    await short.hover();
-    assert.equal(await short.getAttribute('title'), null, 'a title in full view has no tooltip');
+    await assertNoTooltipOn(page, short, 'a title in full view has no tooltip');
     const row = page.locator('.todo-item').first();
     assert.ok((await box(row.locator('.todo-title'))).height <= 3 * 21, 'the title takes at most three lines');
-    await row.locator('.todo-title').hover();
-    assert.equal(await row.locator('.todo-title').getAttribute('title'), title);
+    assert.equal(await tooltipOn(page, row.locator('.todo-title')), title);
     await row.locator('.todo-title').dblclick();
     assert.equal(await row.locator('.title-editor').inputValue(), title);
   },

@@ -80,6 +80,21 @@ export const tests = {
     assert.deepEqual([saved.todos[0].title, saved.todos[0].dueDate], ['整理书架', null]);
   },
 
+  'a line of conditions alone adds nothing and asks for the to-do itself': async (page, baseUrl) => {
+    await openPanel(page, baseUrl);
+    const input = composer(page);
+    await input.fill('#购物');
+    await input.press('Enter');
+    await page.getByRole('alert').filter({ hasText: '请输入待办内容' }).waitFor();
+    assert.equal(await input.inputValue(), '#购物');
+    await input.press('End');
+    await input.pressSequentially(' 买牛奶');
+    assert.equal(await page.getByText('请输入待办内容').count(), 0);
+    await input.press('Enter');
+    const saved = await savedWhen(page, (s) => s.todos.length === 1);
+    assert.equal(saved.todos[0].title, '买牛奶');
+  },
+
   'Enter that ends an input method composition adds nothing': async (page, baseUrl) => {
     await openPanel(page, baseUrl);
     const input = composer(page);

@@ -54,7 +54,7 @@ export const tests = {
   'a chip click takes its piece out of the text': async (page, baseUrl) => {
     await openQuickAdd(page, baseUrl);
     await field(page).fill('明天开会');
-    await page.getByTitle('取消识别：明天').click();
+    await page.getByRole('button', { name: '取消识别：明天' }).click();
     assert.equal(await field(page).inputValue(), '开会');
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('placeholder')?.startsWith('例如')), true);
   },

@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { deliverShellEvent, installFakeShell, shellCalls } from './fakeShell.mjs';
 import { answerQuestion, note, openPanel, savedWhen, snapshot, todo } from './drawerFixtures.mjs';
+import { assertNoTooltipOn, tooltipOn } from './tooltips.mjs';
 
 const texts = (locator) => locator.allInnerTexts().then((all) => all.map((text) => text.trim()));
 const focusedText = (page) => page.evaluate(() => document.activeElement?.textContent?.trim());
@@ -13,7 +14,8 @@ export const tests = {
     await openPanel(page, baseUrl, snapshot({ notes, settings: { activeCategoryId: notes[8].id } }));
     const tabs = page.locator('.note-tabs .category-tab');
     assert.deepEqual(await texts(tabs), ['项目周会...', 'n2', 'n3', 'n4', 'n5', 'n6', 'n9']);
-    assert.equal(await tabs.first().getAttribute('title'), ' 项目周会纪要 ');
+    assert.equal(await tooltipOn(page, tabs.first()), '项目周会纪要');
+    await assertNoTooltipOn(page, tabs.nth(1), 'a tab that shows its whole title has no tooltip');
     assert.deepEqual(await tabs.evaluateAll((all) => all.map((tab) => tab.classList.contains('long-title'))),
       [true, false, false, false, false, false, false]);
     assert.equal(await page.locator('.notes-more-action').innerText(), '更多 2');
@@ -124,7 +126,7 @@ export const tests = {
     await openPanel(page, baseUrl, snapshot({ todos }));
     const badge = page.locator('.rail-reminder-badge');
     assert.equal(await badge.innerText(), '9+');
-    assert.equal(await badge.getAttribute('title'), '12 条待处理提醒');
+    assert.equal(await tooltipOn(page, badge), '12 条待处理提醒');
     assert.equal(await badge.getAttribute('aria-label'), '打开提醒中心，共 12 条待处理提醒');
   },
 
@@ -187,7 +189,7 @@ export const tests = {
     await quickAdd.goto(`${baseUrl}?quick-add=1`);
     await quickAdd.locator('.quick-add-card').waitFor();
     const trigger = page.getByRole('button', { name: '更换面板主题' });
-    assert.equal(await trigger.getAttribute('title'), '更换主题 · 当前暖白秩序');
+    assert.equal(await tooltipOn(page, trigger), '更换主题 · 当前暖白秩序');
     await trigger.click();
     const group = page.getByRole('radiogroup', { name: '主题列表' });
     assert.equal(await group.getByRole('radio').count(), 8);

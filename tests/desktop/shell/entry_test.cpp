@@ -1,8 +1,10 @@
-// The program entry on the test desktop: fatal setup message, and a second start that hands
+// The program entry on the test desktop: fatal setup message and its window, and a second start that hands
 // over to the running instance and exits 0 before it reaches setup.
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -31,10 +33,33 @@ Finished run_probe(std::vector<const char*> arguments) {
 
 int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-TEST(Entry, SetupFailureEndsWithItsMessage) {
-  auto finished = run_probe({"setup-fails"});
-  EXPECT_EQ(exit_code(finished.status), 1);
-  EXPECT_NE(finished.err.find("待办初始化失败：无法打开数据存储：磁盘已满\n"), std::string::npos) << finished.err;
+std::string read_all(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t length; (length = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(length));
+  ::close(fd);
+  return text;
+}
+
+TEST(Entry, SetupFailureEndsWithItsMessageShownInAWindow) {
+  const gchar* argv[] = {ENTRY_PROBE, "setup-fails", nullptr};
+  GPid probe = 0;
+  gint err_fd = -1;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                       nullptr, &probe, nullptr, nullptr, &err_fd, nullptr));
+  // The window stays until the user closes it: closed as a person does, with Enter on 关闭.
+  const gchar* close[] = {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^待办未能启动$",
+                          "windowactivate", "--sync", "%1", "key", "Return", nullptr};
+  gint closed = -1;
+  EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(close), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                           nullptr, &closed, nullptr));
+  EXPECT_EQ(exit_code(closed), 0);
+  const std::string err = read_all(err_fd);
+  int status = -1;
+  EXPECT_EQ(waitpid(probe, &status, 0), probe);
+  g_spawn_close_pid(probe);
+  EXPECT_EQ(exit_code(status), 1);
+  EXPECT_NE(err.find("待办初始化失败：无法打开数据存储：磁盘已满\n"), std::string::npos) << err;
 }
 
 TEST(Entry, SecondStartHandsOverAndExitsZero) {

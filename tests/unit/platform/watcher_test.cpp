@@ -165,7 +165,7 @@ TEST(WatcherLook, AStripOffItsPlaceIsCorrectedWithoutAnEvent) {
   }
 }
 
-TEST(WatcherLook, AWindowManagerThatRefusesTheOverhangIsNotAskedAgain) {
+TEST(WatcherLook, AWindowManagerThatRefusesTheOverhangGetsTheStripWithoutItOnce) {
   Watcher w;
   w.window.window_manager = [](Rect r) {  // keeps windows inside the screen
     const std::int32_t shift = std::max(0, r.right - 1280);
@@ -173,15 +173,16 @@ TEST(WatcherLook, AWindowManagerThatRefusesTheOverhangIsNotAskedAgain) {
   };
   w.window.pointer = {10, 10};
   EXPECT_EQ(w.event(), WatcherEvent::collapsed);
-  EXPECT_EQ(w.window.outer, (Rect{1222, 100, 1280, 780}));
+  constexpr Rect strip_inside{1224, 100, 1280, 780};  // the visible strip where it belongs
+  EXPECT_EQ(w.window.outer, strip_inside);
   for (int n = 0; n < 5; ++n) EXPECT_EQ(w.event(), WatcherEvent::none);
-  EXPECT_EQ(w.window.placements.size(), 1u);
-
-  w.window.outer = {1100, 100, 1158, 780};  // the user moves it: corrected again, once
-  w.event();
-  w.event();
   EXPECT_EQ(w.window.placements.size(), 2u);
-  EXPECT_EQ(w.window.outer, (Rect{1222, 100, 1280, 780}));
+
+  w.window.outer = {1100, 100, 1156, 780};  // the user moves it: corrected again, once
+  w.event();
+  w.event();
+  EXPECT_EQ(w.window.placements.size(), 4u);
+  EXPECT_EQ(w.window.outer, strip_inside);
 }
 
 TEST(WatcherLook, AWindowManagerThatRefusesToShrinkGetsNoRepeatedEvents) {

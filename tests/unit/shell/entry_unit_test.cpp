@@ -119,7 +119,7 @@ TEST(Autostart, RegistrationOfTheRunningProgram) {
   EXPECT_EQ(pinlet::autostart_enabled(*registration), false);
   auto absent = pinlet::set_autostart(*registration, false);
   ASSERT_FALSE(absent);
-  EXPECT_EQ(absent.error(), "No such file or directory");
+  EXPECT_EQ(absent.error(), "文件或文件夹不存在");
   std::filesystem::remove_all(dir);
 }
 

@@ -274,7 +274,7 @@ TEST_F(AutostartFile, WriteTwiceReadRemove) {
   EXPECT_FALSE(shell::autostart_entry_enabled(file));
   auto again = shell::remove_autostart_entry(file);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), "No such file or directory");
+  EXPECT_EQ(again.error(), "文件或文件夹不存在");
 }
 
 TEST_F(AutostartFile, SwitchedOffByTheUser) {

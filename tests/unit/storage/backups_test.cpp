@@ -65,6 +65,22 @@ TEST_F(Backups, CopyHoldsTheLastSaveAndTheDatabaseFilesTime) {
             std::filesystem::last_write_time(database_path(temp.path())));
 }
 
+// A backup is the main file alone: one read where it lies, by the start-up's check of backups or
+// by any database tool, leaves no -wal or -shm beside it.
+TEST_F(Backups, ABackupReadWhereItLiesLeavesNothingBesideIt) {
+  ASSERT_TRUE(save_all(storage, small_snapshot()));
+  auto backup = create_backup(storage, false);
+  ASSERT_TRUE(backup);
+  {
+    auto reader = open_connection(*backup);
+    ASSERT_TRUE(reader);
+    sqlite3_db_config(reader->get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite::first_text(reader->get(), "SELECT title FROM todos WHERE id='t1'"), "买牛奶");
+  }
+  EXPECT_EQ(listed_names(), std::vector<std::string>{backup->filename().string()});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(backups()), {}), 1);
+}
+
 TEST_F(Backups, ScanListsOnlyDbFilesNewestFirst) {
   EXPECT_TRUE(listed_names().empty());  // no folder yet
   plant("old.db", 3h);

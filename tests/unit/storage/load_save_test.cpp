@@ -251,11 +251,11 @@ TEST_F(LoadSave, RefusedSavesLeaveTheDatabaseAsItWas) {
   AppSnapshot unknown_tag = small_snapshot();
   unknown_tag.todos[0].title = "改了";
   unknown_tag.todos[0].tag_ids = {"nowhere"};
-  EXPECT_EQ(save_error(storage, unknown_tag), "数据库错误：FOREIGN KEY constraint failed");
+  EXPECT_EQ(save_error(storage, unknown_tag), "数据库错误：数据之间的关联不完整");
 
   AppSnapshot case_twins = small_snapshot();
   case_twins.tags = {tag("g1", "Work"), tag("g2", "work")};
-  EXPECT_EQ(save_error(storage, case_twins), "数据库错误：UNIQUE constraint failed: tags.name");
+  EXPECT_EQ(save_error(storage, case_twins), "数据库错误：数据重复");
 
   EXPECT_EQ(json_of(load_or_fail(storage)), before);
 }
@@ -348,7 +348,7 @@ TEST_F(LoadSave, RefusedChangesLeaveTheDatabaseAsItWas) {
   after.todos = {todo("t1", "改了", {"nowhere"})};  // t2 removed, t1 names a tag that is nowhere
   auto saved = save_changes(storage, changes_between(small_snapshot(), after));
   ASSERT_FALSE(saved);
-  EXPECT_EQ(format_storage_error(saved.error()), "数据库错误：FOREIGN KEY constraint failed");
+  EXPECT_EQ(format_storage_error(saved.error()), "数据库错误：数据之间的关联不完整");
   EXPECT_EQ(json_of(load_or_fail(storage)), before);
 }
 

@@ -394,7 +394,7 @@ TEST(QuickCheck, ReportsTheAnswerOrTheLibrarysError) {
   write_bytes(temp.path() / "noise.db", random_bytes(8192, 8));
   auto noise = quick_check_database(temp.path() / "noise.db");
   ASSERT_FALSE(noise);
-  EXPECT_EQ(format_storage_error(noise.error()), "数据库错误：file is not a database");
+  EXPECT_EQ(format_storage_error(noise.error()), "数据库错误：不是数据库文件");
 
   std::string healthy = sound_database_bytes(temp.path() / "scratch", "x");
   write_bytes(temp.path() / "sound.db", healthy);

@@ -224,11 +224,13 @@ TEST_F(SnapshotCommands, FailedSaveAnswersTheStorageTextAndLogsIt) {
   storage::AppSnapshot snapshot = small_snapshot();
   snapshot.todos[0].tag_ids = {"nowhere"};
   EXPECT_EQ(answer_of("save_snapshot", {{"snapshot", snapshot_json(snapshot)}}),
-            CommandOutcome(std::unexpected("数据库错误：FOREIGN KEY constraint failed")));
+            CommandOutcome(std::unexpected("数据库错误：数据之间的关联不完整")));
   auto lines = log_lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["event"], "storage.save_failed");
-  EXPECT_EQ(lines[0]["context"], Json({{"errorKind", "storage"}}));
+  // The page reads Chinese; the library's own words stay in the log.
+  EXPECT_EQ(lines[0]["context"],
+            Json({{"errorKind", "storage"}, {"words", "数据库错误：FOREIGN KEY constraint failed"}}));
 }
 
 // One row per id: a save naming an id twice would keep one record and report success.
@@ -266,7 +268,7 @@ TEST_F(SnapshotCommands, FailedAutomaticBackupFailsTheSaveButKeepsTheData) {
   auto lines = log_lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["event"], "storage.save_failed");
-  EXPECT_EQ(lines[0]["context"], (Json{{"errorKind", "storage"}}));
+  EXPECT_EQ(lines[0]["context"]["errorKind"], "storage");
   EXPECT_EQ(reload(), CommandOutcome(snapshot_json(snapshot)));
 
   std::filesystem::remove(storage::backups_dir(temp.path()));  // the retry makes the backup
