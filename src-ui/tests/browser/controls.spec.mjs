@@ -101,6 +101,20 @@ export const tests = {
     await page.locator('.settings-body').evaluate((body) => body.scrollBy(0, 1000));
     await mode.click();
     assert.deepEqual(await optionsInView(page), [['合并（当前优先）✓', true], ['替换全部', true]]);
+
+    // A scroll that moved nothing (one still on its way as the list opened) leaves it open; one
+    // that moves its trigger closes it.
+    await mode.evaluate((trigger) => trigger.closest('.settings-body').dispatchEvent(new Event('scroll')));
+    assert.equal(await page.getByRole('listbox').count(), 1);
+    const moved = await mode.evaluate((trigger) => {
+      let box = trigger.parentElement;
+      while (box && box.scrollTop === 0) box = box.parentElement;
+      const before = trigger.getBoundingClientRect().top;
+      box?.scrollBy(0, -100);
+      return trigger.getBoundingClientRect().top - before;
+    });
+    assert.ok(moved > 0, 'the trigger moved');
+    await page.getByRole('listbox').waitFor({ state: 'detached' });
   },
 
   'the template form\'s selects keep an unnamed offset and choose by click': async (page, baseUrl) => {

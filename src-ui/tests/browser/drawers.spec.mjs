@@ -212,7 +212,7 @@ export const tests = {
     const notices = page.evaluate(() => new Promise((resolve) =>
       window.addEventListener('pinlet-notice', (event) => resolve(event.detail), { once: true })));
     await drawer.locator('.archive-card', { hasText: '旧计划' }).getByRole('button', { name: '恢复' }).click();
-    assert.deepEqual(await notices, { title: '已恢复', message: '「旧计划」已恢复到原位置' });
+    assert.deepEqual(await notices, { title: '已恢复', message: '「旧计划」已恢复到原位置', success: true });
     const saved = await savedWhen(page, (s) => !s.categories.find((c) => c.title === '旧计划').isArchived);
     assert.deepEqual(saved.categories.filter((c) => c.kind === 0 && !c.isArchived).map((c) => c.title), ['旧计划', '在用']);
   },

@@ -72,7 +72,7 @@ export const tests = {
     await page.getByRole('alert').filter({ hasText: '待安排事项不能设置提醒' }).waitFor();
     await input.press('Enter');
     assert.equal(await input.inputValue(), '待安排 下午3点 整理书架');
-    await page.getByRole('button', { name: /^15:00/ }).click();
+    await page.getByRole('button', { name: '取消识别：15:00' }).click();
     assert.equal(await page.getByText('待安排事项不能设置提醒').count(), 0);
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '添加待办');
     await input.press('Enter');
