@@ -429,7 +429,14 @@ def close_failure_window(name):
                         what="the window that says why the start failed")
     ARTEFACTS.mkdir(parents=True, exist_ok=True)
     subprocess.run(["import", "-window", window, str(ARTEFACTS / f"{name}.png")], check=True, timeout=15)
-    xdotool("windowactivate", "--sync", window, "key", "Return")
+    # An Enter that comes before the dialog has its focus is lost: pressed until the window goes.
+    def closed():
+        if window not in visible_windows(FAILURE_TITLE):
+            return True
+        xdotool("windowactivate", "--sync", window, "key", "Return", check=False)
+        return False
+
+    wait_until(closed, timeout=30, interval=0.5, what="the failure window to close")
 
 
 def active_window():

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 namespace {
@@ -47,13 +48,22 @@ TEST(Entry, SetupFailureEndsWithItsMessageShownInAWindow) {
   gint err_fd = -1;
   ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
                                        nullptr, &probe, nullptr, nullptr, &err_fd, nullptr));
-  // The window stays until the user closes it: closed as a person does, with Enter on 关闭.
-  const gchar* close[] = {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^待办未能启动$",
-                          "windowactivate", "--sync", "%1", "key", "Return", nullptr};
+  // The window stays until the user closes it: closed as a person does, with Enter on 关闭. An
+  // Enter that comes before the dialog has its focus is lost, so it is pressed until the window goes.
+  const gchar* close[] = {"sh", "-c", R"(shown=0
+    for _ in $(seq 60); do
+      window=$(xdotool search --onlyvisible --name '^待办未能启动$' | head -n 1)
+      if [ -n "$window" ]; then shown=1; xdotool windowactivate --sync "$window" key Return
+      elif [ "$shown" = 1 ]; then exit 0
+      fi
+      sleep 0.5
+    done
+    exit 1)", nullptr};
   gint closed = -1;
   EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(close), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
                            nullptr, &closed, nullptr));
   EXPECT_EQ(exit_code(closed), 0);
+  if (exit_code(closed) != 0) ::kill(probe, SIGKILL);  // a window left open would hold the pipe forever
   const std::string err = read_all(err_fd);
   int status = -1;
   EXPECT_EQ(waitpid(probe, &status, 0), probe);
