@@ -1,12 +1,8 @@
 #include "lib/handlers.hpp"
 
 #include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <utility>
 
 #include "diagnostics/event_log.hpp"
 #include "lib/window_actions.hpp"
@@ -93,41 +89,16 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
 
 void on_quit_signal(shell::App& app) { static_cast<void>(request_app_quit(app)); }
 
-namespace {
-
-// The page's quit: its flush (up to 5.5 s), then exit_app (up to 0.8 s).
-constexpr auto display_loss_grace = std::chrono::seconds(7);
-
-// Asks the page to quit, from the loop (not from inside Xlib), and ends the process should the
-// quit not come in its time.
-void quit_after_display_loss(shell::App& app) {
-  static bool lost = false;
-  if (std::exchange(lost, true)) return;
-  g_idle_add([](gpointer data) {
-    static_cast<void>(request_app_quit(*static_cast<shell::App*>(data)));
-    return G_SOURCE_REMOVE;
-  }, &app);
-  const auto grace_ms = static_cast<guint>(std::chrono::milliseconds(display_loss_grace).count());
-  g_timeout_add(grace_ms, [](gpointer data) {
-    close_app_storage(*static_cast<shell::App*>(data));
-    _exit(1);
-    return G_SOURCE_REMOVE;
-  }, &app);
-}
-
-}  // namespace
-
-void quit_when_display_is_lost(shell::App& app) {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return;
-  // Xlib's handlers have no user data for the running app. GDK's own handler ends the process
-  // at once; ours returns, and so does the display's exit handler after it, so that the loop
-  // runs on: the display then answers nothing and every call on it returns at once.
+void close_storage_when_display_is_lost(shell::App& app) {
+  // Xlib's handler has no user data and must not return: the one running app and the handler
+  // before ours (GDK's, which ends the process) are kept for it.
   static shell::App* running = nullptr;
+  static XIOErrorHandler ends_process = nullptr;
   running = &app;
-  XSetIOErrorHandler([](Display*) -> int { return 0; });
-  XSetIOErrorExitHandler(GDK_DISPLAY_XDISPLAY(display), [](Display*, void*) { quit_after_display_loss(*running); },
-                         nullptr);
+  ends_process = XSetIOErrorHandler([](Display* display) -> int {
+    close_app_storage(*running);
+    return ends_process(display);
+  });
 }
 
 }  // namespace pinlet

@@ -28,9 +28,8 @@ void on_run_event(shell::App& app, shell::RunEvent event);
 // the tray's "退出", so the page saves before the program ends.
 void on_quit_signal(shell::App& app);
 
-// The X server going away (the session ending without a signal) takes the same road: the page
-// (whose engine needs no display) stores its pending edit and quits, then the process ends,
-// within the time a quit may take. The storage is closed on every way out.
-void quit_when_display_is_lost(shell::App& app);
+// The X server going away (the session ending without a signal) ends the process inside Xlib,
+// with no way back to the loop: the storage is closed there, as at every other end.
+void close_storage_when_display_is_lost(shell::App& app);
 
 }  // namespace pinlet

@@ -256,7 +256,7 @@ std::expected<void, std::string> setup_app(shell::App& app, shell::ManagedState&
   if (auto tray = create_tray_icon(app, state); !tray) return tray;
   if (auto quick_add = create_quick_add_window(app, state); !quick_add) return quick_add;
   register_shortcuts(app, state, *data_dir, options);
-  quit_when_display_is_lost(app);
+  close_storage_when_display_is_lost(app);
   state.manage(std::make_shared<ClockWatch>([&app] { static_cast<void>(app.emit_to(main_label, events::clock_changed)); }));
 
   shell::Window* main = app.window(main_label);

@@ -26,7 +26,6 @@ COPY_REPORT = (403, 592)
 FIRST_ROW_TITLE = (200, 194)
 THIRD_ROW_TITLE = (200, 278)
 RAIL_ADD_NOTE = (28, 198)
-NOTE_TEXT = (260, 300)
 NOTE_TEXT_LEFT_EDGE = (60, 300, 20, 1)
 
 # Tab stops of the settings' "数据" page, counted from its tab in the page's order (the other
@@ -154,12 +153,11 @@ class DaysNotesAndTemplates(DesktopTest):
         program.click(*RAIL_ADD_NOTE)
         program.wait_for_redraw(before, share=0.1, what="the new-note dialog")  # its suggested name selected
         type_text("读书笔记")
-        press("Return")  # creates the board and opens it
+        edge = program.pixels(box=NOTE_TEXT_LEFT_EDGE)
+        press("Return")  # creates the board and opens it, its text taking the typing
         (board,) = wait_until(lambda: self.account.query("SELECT id FROM categories WHERE title = '读书笔记'"),
                               what="the new note board")
-        edge = program.pixels(box=NOTE_TEXT_LEFT_EDGE)
-        program.click(*NOTE_TEXT)
-        program.wait_for_redraw(edge, box=NOTE_TEXT_LEFT_EDGE, what="the text area's focus ring")
+        program.wait_for_redraw(edge, box=NOTE_TEXT_LEFT_EDGE, what="the note's text in place of the dialog")
         lines = ["第一章：习惯", "每天读二十页 ✓"]
         type_text(lines[0])
         press("Return")  # a line break in the text xdotool types never reaches the web view

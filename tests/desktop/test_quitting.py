@@ -11,7 +11,6 @@ import time
 import unittest
 from pathlib import Path
 
-from tests.desktop.engine import Page, free_port
 from tests.desktop.harness import (PANEL_TITLE, DesktopTest, press, quit_from_tray, type_text, visible_windows,
                                    wait_until)
 
@@ -112,28 +111,6 @@ class Quitting(DesktopTest):
         self.assertEqual(sorted(p.name for p in database.parent.glob("pinlet.db*")), ["pinlet.db"])
         with contextlib.closing(sqlite3.connect(f"file:{database}?immutable=1", uri=True)) as alone:
             self.assertEqual(alone.execute("SELECT COUNT(*) FROM app_settings").fetchone(), (1,))
-
-    def test_the_end_of_the_session_keeps_the_edit_typed_just_before(self):
-        """The X server goes away while the to-do just typed waits in the save delay: the page
-        stores it and quits, as after SIGTERM."""
-        self.become_returning()
-        xvfb, display = self.private_display()
-        address = f"127.0.0.1:{free_port()}"
-        program = self.start(env={"DISPLAY": display, "PINLET_TEST_AUTOMATION": address})
-        page = Page(program, address)
-        self.addCleanup(page.close)
-        composer = wait_until(lambda: page.rect(".composer input"), timeout=30, what="the composer")
-        on_display = {**os.environ, "DISPLAY": display}
-        (window,) = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{PANEL_TITLE}$"],
-                                   env=on_display, capture_output=True, text=True, check=True).stdout.split()
-        x, y = round(composer["x"] + 20), round(composer["y"] + composer["height"] / 2)
-        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1",
-                        "type", "--delay", "20", "last words"], env=on_display, check=True)
-        subprocess.run(["xdotool", "key", "Return"], env=on_display, check=True)
-        wait_until(lambda: page.rect(".todo-title", "last words"), what="the to-do to show", interval=0.01)
-        xvfb.terminate()
-        self.assert_clean_exit(program)
-        self.assertIn("last words", self.titles())
 
     def test_a_kill_during_typing_loses_at_most_the_last_save_delay(self):
         program = self.start_ready()
