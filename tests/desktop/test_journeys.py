@@ -255,7 +255,7 @@ class Safety(DesktopTest):
             open_data_settings(program)
             tab(IMPORT_MODE_WITHOUT_BACKUPS)
             if mode == "replace":
-                press("Down")  # "替换全部", below "合并（当前优先）"
+                press("Down", "Return")  # opens the list at "替换全部", below "合并（当前优先）", and chooses it
             tab(1)  # "导入 JSON"
             shade = program.shade()
             press("Return")
